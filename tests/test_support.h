@@ -1,0 +1,24 @@
+#ifndef DNSARRAY_TESTS_TEST_SUPPORT_H
+#define DNSARRAY_TESTS_TEST_SUPPORT_H
+
+#include <DnsArray.h>
+
+#include <string>
+#include <vector>
+
+// The elements as seen through begin() and end().
+inline std::vector<std::string> values(DnsArray& array) {
+    return std::vector<std::string>(array.begin(), array.end());
+}
+
+inline std::vector<std::string> values(DnsArray&& array) { return values(array); }
+
+inline DnsArray arrayOf(const std::vector<std::string>& elements) {
+    DnsArray array;
+    for (const std::string& element : elements) {
+        array.add(element);
+    }
+    return array;
+}
+
+#endif

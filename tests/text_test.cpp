@@ -1,0 +1,203 @@
+#include <DnsArray.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadCase {
+    const char* text;
+    std::vector<std::string> values;
+};
+
+const ReadCase kReadCases[] = {
+    {"", {}},
+    {" {;; } ;{}", {}},  // only separators
+    {"{ a; b; }", {"a", "b"}},
+    {"a;b", {"a", "b"}},  // braces are optional
+    {";;a;;;b;;", {"a", "b"}},
+    {"{ a b; c }", {"ab", "c"}},  // inner spaces are dropped, not split at
+    {"a\tb;c\r\nd;\n", {"a\tb", "c\r\nd", "\n"}},
+    {"a{b}c", {"abc"}},
+    {"{a;b;c}x;y", {"a", "b", "cx", "y"}},
+    {"{ x; y; x; }", {"x", "y", "x"}},
+    {"{ 192.0.2.1; 2001:db8::53; ns1.example.net; }", {"192.0.2.1", "2001:db8::53", "ns1.example.net"}},
+    {"\xff\x80;\x01", {"\xff\x80", "\x01"}},
+};
+
+TEST(Read, ConstructorTable) {
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        DnsArray array(c.text);
+        EXPECT_THAT(values(array), ElementsAreArray(c.values));
+    }
+}
+
+TEST(Read, PopulateAndSplitArrayStrReadAsTheConstructorDoes) {
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        DnsArray populated;
+        EXPECT_TRUE(populated.populate(c.text));
+        EXPECT_THAT(values(populated), ElementsAreArray(c.values));
+        DnsArray split;
+        split.splitArrayStr(c.text);
+        EXPECT_THAT(values(split), ElementsAreArray(c.values));
+    }
+}
+
+TEST(Read, NullTextReadsAsEmpty) {
+    DnsArray array(nullptr);
+    EXPECT_EQ(array.size(), 0U);
+    EXPECT_TRUE(array.populate(nullptr));
+    EXPECT_EQ(array.size(), 0U);
+}
+
+TEST(Read, CStringTextEndsAtNulButSplitArrayStrKeepsEveryByte) {
+    const std::string text = "a;b\0c;d"s;
+    EXPECT_THAT(values(DnsArray(text.c_str())), ElementsAre("a", "b"));
+    DnsArray array;
+    array.splitArrayStr(text);
+    EXPECT_THAT(values(array), ElementsAre("a", "b\0c"s, "d"));
+}
+
+TEST(Read, SplitArrayStrAppendsAfterExistingElements) {
+    DnsArray array("{ a; b; }");
+    array.splitArrayStr("{ b; c; }");
+    EXPECT_THAT(values(array), ElementsAre("a", "b", "b", "c"));
+}
+
+TEST(Read, PopulateReadsOnlyWhileEmpty) {
+    DnsArray array;
+    EXPECT_TRUE(array.populate("{ ; }"));
+    EXPECT_TRUE(array.populate("{ }"));  // still empty: reads again
+    EXPECT_EQ(array.size(), 0U);
+    EXPECT_TRUE(array.populate("{ a; }"));
+    EXPECT_FALSE(array.populate("{ b; }"));
+    EXPECT_FALSE(array.populate(nullptr));  // the text is not looked at
+    EXPECT_FALSE(array.populate(""));
+    EXPECT_THAT(values(array), ElementsAre("a"));
+}
+
+TEST(Write, Table) {
+    struct Case {
+        std::vector<std::string> elements;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "{ }"},
+        {{"x"}, "{ x; }"},
+        {{"a", "b"}, "{ a; b; }"},
+        {{"a", "", "b"}, "{ a; ; b; }"},
+        {{""}, "{ ; }"},
+        {{"a\0b"s, "c"}, "{ a; c; }"},  // each element up to its first NUL
+        {{"a b", "{c}"}, "{ a b; {c}; }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.elements));
+        DnsArray array = arrayOf(c.elements);
+        EXPECT_EQ(array.toString(), c.text);
+        EXPECT_THAT(values(array), ElementsAreArray(c.elements));  // unchanged
+    }
+}
+
+TEST(Write, EmptyAndSeparatorElementsVanishOnReadingBack) {
+    DnsArray array = arrayOf({"a", "", " ", "{;}", "b;c", "d e"});
+    EXPECT_THAT(values(DnsArray(array.toString().c_str())), ElementsAre("a", "b", "c", "de"));
+}
+
+TEST(Write, RoundTripOfQualifyingElements) {
+    // Any byte but NUL, space, braces and ';' survives; a fixed seed keeps failures reproducible.
+    std::mt19937 random(20261231);
+    std::string alphabet;
+    for (int c = 1; c < 256; ++c) {
+        if (c != ' ' && c != '{' && c != '}' && c != ';') {
+            alphabet += static_cast<char>(c);
+        }
+    }
+    for (int round = 0; round < 500; ++round) {
+        std::vector<std::string> elements(random() % 8);
+        for (std::string& element : elements) {
+            element.resize(1 + random() % 12);
+            for (char& c : element) {
+                c = alphabet[random() % alphabet.size()];
+            }
+        }
+        DnsArray array = arrayOf(elements);
+        DnsArray back(array.toString().c_str());
+        ASSERT_THAT(values(back), ElementsAreArray(elements));
+    }
+}
+
+TEST(RemoveChars, Table) {
+    struct Case {
+        std::string text;
+        const char* pattern;
+        std::string after;
+    };
+    const Case cases[] = {
+        {" a b  c ", " ", "abc"},
+        {"{a}{", "{", "a}"},
+        {"abc", ";", "abc"},  // absent: unchanged
+        {"", " ", ""},
+        {"a\0 b"s, " ", "a\0b"s},
+        {"aabb", "ab", "ab"},  // the joined "ab" is not searched again
+        {"abab", "ab", ""},
+        {"aaa", "aa", "a"},
+        {"abc", "", "abc"},
+        {"abc", nullptr, "abc"},
+    };
+    DnsArray array("{ untouched; }");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text) + " pattern " + ::testing::PrintToString(c.pattern));
+        std::string text = c.text;
+        array.removeChars(text, c.pattern);
+        EXPECT_EQ(text, c.after);
+    }
+    EXPECT_THAT(values(array), ElementsAre("untouched"));
+}
+
+// The header's examples, so the documentation cannot drift from the code.
+TEST(HeaderExamples, HoldAsWritten) {
+    DnsArray servers("{ 192.0.2.1; ns1.example.net; }");
+    servers.add("2001:db8::53");
+    servers.remove("192.0.2.1");
+    EXPECT_TRUE(servers.isPresent("ns1.example.net"));
+    EXPECT_EQ(servers.toString(), "{ ns1.example.net; 2001:db8::53; }");
+
+    DnsArray a;
+    a.splitArrayStr("{ a; b c; }");
+    EXPECT_THAT(values(a), ElementsAre("a", "bc"));
+    a.splitArrayStr(";;a;;;b;;");
+    EXPECT_THAT(values(a), ElementsAre("a", "bc", "a", "b"));
+
+    DnsArray p;
+    EXPECT_TRUE(p.populate("{ a; }"));
+    EXPECT_FALSE(p.populate("{ b; }"));
+    EXPECT_THAT(values(p), ElementsAre("a"));
+
+    DnsArray q("a;b");
+    EXPECT_TRUE(q.isPresent("a"));
+    EXPECT_FALSE(q.isPresent("A"));
+    EXPECT_EQ(DnsArray().toString(), "{ }");
+    EXPECT_EQ(q.toString(), "{ a; b; }");
+
+    std::string s = "a b c";
+    q.removeChars(s, " ");
+    EXPECT_EQ(s, "abc");
+    s = "aabb";
+    q.removeChars(s, "ab");
+    EXPECT_EQ(s, "ab");
+}
+
+}  // namespace
