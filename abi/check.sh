@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Compares a built libdnsarray.so.0 with the committed baseline of interface
+# version 0: its exported symbols, its ABI as abidiff sees it, and the Debian
+# symbols file. `check.sh LIB --update VERSION` rewrites the baseline after a
+# pure addition, recording new symbols at release VERSION (see README).
+set -euo pipefail
+lib=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+# abidiff passes silently when it has no types to compare.
+if ! readelf -S "$lib" | grep -q '\.debug_info'; then
+    echo "abi: $lib has no .debug_info; build it with -g" >&2
+    exit 1
+fi
+
+exports() { nm -D --defined-only "$lib" | awk '{print $3}' | LC_ALL=C sort; }
+
+if [ "${2:-}" = --update ]; then
+    exports >"$here/exports.txt"
+    abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-undefined-syms \
+        --out-file "$here/libdnsarray.so.0.abi" "$lib"
+    version=${3:?usage: check.sh LIB --update VERSION}
+    # The old file as reference keeps each symbol's first version.
+    reference=()
+    [ -f "$here/libdnsarray0.symbols" ] && reference=(-I"$here/libdnsarray0.symbols")
+    dpkg-gensymbols -q -plibdnsarray0 -v"$version" -e"$lib" "${reference[@]}" -O"$here/libdnsarray0.symbols"
+    echo "abi: baseline rewritten from $lib"
+    exit 0
+fi
+
+status=0
+if stray=$(nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- | grep -v '^DnsArray::'); then
+    printf 'abi: exported beyond DnsArray:\n%s\n' "$stray" >&2
+    status=1
+fi
+if ! diff -u "$here/exports.txt" <(exports); then
+    echo "abi: the exported symbols differ from abi/exports.txt" >&2
+    status=1
+fi
+# Any change bit fails: a changed data member sets "ABI change" without
+# "incompatible change". Pure additions are allowed.
+if ! abidiff --no-added-syms --fail-no-debug-info "$here/libdnsarray.so.0.abi" "$lib"; then
+    echo "abi: abidiff reports a change against abi/libdnsarray.so.0.abi" >&2
+    status=1
+fi
+exit $status
