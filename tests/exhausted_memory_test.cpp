@@ -46,6 +46,7 @@ TEST(ExhaustedMemory, AddLeavesTheArrayUnchanged) {
         }
         return outcome.failed;
     });
+    RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_GE(points, 2);  // the caller's copy and the node
 }
 
@@ -67,6 +68,7 @@ TEST(ExhaustedMemory, ToArrayReleasesEverythingAndLeavesTheArrayUnchanged) {
         EXPECT_THAT(values(array), ElementsAreArray(kElements));
         return outcome.failed;
     });
+    RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_EQ(points, static_cast<long>(kElements.size()) + 1);  // the block and each copy
 }
 
@@ -80,6 +82,7 @@ TEST(ExhaustedMemory, CopyConstructionLeavesTheSourceIntact) {
         EXPECT_THAT(values(source), ElementsAreArray(kElements));
         return outcome.failed;
     });
+    RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_GE(points, static_cast<long>(kElements.size()));
 }
 
@@ -99,6 +102,7 @@ TEST(ExhaustedMemory, CopyAssignmentLeavesTheTargetUnchanged) {
         }
         return outcome.failed;
     });
+    RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_GE(points, static_cast<long>(kElements.size()));
 }
 
@@ -114,6 +118,7 @@ TEST(ExhaustedMemory, ConstructorReleasesWhatItRead) {
         EXPECT_EQ(outcome.live, 0);
         return outcome.failed;
     });
+    ::testing::Test::RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_GE(points, static_cast<long>(kRead.size()));
 }
 
@@ -130,6 +135,7 @@ void expectPrefixKept(Read read) {
         EXPECT_THAT(got, ElementsAreArray(kRead.begin(), kRead.begin() + static_cast<long>(expected)));
         return outcome.failed;
     });
+    ::testing::Test::RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_GE(points, static_cast<long>(kRead.size()));
 }
 
@@ -153,6 +159,7 @@ TEST(ExhaustedMemory, ToStringLeaksNothing) {
         EXPECT_EQ(outcome.live, 0);
         return outcome.failed;
     });
+    RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_EQ(points, 1);  // the result is allocated once
 }
 

@@ -1,0 +1,128 @@
+// Bytes decode into a sequence of operations, each checked against a plain
+// std::vector model.
+#include <DnsArray.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reference.h"
+
+using reference::require;
+
+namespace {
+
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return size_ == 0; }
+    std::uint8_t byte() {
+        if (size_ == 0) {
+            return 0;
+        }
+        --size_;
+        return *data_++;
+    }
+    // A short string of any bytes, NUL included.
+    std::string string() {
+        const std::size_t length = std::min<std::size_t>(byte() % 24, size_);
+        std::string s(reinterpret_cast<const char*>(data_), length);
+        data_ += length;
+        size_ -= length;
+        return s;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+void checkToArray(DnsArray& array, const std::vector<std::string>& model) {
+    char** block = array.toArray();
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        require(std::string(block[i]) == model[i].c_str(), "toArray copied a wrong string");
+        std::free(block[i]);
+    }
+    std::free(block);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input in(data, size);
+    DnsArray array;
+    std::vector<std::string> model;
+    while (!in.empty()) {
+        switch (in.byte() % 10) {
+            case 0: {
+                const std::string value = in.string();
+                array.add(value);
+                model.push_back(value);
+                break;
+            }
+            case 1: {
+                const std::string value = in.string();
+                array.remove(value);
+                model.erase(std::remove(model.begin(), model.end(), value), model.end());
+                break;
+            }
+            case 2: {
+                const std::string value = in.string();
+                const bool expected = std::find(model.begin(), model.end(), value) != model.end();
+                require(array.isPresent(value) == expected, "isPresent disagrees");
+                break;
+            }
+            case 3:
+                require(array.size() == model.size(), "size disagrees");
+                break;
+            case 4:
+                checkToArray(array, model);
+                break;
+            case 5:
+                require(array.toString() == reference::write(model), "toString disagrees");
+                break;
+            case 6: {
+                DnsArray copy(array);
+                require(reference::values(copy) == model, "a copy differs");
+                copy.add("extra");
+                DnsArray assigned;
+                assigned = copy;
+                array = std::move(assigned);
+                model.push_back("extra");
+                require(assigned.size() == 0, "a moved-from array is not empty");
+                break;
+            }
+            case 7: {
+                const std::string text = in.string();
+                array.splitArrayStr(text);
+                for (std::string& value : reference::read(text)) {
+                    model.push_back(std::move(value));
+                }
+                break;
+            }
+            case 8: {
+                const std::string text = in.string();
+                const bool wasEmpty = model.empty();
+                require(array.populate(text.c_str()) == wasEmpty, "populate gave the wrong answer");
+                if (wasEmpty) {
+                    model = reference::read(text.c_str());
+                }
+                break;
+            }
+            default: {
+                std::string text = in.string();
+                const std::string pattern = in.string().c_str();
+                const std::string expected = reference::removeAll(text, pattern);
+                array.removeChars(text, pattern.c_str());
+                require(text == expected, "removeChars disagrees");
+                break;
+            }
+        }
+        require(reference::values(array) == model, "the elements differ from the model");
+    }
+    return 0;
+}
