@@ -1,59 +1,182 @@
 #include <DnsArray.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) && !defined(DNSARRAY_SCALAR_READER)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // The reader drops these bytes wherever they stand, inside a value too.
 bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
 
-// Appends the one value that [first, last), a run without ';', holds once its
-// dropped bytes are gone; a run made only of dropped bytes holds none.
-void appendValue(std::list<std::string>& elements, const char* first, const char* last) {
-    while (first != last && isDropped(*first)) {
-        ++first;
+constexpr std::size_t kChunk = 64;  // bytes classified at once, one bit each
+
+// Bit i of `semicolons` and `dropped` tells what byte i of the chunk is.
+struct Classes {
+    std::uint64_t semicolons;
+    std::uint64_t dropped;
+};
+
+#if defined(__SSE2__) && !defined(DNSARRAY_SCALAR_READER)
+
+// Classifying sixteen bytes per instruction is what keeps reading close to the
+// cost of building the list itself.
+Classes classify(const char* chunk) {
+    Classes classes{0, 0};
+    for (std::size_t i = 0; i < kChunk; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
+        const __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
+        const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+        classes.dropped |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(dropped))) << i;
+        classes.semicolons |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(semicolons)))
+                              << i;
     }
-    while (last != first && isDropped(last[-1])) {
-        --last;
+    return classes;
+}
+
+#else
+
+// The portable form of the classifier above.
+Classes classify(const char* chunk) {
+    Classes classes{0, 0};
+    for (std::size_t i = 0; i < kChunk; ++i) {
+        classes.dropped |= static_cast<std::uint64_t>(isDropped(chunk[i])) << i;
+        classes.semicolons |= static_cast<std::uint64_t>(chunk[i] == ';') << i;
     }
-    if (first == last) {
-        return;
-    }
-    std::size_t inner = 0;
-    for (const char* p = first; p != last; ++p) {
-        inner += isDropped(*p) ? 1U : 0U;
-    }
-    const auto span = static_cast<std::size_t>(last - first);
-    if (inner == 0) {
-        elements.emplace_back(first, span);
-        return;
-    }
-    // Sized once, filled in place: no scratch copy of the value.
-    std::string& value = elements.emplace_back(span - inner, '\0');
-    char* out = &value[0];
-    for (const char* p = first; p != last; ++p) {
-        if (!isDropped(*p)) {
-            *out++ = *p;
+    return classes;
+}
+
+#endif
+
+// Bits [0, count) of a chunk, for count < 64.
+std::uint64_t lowBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
+
+// Appends the kept bytes of [from, from + span), which begins and ends with a
+// kept byte and holds dropped ones between. Branch-free compaction: every byte
+// is written and only kept ones advance, while the kept last byte keeps `out`
+// in bounds. Short values go through the stack; long ones are sized first.
+void appendCompacted(std::list<std::string>& elements, const char* from, std::size_t span) {
+    constexpr std::size_t kShort = 256;
+    if (span <= kShort) {
+        char buffer[kShort];
+        char* out = buffer;
+        for (std::size_t i = 0; i < span; ++i) {
+            *out = from[i];
+            out += isDropped(from[i]) ? 0 : 1;
         }
+        elements.emplace_back(buffer, static_cast<std::size_t>(out - buffer));
+        return;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < span; ++i) {
+        kept += isDropped(from[i]) ? 0 : 1;
+    }
+    std::string& value = elements.emplace_back(kept, '\0');
+    char* out = &value[0];
+    for (std::size_t i = 0; i < span; ++i) {
+        *out = from[i];
+        out += isDropped(from[i]) ? 0 : 1;
     }
 }
 
-// One pass over the text: dropping bytes and then splitting at ';' gives the
-// same values as splitting first, since no dropped byte is a ';'.
-void readInto(std::list<std::string>& elements, const char* text, std::size_t length) {
-    const char* const stop = text + length;
-    const char* first = text;
-    for (;;) {
-        const auto* semicolon =
-            static_cast<const char*>(std::memchr(first, ';', static_cast<std::size_t>(stop - first)));
-        if (semicolon == nullptr) {
-            appendValue(elements, first, stop);
+// Whether the set bits of a non-zero mask form one run.
+bool oneRun(std::uint64_t bits) {
+    const std::uint64_t run = bits >> __builtin_ctzll(bits);
+    return (run & (run + 1)) == 0;
+}
+
+// A value that a chunk boundary cuts: where its kept bytes start and end, and
+// whether a dropped byte stands between them. Values within one chunk, nearly
+// all of them, never touch it.
+struct Carried {
+    bool any = false;
+    bool gap = false;
+    std::size_t first = 0;
+    std::size_t last = 0;
+
+    void extend(std::uint64_t keptBits, std::size_t base) {
+        if (keptBits == 0) {
             return;
         }
-        appendValue(elements, first, semicolon);
-        first = semicolon + 1;
+        const std::size_t low = base + static_cast<std::size_t>(__builtin_ctzll(keptBits));
+        gap = (any && (gap || low != last + 1)) || !oneRun(keptBits);
+        first = any ? first : low;
+        last = base + 63 - static_cast<std::size_t>(__builtin_clzll(keptBits));
+        any = true;
     }
+
+    void appendTo(std::list<std::string>& elements, const char* text) {
+        if (!any) {
+            return;
+        }
+        any = false;
+        if (gap) {
+            appendCompacted(elements, text + first, last - first + 1);
+        } else {
+            elements.emplace_back(text + first, last - first + 1);
+        }
+    }
+};
+
+// Appends the value whose kept bytes are `bits` of the chunk at `base`.
+void appendStretch(std::list<std::string>& elements, const char* chunk, std::uint64_t bits) {
+    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
+    const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
+    if (oneRun(bits)) {
+        elements.emplace_back(chunk + low, span);
+    } else {
+        appendCompacted(elements, chunk + low, span);
+    }
+}
+
+// One pass over the text. Dropping bytes and then splitting at ';' gives the
+// same values as splitting first, since no dropped byte is a ';': a value is
+// the kept bytes between two semicolons.
+void readInto(std::list<std::string>& elements, const char* text, std::size_t length) {
+    Carried carried;
+    for (std::size_t base = 0; base < length; base += kChunk) {
+        const std::size_t size = length - base < kChunk ? length - base : kChunk;
+        Classes classes;
+        if (size == kChunk) {
+            classes = classify(text + base);
+        } else {
+            char tail[kChunk] = {};  // masked off below
+            std::memcpy(tail, text + base, size);
+            classes = classify(tail);
+        }
+        std::uint64_t kept = ~(classes.semicolons | classes.dropped);
+        if (size < kChunk) {
+            kept &= lowBits(size);
+        }
+        // Each semicolon takes the kept bytes between it and the one before.
+        // Masks come from the semicolon bits alone, so no iteration waits on
+        // the one before it.
+        std::uint64_t semicolons = classes.semicolons;
+        std::uint64_t taken = 0;               // bits up to and including the previous semicolon
+        if (semicolons != 0 && carried.any) {  // the first one ends the value carried in
+            taken = semicolons ^ (semicolons - 1);
+            carried.extend(kept & taken, base);
+            carried.appendTo(elements, text);
+            semicolons &= semicolons - 1;
+        }
+        for (; semicolons != 0; semicolons &= semicolons - 1) {
+            const std::uint64_t upTo = semicolons ^ (semicolons - 1);
+            const std::uint64_t bits = kept & upTo & ~taken;
+            taken = upTo;
+            if (bits != 0) {
+                appendStretch(elements, text + base, bits);
+            }
+        }
+        kept &= ~taken;
+        carried.extend(kept, base);  // what follows the last semicolon goes on
+    }
+    carried.appendTo(elements, text);
 }
 
 }  // namespace
@@ -102,16 +225,20 @@ void DnsArray::removeChars(std::string& text, const char* pattern) {
 }
 
 std::string DnsArray::toString() {
-    std::size_t length = 3;  // "{ " and "}"
+    // Exact unless an element holds a NUL byte, where its written form ends.
+    std::size_t capacity = 3;  // "{ " and "}"
     for (const std::string& element : elements_) {
-        length += std::strlen(element.c_str()) + 2;
+        capacity += element.size() + 2;
     }
     std::string text;
-    text.reserve(length);
-    text += "{ ";
+    text.reserve(capacity);
+    text.append("{ ", 2);
     for (const std::string& element : elements_) {
-        text += element.c_str();
-        text += "; ";
+        const void* nul = std::memchr(element.data(), '\0', element.size());
+        text.append(element.data(), nul == nullptr ? element.size()
+                                                   : static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                                                              element.data()));
+        text.append("; ", 2);
     }
     text += '}';
     return text;

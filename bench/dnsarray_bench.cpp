@@ -1,0 +1,363 @@
+// Every operation beside what it cannot beat (the cost of building the same
+// list, one scan of the text) and what a user would write instead, on the same
+// deterministic inputs. A counting allocator reports allocations per operation.
+#include <DnsArray.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <map>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void __libc_free(void* block);
+
+namespace {
+
+std::size_t allocations = 0;
+std::size_t allocatedBytes = 0;
+
+void* counted(std::size_t size) {
+    ++allocations;
+    allocatedBytes += size;
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+extern "C" void* malloc(std::size_t size) noexcept { return counted(size); }
+extern "C" void free(void* block) noexcept { __libc_free(block); }
+extern "C" char* strdup(const char* text) noexcept {
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(counted(size));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, size);
+    }
+    return copy;
+}
+void* operator new(std::size_t size) {
+    void* block = counted(size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+void operator delete(void* block) noexcept { __libc_free(block); }
+void operator delete(void* block, std::size_t) noexcept { __libc_free(block); }
+
+namespace {
+
+using List = std::list<std::string>;
+
+// "typical": addresses and host names as configuration files hold them.
+// "dense": spaces and braces inside values, runs of semicolons.
+std::string makeText(const std::string& shape, std::size_t size) {
+    std::mt19937 random(53);
+    std::string text = "{ ";
+    for (unsigned i = 0; text.size() < size - 2; ++i) {
+        std::string value;
+        if (shape == "typical") {
+            switch (i % 3) {
+                case 0:
+                    value = "192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+                    break;
+                case 1:
+                    value = "2001:db8::" + std::to_string(i % 65536);
+                    break;
+                default:
+                    value = "ns" + std::to_string(i) + ".example.net";
+            }
+            text += value + "; ";
+        } else {
+            const std::size_t length = 4 + random() % 16;
+            for (std::size_t j = 0; j < length; ++j) {
+                const unsigned roll = random() % 8;
+                value += roll == 0 ? ' ' : roll == 1 ? '{' : roll == 2 ? '}' : static_cast<char>('a' + random() % 26);
+            }
+            text += value + std::string(1 + random() % 3, ';') + (random() % 2 ? " " : "");
+        }
+    }
+    return text + "}";
+}
+
+// Half of the text is spaces and braces.
+std::string makeHalfDropped(std::size_t size) {
+    std::string text;
+    while (text.size() < size) {
+        text += "{ ab } cd;";
+    }
+    return text;
+}
+
+// Inputs are made once per (shape, size): 8 MiB texts are not cheap to build.
+struct Input {
+    std::string text;
+    std::vector<std::string> values;  // what the reader makes of the text
+    List list;
+};
+
+const Input& input(const std::string& shape, std::size_t size) {
+    static std::map<std::pair<std::string, std::size_t>, Input> cache;
+    Input& in = cache[{shape, size}];
+    if (in.text.empty()) {
+        in.text = shape == "half" ? makeHalfDropped(size) : makeText(shape, size);
+        DnsArray array(in.text.c_str());
+        in.values.assign(array.begin(), array.end());
+        in.list.assign(array.begin(), array.end());
+    }
+    return in;
+}
+
+// Reports rates and per-operation allocations for `op`, run once an iteration.
+template <typename Op>
+void measure(benchmark::State& state, const Input& in, Op op) {
+    const std::size_t allocationsBefore = allocations;
+    const std::size_t bytesBefore = allocatedBytes;
+    for (auto _ : state) {
+        op();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.values.size()));
+    state.counters["allocs"] = static_cast<double>(allocations - allocationsBefore) / iterations;
+    state.counters["alloc_bytes"] = static_cast<double>(allocatedBytes - bytesBefore) / iterations;
+}
+
+bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
+
+// What a user would write with the standard library alone.
+List plainRead(const std::string& text) {
+    std::string kept = text;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), isDropped), kept.end());
+    std::istringstream stream(kept);
+    List list;
+    std::string piece;
+    while (std::getline(stream, piece, ';')) {
+        if (!piece.empty()) {
+            list.push_back(piece);
+        }
+    }
+    return list;
+}
+
+// The reader as first described: erase one byte at a time, search again.
+List literalRead(std::string text) {
+    for (const char dropped : {' ', '{', '}'}) {
+        std::size_t pos = 0;
+        while ((pos = text.find(dropped, pos)) != std::string::npos) {
+            text.erase(pos, 1);
+        }
+    }
+    List list;
+    std::size_t start = text.find_first_not_of(';');
+    while (start != std::string::npos) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        list.emplace_back(text, start, end - start);
+        start = text.find_first_not_of(';', end);
+    }
+    return list;
+}
+
+std::string plainJoin(const List& list) {
+    std::size_t length = 3;
+    for (const std::string& value : list) {
+        length += value.size() + 2;
+    }
+    std::string text;
+    text.reserve(length);
+    text += "{ ";
+    for (const std::string& value : list) {
+        text += value;
+        text += "; ";
+    }
+    text += '}';
+    return text;
+}
+
+char** plainExport(const List& list) {
+    auto** block = static_cast<char**>(std::malloc(list.size() * sizeof(char*)));
+    std::size_t i = 0;
+    for (const std::string& value : list) {
+        block[i++] = ::strdup(value.c_str());
+    }
+    return block;
+}
+
+void release(char** block, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::free(block[i]);
+    }
+    std::free(block);
+}
+
+using Body = void (*)(benchmark::State&, const Input&);
+
+const std::pair<const char*, Body> kBenchmarks[] = {
+    {"read_ctor",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] {
+             DnsArray array(in.text.c_str());
+             benchmark::DoNotOptimize(array);
+         });
+     }},
+    {"read_split",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] {
+             DnsArray array;
+             array.splitArrayStr(in.text);
+             benchmark::DoNotOptimize(array);
+         });
+     }},
+    {"floor_build",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] {
+             List list;
+             for (const std::string& value : in.values) {
+                 list.emplace_back(value.data(), value.size());
+             }
+             benchmark::DoNotOptimize(list);
+         });
+     }},
+    {"floor_scan",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] {
+             const char* p = in.text.data();
+             const char* const stop = p + in.text.size();
+             std::size_t count = 0;
+             while ((p = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(stop - p)))) !=
+                    nullptr) {
+                 ++count;
+                 ++p;
+             }
+             benchmark::DoNotOptimize(count);
+         });
+     }},
+    {"plain_read",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] { benchmark::DoNotOptimize(plainRead(in.text)); });
+     }},
+    {"literal_read",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] { benchmark::DoNotOptimize(literalRead(in.text)); });
+     }},
+    {"write",
+     [](benchmark::State& state, const Input& in) {
+         DnsArray array(in.text.c_str());
+         measure(state, in, [&] { benchmark::DoNotOptimize(array.toString()); });
+     }},
+    {"plain_join",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] { benchmark::DoNotOptimize(plainJoin(in.list)); });
+     }},
+    {"contains_hit",
+     [](benchmark::State& state, const Input& in) {
+         DnsArray array(in.text.c_str());
+         const std::string last = in.values.back();
+         measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent(last)); });
+     }},
+    {"contains_miss",
+     [](benchmark::State& state, const Input& in) {
+         DnsArray array(in.text.c_str());
+         measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent("absent.example.org")); });
+     }},
+    {"plain_find_hit",
+     [](benchmark::State& state, const Input& in) {
+         const std::string last = in.values.back();
+         measure(state, in, [&] { benchmark::DoNotOptimize(std::find(in.list.begin(), in.list.end(), last)); });
+     }},
+    {"plain_find_miss",
+     [](benchmark::State& state, const Input& in) {
+         const std::string absent = "absent.example.org";
+         measure(state, in,
+                 [&] { benchmark::DoNotOptimize(std::find(in.list.begin(), in.list.end(), absent)); });
+     }},
+    {"remove",
+     [](benchmark::State& state, const Input& in) {
+         DnsArray array(in.text.c_str());
+         const std::string last = in.values.back();
+         measure(state, in, [&] {
+             array.remove(last);  // a full pass that erases the last element,
+             array.add(last);     // which is put back for the next round
+         });
+     }},
+    {"plain_remove",
+     [](benchmark::State& state, const Input& in) {
+         List list = in.list;
+         const std::string last = in.values.back();
+         measure(state, in, [&] {
+             list.remove(last);
+             list.push_back(last);
+         });
+     }},
+    {"export",
+     [](benchmark::State& state, const Input& in) {
+         DnsArray array(in.text.c_str());
+         measure(state, in, [&] { release(array.toArray(), array.size()); });
+     }},
+    {"plain_export",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] { release(plainExport(in.list), in.list.size()); });
+     }},
+    {"copy",
+     [](benchmark::State& state, const Input& in) {
+         DnsArray array(in.text.c_str());
+         measure(state, in, [&] {
+             DnsArray copy(array);
+             benchmark::DoNotOptimize(copy);
+         });
+     }},
+    {"plain_copy",
+     [](benchmark::State& state, const Input& in) {
+         measure(state, in, [&] {
+             List copy(in.list);
+             benchmark::DoNotOptimize(copy);
+         });
+     }},
+};
+
+constexpr std::size_t KiB = 1024;
+constexpr std::size_t MiB = 1024 * KiB;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const char* shape : {"typical", "dense"}) {
+        for (const std::size_t size : {KiB, 64 * KiB, MiB, 8 * MiB}) {
+            for (const auto& benchmark : kBenchmarks) {
+                const std::string name = benchmark.first;
+                if (name == "literal_read" && size > 64 * KiB) {
+                    continue;  // quadratic: minutes per run beyond this
+                }
+                const Body body = benchmark.second;
+                benchmark::RegisterBenchmark((name + "/" + shape + "/" + std::to_string(size)).c_str(),
+                                             [body, shape, size](benchmark::State& state) {
+                                                 body(state, input(shape, size));
+                                             })
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+    // Linear time: reading a text that is half spaces and braces, from 512 KiB to 8 MiB.
+    for (const std::size_t size : {512 * KiB, MiB, 2 * MiB, 4 * MiB, 8 * MiB}) {
+        benchmark::RegisterBenchmark(("read_ctor/half/" + std::to_string(size)).c_str(),
+                                     [size](benchmark::State& state) {
+                                         kBenchmarks[0].second(state, input("half", size));
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
