@@ -25,7 +25,7 @@ struct Classes {
 
 // Classifying sixteen bytes per instruction is what keeps reading close to the
 // cost of building the list itself.
-Classes classify(const char* chunk) {
+__attribute__((always_inline)) inline Classes classify(const char* chunk) {
     Classes classes{0, 0};
     for (std::size_t i = 0; i < kChunk; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
@@ -124,15 +124,24 @@ struct Carried {
     }
 };
 
-// Appends the value whose kept bytes are `bits` of the chunk at `base`.
+// Appends the value whose kept bytes are `bits` of `chunk`. A value with
+// dropped bytes inside is packed on the stack by its bits, branch-free: every
+// byte is written, and only kept ones advance.
 void appendStretch(std::list<std::string>& elements, const char* chunk, std::uint64_t bits) {
     const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
     const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
-    if (oneRun(bits)) {
+    const std::uint64_t run = bits >> low;
+    if ((run & (run + 1)) == 0) {
         elements.emplace_back(chunk + low, span);
-    } else {
-        appendCompacted(elements, chunk + low, span);
+        return;
     }
+    char packed[kChunk];
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < span; ++i) {
+        packed[out] = chunk[low + i];
+        out += static_cast<std::size_t>((run >> i) & 1U);
+    }
+    elements.emplace_back(packed, out);
 }
 
 // One pass over the text. Dropping bytes and then splitting at ';' gives the
@@ -154,26 +163,25 @@ void readInto(std::list<std::string>& elements, const char* text, std::size_t le
         if (size < kChunk) {
             kept &= lowBits(size);
         }
-        // Each semicolon takes the kept bytes between it and the one before.
-        // Masks come from the semicolon bits alone, so no iteration waits on
-        // the one before it.
-        std::uint64_t semicolons = classes.semicolons;
-        std::uint64_t taken = 0;               // bits up to and including the previous semicolon
+        // A semicolon ends a value when kept bytes stand between it and the
+        // semicolon before: adding `kept` to the run mask carries a bit out of
+        // each run that holds one, onto the semicolon above it. So empty
+        // values cost nothing, and the masks never wait on earlier steps.
+        const std::uint64_t semicolons = classes.semicolons;
+        std::uint64_t ends = (~semicolons + kept) & semicolons;
+        std::uint64_t taken = 0;               // bits up to and including the last semicolon handled
         if (semicolons != 0 && carried.any) {  // the first one ends the value carried in
             taken = semicolons ^ (semicolons - 1);
             carried.extend(kept & taken, base);
             carried.appendTo(elements, text);
-            semicolons &= semicolons - 1;
+            ends &= ~taken;
         }
-        for (; semicolons != 0; semicolons &= semicolons - 1) {
-            const std::uint64_t upTo = semicolons ^ (semicolons - 1);
-            const std::uint64_t bits = kept & upTo & ~taken;
+        for (; ends != 0; ends &= ends - 1) {
+            const std::uint64_t upTo = ends ^ (ends - 1);
+            appendStretch(elements, text + base, kept & upTo & ~taken);
             taken = upTo;
-            if (bits != 0) {
-                appendStretch(elements, text + base, bits);
-            }
         }
-        kept &= ~taken;
+        kept &= ~taken;              // no kept byte stands between the last end and a later semicolon
         carried.extend(kept, base);  // what follows the last semicolon goes on
     }
     carried.appendTo(elements, text);
