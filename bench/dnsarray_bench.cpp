@@ -17,41 +17,7 @@
 #include <utility>
 #include <vector>
 
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void __libc_free(void* block);
-
-namespace {
-
-std::size_t allocations = 0;
-std::size_t allocatedBytes = 0;
-
-void* counted(std::size_t size) {
-    ++allocations;
-    allocatedBytes += size;
-    return __libc_malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-extern "C" void* malloc(std::size_t size) noexcept { return counted(size); }
-extern "C" void free(void* block) noexcept { __libc_free(block); }
-extern "C" char* strdup(const char* text) noexcept {
-    const std::size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(counted(size));
-    if (copy != nullptr) {
-        std::memcpy(copy, text, size);
-    }
-    return copy;
-}
-void* operator new(std::size_t size) {
-    void* block = counted(size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-void operator delete(void* block) noexcept { __libc_free(block); }
-void operator delete(void* block, std::size_t) noexcept { __libc_free(block); }
+#include "counting_alloc.h"
 
 namespace {
 
@@ -80,7 +46,10 @@ std::string makeText(const std::string& shape, std::size_t size) {
             const std::size_t length = 4 + random() % 16;
             for (std::size_t j = 0; j < length; ++j) {
                 const unsigned roll = random() % 8;
-                value += roll == 0 ? ' ' : roll == 1 ? '{' : roll == 2 ? '}' : static_cast<char>('a' + random() % 26);
+                value += roll == 0   ? ' '
+                         : roll == 1 ? '{'
+                         : roll == 2 ? '}'
+                                     : static_cast<char>('a' + random() % 26);
             }
             text += value + std::string(1 + random() % 3, ';') + (random() % 2 ? " " : "");
         }
@@ -98,37 +67,39 @@ std::string makeHalfDropped(std::size_t size) {
 }
 
 // Inputs are made once per (shape, size): 8 MiB texts are not cheap to build.
+// Read-only operations and their counterparts share `array`, so that both walk
+// the same nodes in the same places in memory.
 struct Input {
     std::string text;
     std::vector<std::string> values;  // what the reader makes of the text
-    List list;
+    DnsArray array;
 };
 
-const Input& input(const std::string& shape, std::size_t size) {
+Input& input(const std::string& shape, std::size_t size) {
     static std::map<std::pair<std::string, std::size_t>, Input> cache;
     Input& in = cache[{shape, size}];
     if (in.text.empty()) {
         in.text = shape == "half" ? makeHalfDropped(size) : makeText(shape, size);
-        DnsArray array(in.text.c_str());
-        in.values.assign(array.begin(), array.end());
-        in.list.assign(array.begin(), array.end());
+        in.array = DnsArray(in.text.c_str());
+        in.values.assign(in.array.begin(), in.array.end());
     }
     return in;
 }
 
 // Reports rates and per-operation allocations for `op`, run once an iteration.
 template <typename Op>
-void measure(benchmark::State& state, const Input& in, Op op) {
-    const std::size_t allocationsBefore = allocations;
-    const std::size_t bytesBefore = allocatedBytes;
+void measure(benchmark::State& state, Input& in, Op op) {
+    const std::size_t allocationsBefore = counting_alloc::allocations();
+    const std::size_t bytesBefore = counting_alloc::bytes();
     for (auto _ : state) {
         op();
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.values.size()));
-    state.counters["allocs"] = static_cast<double>(allocations - allocationsBefore) / iterations;
-    state.counters["alloc_bytes"] = static_cast<double>(allocatedBytes - bytesBefore) / iterations;
+    state.counters["allocs"] =
+        static_cast<double>(counting_alloc::allocations() - allocationsBefore) / iterations;
+    state.counters["alloc_bytes"] = static_cast<double>(counting_alloc::bytes() - bytesBefore) / iterations;
 }
 
 bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
@@ -166,15 +137,16 @@ List literalRead(std::string text) {
     return list;
 }
 
-std::string plainJoin(const List& list) {
+std::string plainJoin(DnsArray::iterator first, DnsArray::iterator last) {
     std::size_t length = 3;
-    for (const std::string& value : list) {
-        length += value.size() + 2;
+    for (auto it = first; it != last; ++it) {
+        length += it->size() + 2;
     }
     std::string text;
     text.reserve(length);
     text += "{ ";
-    for (const std::string& value : list) {
+    for (auto it = first; it != last; ++it) {
+        const std::string& value = *it;
         text += value;
         text += "; ";
     }
@@ -182,11 +154,11 @@ std::string plainJoin(const List& list) {
     return text;
 }
 
-char** plainExport(const List& list) {
-    auto** block = static_cast<char**>(std::malloc(list.size() * sizeof(char*)));
+char** plainExport(DnsArray::iterator first, DnsArray::iterator last, std::size_t count) {
+    auto** block = static_cast<char**>(std::malloc(count * sizeof(char*)));
     std::size_t i = 0;
-    for (const std::string& value : list) {
-        block[i++] = ::strdup(value.c_str());
+    for (auto it = first; it != last; ++it) {
+        block[i++] = ::strdup(it->c_str());
     }
     return block;
 }
@@ -198,18 +170,18 @@ void release(char** block, std::size_t count) {
     std::free(block);
 }
 
-using Body = void (*)(benchmark::State&, const Input&);
+using Body = void (*)(benchmark::State&, Input&);
 
 const std::pair<const char*, Body> kBenchmarks[] = {
     {"read_ctor",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
          measure(state, in, [&] {
              DnsArray array(in.text.c_str());
              benchmark::DoNotOptimize(array);
          });
      }},
     {"read_split",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
          measure(state, in, [&] {
              DnsArray array;
              array.splitArrayStr(in.text);
@@ -217,7 +189,7 @@ const std::pair<const char*, Body> kBenchmarks[] = {
          });
      }},
     {"floor_build",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
          measure(state, in, [&] {
              List list;
              for (const std::string& value : in.values) {
@@ -227,7 +199,7 @@ const std::pair<const char*, Body> kBenchmarks[] = {
          });
      }},
     {"floor_scan",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
          measure(state, in, [&] {
              const char* p = in.text.data();
              const char* const stop = p + in.text.size();
@@ -241,47 +213,52 @@ const std::pair<const char*, Body> kBenchmarks[] = {
          });
      }},
     {"plain_read",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
          measure(state, in, [&] { benchmark::DoNotOptimize(plainRead(in.text)); });
      }},
     {"literal_read",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
          measure(state, in, [&] { benchmark::DoNotOptimize(literalRead(in.text)); });
      }},
     {"write",
-     [](benchmark::State& state, const Input& in) {
-         DnsArray array(in.text.c_str());
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
          measure(state, in, [&] { benchmark::DoNotOptimize(array.toString()); });
      }},
     {"plain_join",
-     [](benchmark::State& state, const Input& in) {
-         measure(state, in, [&] { benchmark::DoNotOptimize(plainJoin(in.list)); });
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
+         measure(state, in, [&] { benchmark::DoNotOptimize(plainJoin(array.begin(), array.end())); });
      }},
     {"contains_hit",
-     [](benchmark::State& state, const Input& in) {
-         DnsArray array(in.text.c_str());
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
          const std::string last = in.values.back();
          measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent(last)); });
      }},
     {"contains_miss",
-     [](benchmark::State& state, const Input& in) {
-         DnsArray array(in.text.c_str());
-         measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent("absent.example.org")); });
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
+         measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent("absent.example")); });
      }},
     {"plain_find_hit",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
          const std::string last = in.values.back();
-         measure(state, in, [&] { benchmark::DoNotOptimize(std::find(in.list.begin(), in.list.end(), last)); });
+         measure(state, in, [&] { benchmark::DoNotOptimize(std::find(array.begin(), array.end(), last)); });
      }},
     {"plain_find_miss",
-     [](benchmark::State& state, const Input& in) {
-         const std::string absent = "absent.example.org";
-         measure(state, in,
-                 [&] { benchmark::DoNotOptimize(std::find(in.list.begin(), in.list.end(), absent)); });
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
+         const std::string absent = "absent.example";
+         measure(state, in, [&] { benchmark::DoNotOptimize(std::find(array.begin(), array.end(), absent)); });
      }},
     {"remove",
-     [](benchmark::State& state, const Input& in) {
-         DnsArray array(in.text.c_str());
+     [](benchmark::State& state, Input& in) {
+         DnsArray array;
+         for (const std::string& value : in.values) {
+             array.add(value);
+         }
          const std::string last = in.values.back();
          measure(state, in, [&] {
              array.remove(last);  // a full pass that erases the last element,
@@ -289,8 +266,12 @@ const std::pair<const char*, Body> kBenchmarks[] = {
          });
      }},
     {"plain_remove",
-     [](benchmark::State& state, const Input& in) {
-         List list = in.list;
+     [](benchmark::State& state, Input& in) {
+         // Built as the array in "remove" is, node by node, so that memory is laid out alike.
+         List list;
+         for (const std::string& value : in.values) {
+             list.push_back(value);
+         }
          const std::string last = in.values.back();
          measure(state, in, [&] {
              list.remove(last);
@@ -298,26 +279,29 @@ const std::pair<const char*, Body> kBenchmarks[] = {
          });
      }},
     {"export",
-     [](benchmark::State& state, const Input& in) {
-         DnsArray array(in.text.c_str());
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
          measure(state, in, [&] { release(array.toArray(), array.size()); });
      }},
     {"plain_export",
-     [](benchmark::State& state, const Input& in) {
-         measure(state, in, [&] { release(plainExport(in.list), in.list.size()); });
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
+         const std::size_t count = array.size();
+         measure(state, in, [&] { release(plainExport(array.begin(), array.end(), count), count); });
      }},
     {"copy",
-     [](benchmark::State& state, const Input& in) {
-         DnsArray array(in.text.c_str());
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
          measure(state, in, [&] {
              DnsArray copy(array);
              benchmark::DoNotOptimize(copy);
          });
      }},
     {"plain_copy",
-     [](benchmark::State& state, const Input& in) {
+     [](benchmark::State& state, Input& in) {
+         DnsArray& array = in.array;
          measure(state, in, [&] {
-             List copy(in.list);
+             List copy(array.begin(), array.end());
              benchmark::DoNotOptimize(copy);
          });
      }},
@@ -337,20 +321,18 @@ int main(int argc, char** argv) {
                     continue;  // quadratic: minutes per run beyond this
                 }
                 const Body body = benchmark.second;
-                benchmark::RegisterBenchmark((name + "/" + shape + "/" + std::to_string(size)).c_str(),
-                                             [body, shape, size](benchmark::State& state) {
-                                                 body(state, input(shape, size));
-                                             })
+                benchmark::RegisterBenchmark(
+                    (name + "/" + shape + "/" + std::to_string(size)).c_str(),
+                    [body, shape, size](benchmark::State& state) { body(state, input(shape, size)); })
                     ->Unit(benchmark::kMicrosecond);
             }
         }
     }
     // Linear time: reading a text that is half spaces and braces, from 512 KiB to 8 MiB.
     for (const std::size_t size : {512 * KiB, MiB, 2 * MiB, 4 * MiB, 8 * MiB}) {
-        benchmark::RegisterBenchmark(("read_ctor/half/" + std::to_string(size)).c_str(),
-                                     [size](benchmark::State& state) {
-                                         kBenchmarks[0].second(state, input("half", size));
-                                     })
+        benchmark::RegisterBenchmark(
+            ("read_ctor/half/" + std::to_string(size)).c_str(),
+            [size](benchmark::State& state) { kBenchmarks[0].second(state, input("half", size)); })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -233,21 +233,26 @@ void DnsArray::removeChars(std::string& text, const char* pattern) {
 }
 
 std::string DnsArray::toString() {
-    // Exact unless an element holds a NUL byte, where its written form ends.
     std::size_t capacity = 3;  // "{ " and "}"
     for (const std::string& element : elements_) {
         capacity += element.size() + 2;
     }
     std::string text;
     text.reserve(capacity);
-    text.append("{ ", 2);
-    for (const std::string& element : elements_) {
-        const void* nul = std::memchr(element.data(), '\0', element.size());
-        text.append(element.data(), nul == nullptr ? element.size()
-                                                   : static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                                              element.data()));
-        text.append("; ", 2);
+    // Elements seldom hold a NUL byte, where their written form ends: write them
+    // whole, and only when the result shows one write again, within the same
+    // capacity, each up to its first NUL.
+    for (bool whole : {true, false}) {
+        text.append("{ ", 2);
+        for (const std::string& element : elements_) {
+            text.append(element.data(), whole ? element.size() : std::strlen(element.c_str()));
+            text.append("; ", 2);
+        }
+        text += '}';
+        if (!whole || std::memchr(text.data(), '\0', text.size()) == nullptr) {
+            break;
+        }
+        text.clear();
     }
-    text += '}';
     return text;
 }
