@@ -124,10 +124,13 @@ struct Carried {
     }
 };
 
-// Appends the value whose kept bytes are `bits` of `chunk`. A value with
-// dropped bytes inside is packed on the stack by its bits, branch-free: every
-// byte is written, and only kept ones advance.
-void appendStretch(std::list<std::string>& elements, const char* chunk, std::uint64_t bits) {
+// Appends the value whose kept bytes are `bits` of `chunk`, after which
+// `available` bytes of text may be read. A value with dropped bytes inside is
+// packed on the stack by its bits, branch-free: every byte is written, and only
+// kept ones advance. A short one, as most are, takes a fixed sixteen steps, so
+// that its length is no branch to mispredict.
+void appendStretch(std::list<std::string>& elements, const char* chunk, std::size_t available,
+                   std::uint64_t bits) {
     const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
     const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
     const std::uint64_t run = bits >> low;
@@ -135,11 +138,13 @@ void appendStretch(std::list<std::string>& elements, const char* chunk, std::uin
         elements.emplace_back(chunk + low, span);
         return;
     }
+    constexpr std::size_t kShort = 16;
+    const std::size_t steps = span <= kShort && low + kShort <= available ? kShort : span;
     char packed[kChunk];
     std::size_t out = 0;
-    for (std::size_t i = 0; i < span; ++i) {
+    for (std::size_t i = 0; i < steps; ++i) {
         packed[out] = chunk[low + i];
-        out += static_cast<std::size_t>((run >> i) & 1U);
+        out += static_cast<std::size_t>((run >> i) & 1U);  // no bit is set past the span
     }
     elements.emplace_back(packed, out);
 }
@@ -178,7 +183,7 @@ void readInto(std::list<std::string>& elements, const char* text, std::size_t le
         }
         for (; ends != 0; ends &= ends - 1) {
             const std::uint64_t upTo = ends ^ (ends - 1);
-            appendStretch(elements, text + base, kept & upTo & ~taken);
+            appendStretch(elements, text + base, length - base, kept & upTo & ~taken);
             taken = upTo;
         }
         kept &= ~taken;              // no kept byte stands between the last end and a later semicolon
