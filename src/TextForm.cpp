@@ -92,8 +92,8 @@ bool oneRun(std::uint64_t bits) {
 }
 
 // A value that a chunk boundary cuts: where its kept bytes start and end, and
-// whether a dropped byte stands between them. Values within one chunk, nearly
-// all of them, never touch it.
+// whether a dropped byte stands between them. Values within one chunk never
+// touch it.
 struct Carried {
     bool any = false;
     bool gap = false;
@@ -133,11 +133,11 @@ void appendStretch(std::list<std::string>& elements, const char* chunk, std::siz
                    std::uint64_t bits) {
     const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
     const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
-    const std::uint64_t run = bits >> low;
-    if ((run & (run + 1)) == 0) {
+    if (oneRun(bits)) {
         elements.emplace_back(chunk + low, span);
         return;
     }
+    const std::uint64_t run = bits >> low;
     constexpr std::size_t kShort = 16;
     const std::size_t steps = span <= kShort && low + kShort <= available ? kShort : span;
     char packed[kChunk];

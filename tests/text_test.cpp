@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +62,48 @@ TEST(Read, NullTextReadsAsEmpty) {
     EXPECT_EQ(array.size(), 0U);
     EXPECT_TRUE(array.populate(nullptr));
     EXPECT_EQ(array.size(), 0U);
+}
+
+// The reader's rules taken literally: drop every space and brace, then cut at
+// each ';' and keep the non-empty pieces.
+std::vector<std::string> literalRead(std::string text) {
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '{' || c == '}'; }),
+        text.end());
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : text + ";") {
+        if (c != ';') {
+            piece += c;
+        } else if (!piece.empty()) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    return pieces;
+}
+
+TEST(Read, AgreesWithTheRulesOnValuesOfEveryLengthAndPlace) {
+    // Values from 1 to 300 bytes with separators sprinkled in, so that values
+    // start, end and hold dropped bytes at every offset of the reader's blocks.
+    std::mt19937 random(7);
+    const char alphabet[] = "ab ;{}\t\0";
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t length = random() % 700;
+        for (std::size_t i = 0; i < length; ++i) {
+            const bool plain = random() % 4 != 0;
+            text +=
+                plain ? static_cast<char>('c' + random() % 20) : alphabet[random() % (sizeof alphabet - 1)];
+        }
+        if (round % 3 == 0) {
+            text.insert(random() % (text.size() + 1), std::string(1 + random() % 300, 'x') + " y");
+        }
+        SCOPED_TRACE(::testing::PrintToString(text));
+        DnsArray array;
+        array.splitArrayStr(text);
+        ASSERT_THAT(values(array), ElementsAreArray(literalRead(text)));
+    }
 }
 
 TEST(Read, CStringTextEndsAtNulButSplitArrayStrKeepsEveryByte) {
