@@ -242,22 +242,31 @@ std::string DnsArray::toString() {
     for (const std::string& element : elements_) {
         capacity += element.size() + 2;
     }
-    std::string text;
-    text.reserve(capacity);
-    // Elements seldom hold a NUL byte, where their written form ends: write them
-    // whole, and only when the result shows one write again, within the same
-    // capacity, each up to its first NUL.
-    for (bool whole : {true, false}) {
-        text.append("{ ", 2);
+    // Sized once and filled through a pointer: no capacity check per piece.
+    std::string text(capacity, '\0');
+    char* out = &text[0];
+    *out++ = '{';
+    *out++ = ' ';
+    for (const std::string& element : elements_) {
+        std::memcpy(out, element.data(), element.size());
+        out += element.size();
+        *out++ = ';';
+        *out++ = ' ';
+    }
+    *out = '}';
+    // Elements seldom hold a NUL byte, where their written form ends; only when
+    // the text shows one is it written again, each element up to its first NUL.
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+        out = &text[2];
         for (const std::string& element : elements_) {
-            text.append(element.data(), whole ? element.size() : std::strlen(element.c_str()));
-            text.append("; ", 2);
+            const std::size_t length = std::strlen(element.c_str());
+            std::memmove(out, element.data(), length);
+            out += length;
+            *out++ = ';';
+            *out++ = ' ';
         }
-        text += '}';
-        if (!whole || std::memchr(text.data(), '\0', text.size()) == nullptr) {
-            break;
-        }
-        text.clear();
+        *out++ = '}';
+        text.resize(static_cast<std::size_t>(out - text.data()));
     }
     return text;
 }
