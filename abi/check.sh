@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Compares a built libdnsarray.so.0 with the committed baseline of interface
 # version 0: its exported symbols, its ABI as abidiff sees it, and the Debian
 # symbols file. `check.sh LIB --update VERSION` rewrites the baseline after a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts every allocation in the process: the benchmark replaces operator new
 // and interposes malloc and strdup. Kept in its own file so that no call to
 // them is inlined into one benchmark and not another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every operation beside what it cannot beat (the cost of building the same
 // list, one scan of the text) and what a user would write instead, on the same
 // deterministic inputs. A counting allocator reports allocations per operation.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the benchmark's JSON output into the tables of bench/README.md."""
 import json
 import sys

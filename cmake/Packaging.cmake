@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian-style split: `cpack -G DEB` in the build tree makes the runtime package
 # (the shared object only), the development package and the command's package.
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The road of a typical use: read a text, edit, test, walk, export, write back.
 #include <DnsArray.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes decode into a sequence of operations, each checked against a plain
 // std::vector model.
 #include <DnsArray.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes through the reader, checked against its invariants and
 // against the literal model.
 #include <DnsArray.h>

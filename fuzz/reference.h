@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain models of the array, written as directly as possible, for the fuzzers
 // to hold the library against.
 #ifndef DNSARRAY_FUZZ_REFERENCE_H

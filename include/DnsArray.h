@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DnsArray: an ordered list of strings and the brace-and-semicolon text form in
 // which DNS configuration code reads and writes such a list.
 //

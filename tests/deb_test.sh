@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages with CPack and checks their names, dependencies and
 # contents without installing them, and the runtime package's symbols against
 # the committed symbols file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation an operation makes is failed in turn, until it completes;
 // at each point the operation must throw std::bad_alloc, keep its promise about
 // the array's state, and leak nothing.

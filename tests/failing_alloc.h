@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test-only allocator that fails on request. The test executable replaces the
 // global operator new and interposes malloc, free and strdup, so the library's
 // own allocations go through it too.

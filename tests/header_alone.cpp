@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled on its own under every standard from C++11 on: the header must need
 // nothing but itself.
 #include <DnsArray.h>

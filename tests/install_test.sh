@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix and builds a consumer against it, once
 # through the CMake package and once through pkg-config.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef DNSARRAY_TESTS_TEST_SUPPORT_H
 #define DNSARRAY_TESTS_TEST_SUPPORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dnsarray command, run as a user would: arguments and standard input in;
 // standard output, the first word of standard error, and the exit status out.
 #include <fcntl.h>

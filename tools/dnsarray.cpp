@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dnsarray: reads an array text, applies edits, and prints the result.
 #include <DnsArray.h>
 #include <getopt.h>
