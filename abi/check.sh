@@ -30,8 +30,8 @@ if [ "${2:-}" = --update ]; then
 fi
 
 status=0
-if stray=$(nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- | grep -v '^DnsArray::'); then
-    printf 'abi: exported beyond DnsArray:\n%s\n' "$stray" >&2
+if stray=$(nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- | grep -v -e '^DnsArray::' -e '^dnsarray_[a-z_]*$'); then
+    printf 'abi: exported beyond DnsArray and the dnsarray_ functions:\n%s\n' "$stray" >&2
     status=1
 fi
 if ! diff -u "$here/exports.txt" <(exports); then

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "counting_alloc.h"
+#include "reference.h"
 
 namespace {
 
@@ -103,12 +104,10 @@ void measure(benchmark::State& state, Input& in, Op op) {
     state.counters["alloc_bytes"] = static_cast<double>(counting_alloc::bytes() - bytesBefore) / iterations;
 }
 
-bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
-
 // What a user would write with the standard library alone.
 List plainRead(const std::string& text) {
     std::string kept = text;
-    kept.erase(std::remove_if(kept.begin(), kept.end(), isDropped), kept.end());
+    kept.erase(std::remove_if(kept.begin(), kept.end(), reference::isDropped), kept.end());
     std::istringstream stream(kept);
     List list;
     std::string piece;
@@ -116,24 +115,6 @@ List plainRead(const std::string& text) {
         if (!piece.empty()) {
             list.push_back(piece);
         }
-    }
-    return list;
-}
-
-// The reader as first described: erase one byte at a time, search again.
-List literalRead(std::string text) {
-    for (const char dropped : {' ', '{', '}'}) {
-        std::size_t pos = 0;
-        while ((pos = text.find(dropped, pos)) != std::string::npos) {
-            text.erase(pos, 1);
-        }
-    }
-    List list;
-    std::size_t start = text.find_first_not_of(';');
-    while (start != std::string::npos) {
-        const std::size_t end = std::min(text.find(';', start), text.size());
-        list.emplace_back(text, start, end - start);
-        start = text.find_first_not_of(';', end);
     }
     return list;
 }
@@ -219,7 +200,7 @@ const std::pair<const char*, Body> kBenchmarks[] = {
      }},
     {"literal_read",
      [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] { benchmark::DoNotOptimize(literalRead(in.text)); });
+         measure(state, in, [&] { benchmark::DoNotOptimize(reference::read<List>(in.text)); });
      }},
     {"write",
      [](benchmark::State& state, Input& in) {
@@ -311,6 +292,62 @@ const std::pair<const char*, Body> kBenchmarks[] = {
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
 
+// Growth cases: each linear operation at a size and at eight times it, beside
+// the allocation floor, for bench/growth_check.py to hold the promise of linear
+// time. Sizes stay where the list still fits the caches, so that the floor and
+// the operations grow alike.
+constexpr std::size_t kGrowthSizes[] = {128 * KiB, MiB};
+
+// Values spread among others, `every` apart, all equal to `value`.
+DnsArray withMatches(const Input& in, const std::string& value, std::size_t every) {
+    DnsArray array;
+    std::size_t i = 0;
+    for (const std::string& kept : in.values) {
+        array.add(i++ % every == 0 ? value : kept);
+    }
+    return array;
+}
+
+const std::pair<const char*, Body> kGrowth[] = {
+    {"floor", kBenchmarks[2].second},  // floor_build
+    {"read_typical", [](benchmark::State& state, Input& in) { kBenchmarks[0].second(state, in); }},
+    {"write", [](benchmark::State& state,
+                 Input& in) { measure(state, in, [&] { benchmark::DoNotOptimize(in.array.toString()); }); }},
+    {"contains",
+     [](benchmark::State& state, Input& in) {
+         measure(state, in, [&] { benchmark::DoNotOptimize(in.array.isPresent("absent.example")); });
+     }},
+    {"remove",
+     [](benchmark::State& state, Input& in) {
+         const DnsArray source = withMatches(in, "x", 2);
+         for (auto _ : state) {
+             state.PauseTiming();
+             DnsArray array = source;
+             state.ResumeTiming();
+             array.remove("x");
+             benchmark::DoNotOptimize(array);
+             state.PauseTiming();  // the copy's destruction is not the operation's
+             array.clear();
+             state.ResumeTiming();
+         }
+     }},
+    {"remove_chars",
+     [](benchmark::State& state, Input& in) {
+         std::string source;
+         while (source.size() < in.text.size()) {
+             source += "a b c ";
+         }
+         DnsArray array;
+         for (auto _ : state) {
+             state.PauseTiming();
+             std::string text = source;
+             state.ResumeTiming();
+             array.removeChars(text, " ");
+             benchmark::DoNotOptimize(text);
+         }
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -335,6 +372,23 @@ int main(int argc, char** argv) {
             ("read_ctor/half/" + std::to_string(size)).c_str(),
             [size](benchmark::State& state) { kBenchmarks[0].second(state, input("half", size)); })
             ->Unit(benchmark::kMillisecond);
+    }
+    for (const std::size_t size : kGrowthSizes) {
+        for (const char* shape : {"typical", "dense"}) {
+            for (const auto& growth : kGrowth) {
+                const std::string name = growth.first;
+                if (std::string(shape) == "dense" && name != "floor" && name != "read_typical") {
+                    continue;  // the dense shape matters to the reader alone
+                }
+                const Body body = growth.second;
+                benchmark::RegisterBenchmark(
+                    ("growth/" + (name == "read_typical" ? "read_" + std::string(shape) : name) + "/" +
+                     shape + "/" + std::to_string(size))
+                        .c_str(),
+                    [body, shape, size](benchmark::State& state) { body(state, input(shape, size)); })
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "reference.h"
-
-using reference::require;
+#include "require.h"
 
 namespace {
 
@@ -51,6 +51,17 @@ void checkToArray(DnsArray& array, const std::vector<std::string>& model) {
     std::free(block);
 }
 
+void checkNullTerminated(const DnsArray& array, const std::vector<std::string>& model) {
+    char** block = array.toNullTerminatedArray();
+    std::size_t i = 0;
+    for (; block[i] != nullptr; ++i) {
+        require(i < model.size() && std::string(block[i]) == model[i].c_str(),
+                "toNullTerminatedArray copied a wrong string");
+    }
+    require(i == model.size(), "toNullTerminatedArray has the wrong length");
+    DnsArray::freeArray(block);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DnsArray array;
     std::vector<std::string> model;
     while (!in.empty()) {
-        switch (in.byte() % 10) {
+        switch (in.byte() % 14) {
             case 0: {
                 const std::string value = in.string();
                 array.add(value);
@@ -114,6 +125,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
+            case 9:
+                if (!model.empty()) {
+                    const std::size_t at = in.byte() % model.size();
+                    const auto next = array.erase(std::next(array.cbegin(), static_cast<long>(at)));
+                    model.erase(model.begin() + static_cast<long>(at));
+                    require(std::distance(array.begin(), next) == static_cast<long>(at),
+                            "erase returned the wrong iterator");
+                }
+                break;
+            case 10:
+                array.clear();
+                model.clear();
+                break;
+            case 11: {
+                const DnsArray same = DnsArray::fromValues(model.begin(), model.end());
+                require(same == array && !(same != array), "equal arrays compare unequal");
+                std::vector<std::string> other = model;
+                const std::string value = in.string();
+                if (other.empty() || in.byte() % 2 == 0) {
+                    other.push_back(value);
+                } else {
+                    other.back() = value;
+                }
+                const bool equal = other == model;
+                const DnsArray changed = DnsArray::fromValues(other.begin(), other.end());
+                require((changed == array) == equal && (changed != array) == !equal, "== disagrees");
+                break;
+            }
+            case 12:
+                checkNullTerminated(array, model);
+                break;
             default: {
                 std::string text = in.string();
                 const std::string pattern = in.string().c_str();

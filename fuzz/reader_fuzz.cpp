@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "reference.h"
-
-using reference::require;
+#include "require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string stripped;
     for (const char c : text) {
-        if (c != ' ' && c != '{' && c != '}' && c != ';') {
+        if (!reference::isDropped(c) && c != ';') {
             stripped += c;
         }
     }

@@ -11,32 +11,53 @@
 // Memory management: the caller owns each DnsArray; the array owns its elements
 // and keeps a copy of every string it is given, never a reference. What an
 // operation returns is the caller's: `toString` returns a std::string by value,
-// and the block that `toArray` returns, and every string in it, are released by
-// the caller with free(). Iterators from `begin` and `end` refer into the array
-// and live no longer than the element they refer to.
+// and the blocks that `toArray` and `toNullTerminatedArray` return, and every
+// string in them, are released by the caller with free() (or `freeArray`).
+// Iterators from `begin` and `end` refer into the array and live no longer than
+// the element they refer to.
 //
 // Errors: no operation has error codes or logs anything. Exhausted memory
 // surfaces as std::bad_alloc; each operation below says what state it leaves.
 //
-// Threads: the library has no global state. One object is not synchronised;
-// distinct objects may be used from different threads freely.
+// Threads: the library has no global state. Distinct objects may be used from
+// different threads freely. One object may be read from several threads at once
+// through its const members; any other concurrent use of one object needs the
+// caller's own locking.
 //
 // Text is bytes: no encoding is assumed, and equality is byte for byte.
 #ifndef DNSARRAY_H
 #define DNSARRAY_H
 
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <list>
+#include <ostream>
 #include <string>
 
 // Only this class leaves the shared library; everything else in it is hidden.
 #define DNSARRAY_API __attribute__((visibility("default")))
 
+// The C interface (<dnsarray/c.h>) wraps one DnsArray and reads and writes its
+// list directly, so that C callers pay for no temporary strings.
+struct dnsarray;
+
 class DNSARRAY_API DnsArray {
 public:
-    // Bidirectional iterator of the element list; dereferencing yields the
+    // Bidirectional iterators of the element list; dereferencing yields the
     // element string itself.
     using iterator = std::list<std::string>::iterator;
+    using const_iterator = std::list<std::string>::const_iterator;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    // The member types of a standard container, so that generic code and the
+    // standard algorithms take a DnsArray as they take a std::list.
+    using value_type = std::string;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string&;
+    using const_reference = const std::string&;
 
     // Creates an array with no elements.
     DnsArray();
@@ -64,6 +85,35 @@ public:
     // Releases every element.
     ~DnsArray();
 
+    // An array holding `values` as elements, in order, each taken as `add`
+    // takes it: no text is read, so spaces, braces and semicolons stay.
+    //
+    // Example:
+    //   DnsArray a = DnsArray::fromValues({"a b", "c"});  // elements: "a b", "c"
+    //
+    // There is deliberately no constructor from a braced list: `DnsArray a{"{ a; b; }"}`
+    // reads the text, as `DnsArray a("{ a; b; }")` does.
+    // Throws std::bad_alloc; nothing is then left allocated.
+    static DnsArray fromValues(std::initializer_list<std::string> values);
+
+    // An array holding the values of [first, last), in order, each converted
+    // to std::string and taken as `add` takes it.
+    //
+    // Example:
+    //   std::vector<std::string> v = {"a", "b"};
+    //   DnsArray a = DnsArray::fromValues(v.begin(), v.end());  // elements: "a", "b"
+    //
+    // Throws std::bad_alloc (and whatever the iterators throw); nothing is then
+    // left allocated.
+    template <class InputIt>
+    static DnsArray fromValues(InputIt first, InputIt last) {
+        DnsArray array;
+        for (; first != last; ++first) {
+            array.add(std::string(*first));
+        }
+        return array;
+    }
+
     // Appends `value` after the last element. Duplicates and empty strings
     // are kept like any other value.
     //
@@ -76,8 +126,23 @@ public:
     // Erases every element equal to `value` (same length, same bytes); the
     // others keep their order. A value equal to no element changes nothing.
     // Iterators to erased elements become invalid; all others stay valid.
-    // Throws nothing.
+    // Linear time. The operation throws nothing; making the by-value argument
+    // may throw std::bad_alloc in the caller, before the call.
     void remove(std::string value);
+
+    // Erases just the element at `position` and gives the iterator to the one
+    // after it, so that a walk can erase as it goes.
+    //
+    // Example:
+    //   for (auto it = a.begin(); it != a.end();)
+    //       it = it->empty() ? a.erase(it) : std::next(it);
+    //
+    // `position` must refer to an element of this array (not `end()`).
+    // Iterators to other elements stay valid. Throws nothing.
+    iterator erase(const_iterator position);
+
+    // Erases every element. Iterators other than `end()` become invalid.
+    void clear() noexcept;
 
     // True when at least one element equals `value` byte for byte: no case
     // folding, no trimming, and a prefix is no match.
@@ -87,18 +152,44 @@ public:
     //   a.isPresent("a");  // true
     //   a.isPresent("A");  // false
     //
-    // Throws nothing.
+    // Linear time. The operation throws nothing; making the by-value argument
+    // may throw std::bad_alloc in the caller, before the call.
     bool isPresent(std::string value);
+
+    // As above, for a const array; the value is compared where it stands.
+    // Throws nothing.
+    bool isPresent(const std::string& value) const;
 
     // The number of elements. Constant time. Throws nothing.
     std::size_t size();
+    std::size_t size() const;
+
+    // Whether the array holds no element. Throws nothing.
+    bool empty() const;
 
     // The first element, or `end()` when the array is empty. Iterators stay
-    // valid across `add` and across the removal of other elements.
+    // valid across `add` and across the removal of other elements. The const
+    // forms, and `cbegin`, give iterators that cannot change an element.
+    // Throws nothing.
     iterator begin();
+    const_iterator begin() const;
+    const_iterator cbegin() const;
 
     // Past the last element.
     iterator end();
+    const_iterator end() const;
+    const_iterator cend() const;
+
+    // The elements from last to first.
+    reverse_iterator rbegin();
+    const_reverse_iterator rbegin() const;
+    reverse_iterator rend();
+    const_reverse_iterator rend() const;
+
+    // Whether both arrays hold equal elements in the same order (byte for
+    // byte, NUL bytes included). Throws nothing.
+    bool operator==(const DnsArray& other) const;
+    bool operator!=(const DnsArray& other) const;
 
     // A new plain array holding a copy of each element, in order. The block has
     // exactly `size()` slots and NO terminating null slot. Each copy is made
@@ -116,6 +207,31 @@ public:
     // Throws std::bad_alloc when any allocation fails; then everything this
     // call allocated is released and the array is unchanged.
     char** toArray();
+    char** toArray() const;
+
+    // As `toArray`, with one slot more, holding a null pointer, for the many C
+    // interfaces that take a null-terminated (argv-style) array.
+    //
+    // Example:
+    //   char** v = a.toNullTerminatedArray();
+    //   for (char** p = v; *p != nullptr; ++p) std::puts(*p);
+    //   DnsArray::freeArray(v);
+    //
+    // Ownership: the block (from malloc, never null) and every string in it
+    // (from strdup) are the caller's; release them with `freeArray(v)`, or free()
+    // each string and then the block.
+    // Throws std::bad_alloc when any allocation fails; then everything this
+    // call allocated is released.
+    char** toNullTerminatedArray() const;
+
+    // Releases what `toArray` returned: the first `count` strings of `array`,
+    // then the block. `count` is the `size()` the array had then. A null
+    // `array` does nothing.
+    static void freeArray(char** array, std::size_t count) noexcept;
+
+    // Releases what `toNullTerminatedArray` returned: every string up to the
+    // null slot, then the block. A null `array` does nothing.
+    static void freeArray(char** array) noexcept;
 
     // When the array holds no element: reads `text` into it as `splitArrayStr`
     // does (up to its first NUL byte; a null `text` reads as "") and gives
@@ -170,9 +286,20 @@ public:
     // holds no space, brace, semicolon or NUL byte.
     // Throws std::bad_alloc; nothing is then left allocated.
     std::string toString();
+    std::string toString() const;
 
 private:
+    friend struct ::dnsarray;
+
     std::list<std::string> elements_;
 };
+
+// Writes the written form of `array`, as `toString` gives it, with no line break.
+//
+// Example:
+//   std::cout << DnsArray("a;b") << '\n';  // prints "{ a; b; }"
+//
+// Throws std::bad_alloc, and whatever the stream is set to throw.
+inline std::ostream& operator<<(std::ostream& out, const DnsArray& array) { return out << array.toString(); }
 
 #endif  // DNSARRAY_H

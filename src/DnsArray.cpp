@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "internal.h"
+
 DnsArray::DnsArray() = default;
 
 DnsArray::DnsArray(const DnsArray& other) = default;
@@ -35,6 +37,14 @@ DnsArray& DnsArray::operator=(DnsArray&& other) noexcept {
 
 DnsArray::~DnsArray() = default;
 
+DnsArray DnsArray::fromValues(std::initializer_list<std::string> values) {
+    DnsArray array;
+    for (const std::string& value : values) {
+        array.elements_.push_back(value);
+    }
+    return array;
+}
+
 void DnsArray::add(std::string value) {
     // The parameter is already the caller's copy; moving it into the node cannot
     // throw, so a failed node allocation leaves the list as it was.
@@ -43,37 +53,96 @@ void DnsArray::add(std::string value) {
 
 void DnsArray::remove(std::string value) { elements_.remove(value); }
 
+DnsArray::iterator DnsArray::erase(const_iterator position) { return elements_.erase(position); }
+
+void DnsArray::clear() noexcept { elements_.clear(); }
+
 bool DnsArray::isPresent(std::string value) {
+    return std::find(elements_.begin(), elements_.end(), value) != elements_.end();
+}
+
+bool DnsArray::isPresent(const std::string& value) const {
     return std::find(elements_.begin(), elements_.end(), value) != elements_.end();
 }
 
 std::size_t DnsArray::size() { return elements_.size(); }
 
+std::size_t DnsArray::size() const { return elements_.size(); }
+
+bool DnsArray::empty() const { return elements_.empty(); }
+
 DnsArray::iterator DnsArray::begin() { return elements_.begin(); }
+
+DnsArray::const_iterator DnsArray::begin() const { return elements_.begin(); }
+
+DnsArray::const_iterator DnsArray::cbegin() const { return elements_.cbegin(); }
 
 DnsArray::iterator DnsArray::end() { return elements_.end(); }
 
-char** DnsArray::toArray() {
-    const std::size_t count = elements_.size();
-    auto** block = static_cast<char**>(std::malloc(count * sizeof(char*)));
-    if (count == 0) {
+DnsArray::const_iterator DnsArray::end() const { return elements_.end(); }
+
+DnsArray::const_iterator DnsArray::cend() const { return elements_.cend(); }
+
+DnsArray::reverse_iterator DnsArray::rbegin() { return elements_.rbegin(); }
+
+DnsArray::const_reverse_iterator DnsArray::rbegin() const { return elements_.rbegin(); }
+
+DnsArray::reverse_iterator DnsArray::rend() { return elements_.rend(); }
+
+DnsArray::const_reverse_iterator DnsArray::rend() const { return elements_.rend(); }
+
+bool DnsArray::operator==(const DnsArray& other) const { return elements_ == other.elements_; }
+
+bool DnsArray::operator!=(const DnsArray& other) const { return elements_ != other.elements_; }
+
+char** dnsarray_internal::exportArray(const Elements& elements, bool nullTerminated) {
+    const std::size_t count = elements.size();
+    const std::size_t slots = count + (nullTerminated ? 1 : 0);
+    auto** block = static_cast<char**>(std::malloc(slots * sizeof(char*)));
+    if (slots == 0) {
         return block;  // whatever malloc(0) gives is the empty result, null included
     }
     if (block == nullptr) {
         throw std::bad_alloc();
     }
     std::size_t filled = 0;
-    for (const std::string& element : elements_) {
+    for (const std::string& element : elements) {
         char* copy = ::strdup(element.c_str());
         if (copy == nullptr) {
             // A block with a hole in it would be a failure reported as success.
-            while (filled > 0) {
-                std::free(block[--filled]);
-            }
-            std::free(block);
+            DnsArray::freeArray(block, filled);
             throw std::bad_alloc();
         }
         block[filled++] = copy;
     }
+    if (nullTerminated) {
+        block[count] = nullptr;
+    }
     return block;
+}
+
+char** DnsArray::toArray() { return dnsarray_internal::exportArray(elements_, false); }
+
+char** DnsArray::toArray() const { return dnsarray_internal::exportArray(elements_, false); }
+
+char** DnsArray::toNullTerminatedArray() const { return dnsarray_internal::exportArray(elements_, true); }
+
+void DnsArray::freeArray(char** array, std::size_t count) noexcept {
+    if (array == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::free(array[i]);
+    }
+    std::free(array);
+}
+
+void DnsArray::freeArray(char** array) noexcept {
+    if (array == nullptr) {
+        return;
+    }
+    for (char** slot = array; *slot != nullptr; ++slot) {
+        std::free(*slot);
+    }
+    std::free(array);
 }

@@ -7,6 +7,7 @@ set -euo pipefail
 build=$1
 source=$(cd "$2" && pwd)
 version=$3  # the Debian version: upstream-revision
+upstream=${version%-*}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,13 +31,13 @@ expect_files() {  # package extended-regex
 expect_field libdnsarray0 Package '^libdnsarray0$'
 expect_field libdnsarray0 Section '^libs$'
 expect_field libdnsarray0 Depends 'libc6.*libstdc\+\+6'
-expect_files libdnsarray0 '^\./usr/lib/([^ ]*/)?libdnsarray\.so\.0 \./usr/lib/([^ ]*/)?libdnsarray\.so\.0\.1\.0 $'
+expect_files libdnsarray0 "^\./usr/lib/([^ ]*/)?libdnsarray\.so\.0 \./usr/lib/([^ ]*/)?libdnsarray\.so\.${upstream//./\\.} \$"
 dpkg-deb -e libdnsarray0_"$version"_*.deb control
 grep -qx 'libdnsarray 0 libdnsarray0 (>= [0-9.~-]*)' control/shlibs || fail "libdnsarray0: shlibs is '$(cat control/shlibs)'"
 
 expect_field libdnsarray-dev Package '^libdnsarray-dev$'
 expect_field libdnsarray-dev Depends "^libdnsarray0 \(= $version\)$"
-for wanted in 'include/DnsArray\.h' 'libdnsarray\.so ' 'cmake/DnsArray/DnsArrayConfig\.cmake' \
+for wanted in 'include/DnsArray\.h' 'include/dnsarray/c\.h' 'libdnsarray\.so ' 'cmake/DnsArray/DnsArrayConfig\.cmake' \
     'cmake/DnsArray/DnsArrayConfigVersion\.cmake' 'cmake/DnsArray/DnsArrayTargets\.cmake' 'pkgconfig/dnsarray\.pc'; do
     expect_files libdnsarray-dev "$wanted"
 done

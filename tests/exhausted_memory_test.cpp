@@ -3,10 +3,12 @@
 // at each point the operation must throw std::bad_alloc, keep its promise about
 // the array's state, and leak nothing.
 #include <DnsArray.h>
+#include <dnsarray/c.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -71,6 +73,41 @@ TEST(ExhaustedMemory, ToArrayReleasesEverythingAndLeavesTheArrayUnchanged) {
     });
     RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_EQ(points, static_cast<long>(kElements.size()) + 1);  // the block and each copy
+}
+
+TEST(ExhaustedMemory, NullTerminatedExportIsAllOrNothing) {
+    const long points = sweep([](long k) {
+        SCOPED_TRACE(k);
+        const DnsArray array = arrayOf(kElements);
+        char** block = nullptr;
+        const Outcome outcome = runFailing(k, [&] { block = array.toNullTerminatedArray(); });
+        EXPECT_EQ(outcome.threw, outcome.failed);
+        if (outcome.threw) {
+            EXPECT_EQ(outcome.live, 0);
+        } else {
+            EXPECT_EQ(block[kElements.size()], nullptr);
+            DnsArray::freeArray(block);
+        }
+        EXPECT_THAT(values(DnsArray(array)), ElementsAreArray(kElements));
+        return outcome.failed;
+    });
+    RecordProperty("failure_points", static_cast<int>(points));
+    EXPECT_EQ(points, static_cast<long>(kElements.size()) + 1);  // the block and each copy
+}
+
+TEST(ExhaustedMemory, FromValuesLeavesNothing) {
+    const long points = sweep([](long k) {
+        SCOPED_TRACE(k);
+        const Outcome outcome = runFailing(k, [] {
+            DnsArray list = DnsArray::fromValues({kLong + "1", kLong + "2"});
+            DnsArray range = DnsArray::fromValues(kElements.begin(), kElements.end());
+        });
+        EXPECT_EQ(outcome.threw, outcome.failed);
+        EXPECT_EQ(outcome.live, 0);
+        return outcome.failed;
+    });
+    RecordProperty("failure_points", static_cast<int>(points));
+    EXPECT_GE(points, 2 + static_cast<long>(kElements.size()));
 }
 
 TEST(ExhaustedMemory, CopyConstructionLeavesTheSourceIntact) {
@@ -163,5 +200,133 @@ TEST(ExhaustedMemory, ToStringLeaksNothing) {
     RecordProperty("failure_points", static_cast<int>(points));
     EXPECT_EQ(points, 1);  // the result is allocated once
 }
+
+// The C interface: every allocating function reports -ENOMEM (or NULL) at each
+// failing allocation, with the same state promises as the members it wraps.
+namespace c_interface {
+
+using failing_alloc::Scope;
+
+dnsarray* filled() {
+    dnsarray* a = dnsarray_new();
+    for (const std::string& element : kElements) {
+        dnsarray_add(a, element.data(), element.size());
+    }
+    return a;
+}
+
+// Whether the elements are `expected`'s first ones, without allocating.
+bool holdsPrefixOf(const dnsarray* a, const std::vector<std::string>& expected) {
+    struct Walk {
+        const std::vector<std::string>* expected;
+        std::size_t at;
+    } walk{&expected, 0};
+    const int rc = dnsarray_foreach(
+        a,
+        [](const char* value, std::size_t length, void* user) {
+            auto* w = static_cast<Walk*>(user);
+            const bool same = w->at < w->expected->size() &&
+                              (*w->expected)[w->at].compare(0, std::string::npos, value, length) == 0;
+            ++w->at;
+            return same ? 0 : 1;
+        },
+        &walk);
+    return rc == 0;
+}
+
+TEST(ExhaustedMemoryC, NewGivesNull) {
+    const long points = sweep([](long k) {
+        Scope scope(k);
+        dnsarray* a = dnsarray_new();
+        EXPECT_EQ(a == nullptr, scope.failed());
+        dnsarray_free(a);
+        EXPECT_EQ(scope.live(), 0);
+        return scope.failed();
+    });
+    EXPECT_EQ(points, 1);
+}
+
+TEST(ExhaustedMemoryC, ReadKeepsWhatItAppended) {
+    const long points = sweep([](long k) {
+        SCOPED_TRACE(k);
+        dnsarray* a = dnsarray_new();
+        Scope scope(k);
+        const int rc = dnsarray_read(a, kText, DNSARRAY_NUL_TERMINATED);
+        EXPECT_EQ(rc, scope.failed() ? -ENOMEM : 0);
+        EXPECT_TRUE(holdsPrefixOf(a, kRead));
+        EXPECT_EQ(dnsarray_size(a) == kRead.size(), rc == 0);
+        dnsarray_free(a);
+        EXPECT_EQ(scope.live(), 0);
+        return scope.failed();
+    });
+    EXPECT_GE(points, static_cast<long>(kRead.size()));
+}
+
+TEST(ExhaustedMemoryC, AddLeavesTheArrayUnchanged) {
+    const std::string value = kLong + "new";
+    const long points = sweep([&value](long k) {
+        SCOPED_TRACE(k);
+        dnsarray* a = filled();
+        Scope scope(k);
+        const int rc = dnsarray_add(a, value.data(), value.size());
+        EXPECT_EQ(rc, scope.failed() ? -ENOMEM : 0);
+        if (rc != 0) {
+            EXPECT_EQ(scope.live(), 0);
+            EXPECT_EQ(dnsarray_size(a), kElements.size());
+            EXPECT_TRUE(holdsPrefixOf(a, kElements));
+        }
+        dnsarray_free(a);
+        return scope.failed();
+    });
+    EXPECT_EQ(points, 2);  // the node and the string: no temporary
+}
+
+TEST(ExhaustedMemoryC, ExportsAreAllOrNothing) {
+    const long points = sweep([](long k) {
+        SCOPED_TRACE(k);
+        dnsarray* a = filled();
+        char* text = nullptr;
+        char** strv = nullptr;
+        bool failed = false;
+        {
+            Scope scope(k);
+            const int rc = dnsarray_to_text(a, &text, nullptr);
+            EXPECT_EQ(rc, scope.failed() ? -ENOMEM : 0);
+            EXPECT_EQ(text == nullptr, rc != 0);
+            std::free(text);
+            EXPECT_EQ(scope.live(), 0);
+            failed = scope.failed();
+        }
+        {
+            Scope scope(k);
+            const int rc = dnsarray_to_strv(a, &strv);
+            EXPECT_EQ(rc, scope.failed() ? -ENOMEM : 0);
+            EXPECT_EQ(strv == nullptr, rc != 0);
+            dnsarray_strv_free(strv);
+            EXPECT_EQ(scope.live(), 0);
+            failed = failed || scope.failed();
+        }
+        EXPECT_TRUE(holdsPrefixOf(a, kElements));
+        dnsarray_free(a);
+        return failed;
+    });
+    EXPECT_EQ(points, static_cast<long>(kElements.size()) + 1);  // to_strv's block and copies; to_text's 1
+}
+
+TEST(ExhaustedMemoryC, QueriesAllocateNothing) {
+    dnsarray* a = filled();
+    const std::vector<std::string> kept = {"a", kLong + "1", ""};
+    Scope scope(1);  // the first allocation would fail, and show
+    EXPECT_EQ(dnsarray_size(a), kElements.size());
+    EXPECT_TRUE(dnsarray_contains(a, kElements[1].data(), kElements[1].size()));
+    EXPECT_FALSE(dnsarray_contains(a, kLong.data(), kLong.size()));
+    EXPECT_EQ(dnsarray_remove(a, kElements[3].data(), kElements[3].size()), 1U);
+    EXPECT_EQ(dnsarray_remove(a, kLong.data(), kLong.size()), 0U);
+    EXPECT_TRUE(holdsPrefixOf(a, kept));
+    EXPECT_FALSE(scope.failed());
+    dnsarray_free(a);
+}
+
+}  // namespace c_interface
 
 }  // namespace

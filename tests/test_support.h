@@ -8,11 +8,9 @@
 #include <vector>
 
 // The elements as seen through begin() and end().
-inline std::vector<std::string> values(DnsArray& array) {
+inline std::vector<std::string> values(const DnsArray& array) {
     return std::vector<std::string>(array.begin(), array.end());
 }
-
-inline std::vector<std::string> values(DnsArray&& array) { return values(array); }
 
 inline DnsArray arrayOf(const std::vector<std::string>& elements) {
     DnsArray array;

@@ -2,12 +2,15 @@
 #include <DnsArray.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "reference.h"
 #include "test_support.h"
 
 using ::testing::ElementsAre;
@@ -65,25 +68,6 @@ TEST(Read, NullTextReadsAsEmpty) {
     EXPECT_EQ(array.size(), 0U);
 }
 
-// The reader's rules taken literally: drop every space and brace, then cut at
-// each ';' and keep the non-empty pieces.
-std::vector<std::string> literalRead(std::string text) {
-    text.erase(
-        std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '{' || c == '}'; }),
-        text.end());
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (const char c : text + ";") {
-        if (c != ';') {
-            piece += c;
-        } else if (!piece.empty()) {
-            pieces.push_back(piece);
-            piece.clear();
-        }
-    }
-    return pieces;
-}
-
 TEST(Read, AgreesWithTheRulesOnValuesOfEveryLengthAndPlace) {
     // Values from 1 to 300 bytes with separators sprinkled in, so that values
     // start, end and hold dropped bytes at every offset of the reader's blocks.
@@ -103,7 +87,7 @@ TEST(Read, AgreesWithTheRulesOnValuesOfEveryLengthAndPlace) {
         SCOPED_TRACE(::testing::PrintToString(text));
         DnsArray array;
         array.splitArrayStr(text);
-        ASSERT_THAT(values(array), ElementsAreArray(literalRead(text)));
+        ASSERT_THAT(values(array), ElementsAreArray(reference::read(text)));
     }
 }
 
@@ -119,6 +103,18 @@ TEST(Read, SplitArrayStrAppendsAfterExistingElements) {
     DnsArray array("{ a; b; }");
     array.splitArrayStr("{ b; c; }");
     EXPECT_THAT(values(array), ElementsAre("a", "b", "b", "c"));
+}
+
+TEST(Read, PopulateOnANonEmptyArrayNeverTouchesTheText) {
+    // Any read of a page with no access rights faults, whatever the build.
+    const long page = sysconf(_SC_PAGESIZE);
+    void* mapped =
+        mmap(nullptr, static_cast<std::size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    DnsArray array("{ a; }");
+    EXPECT_FALSE(array.populate(static_cast<const char*>(mapped)));
+    EXPECT_THAT(values(array), ElementsAre("a"));
+    munmap(mapped, static_cast<std::size_t>(page));
 }
 
 TEST(Read, PopulateReadsOnlyWhileEmpty) {
@@ -165,7 +161,7 @@ TEST(Write, RoundTripOfQualifyingElements) {
     std::mt19937 random(20261231);
     std::string alphabet;
     for (int c = 1; c < 256; ++c) {
-        if (c != ' ' && c != '{' && c != '}' && c != ';') {
+        if (!reference::isDropped(static_cast<char>(c)) && c != ';') {
             alphabet += static_cast<char>(c);
         }
     }

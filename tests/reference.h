@@ -1,41 +1,44 @@
 // SPDX-License-Identifier: MIT
-// Plain models of the array, written as directly as possible, for the fuzzers
-// to hold the library against.
-#ifndef DNSARRAY_FUZZ_REFERENCE_H
-#define DNSARRAY_FUZZ_REFERENCE_H
+// The one reference model of the text form and of the element rules, written
+// as directly as possible: the unit tests, the fuzz targets and the benchmark's
+// "literal" contender all hold the library against it.
+#ifndef DNSARRAY_TESTS_REFERENCE_H
+#define DNSARRAY_TESTS_REFERENCE_H
 
 #include <DnsArray.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace reference {
 
+// The bytes that the reader drops wherever they stand.
+inline bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
+
 // The reader taken literally: erase each dropped byte where it stands, then cut
 // at every ';' and keep the non-empty pieces. Quadratic, and obviously right.
-inline std::vector<std::string> read(std::string text) {
+template <typename Values = std::vector<std::string>>
+Values read(std::string text) {
     for (const char dropped : {' ', '{', '}'}) {
         std::size_t pos = 0;
         while ((pos = text.find(dropped, pos)) != std::string::npos) {
             text.erase(pos, 1);
         }
     }
-    std::vector<std::string> values;
+    Values values;
     std::size_t start = text.find_first_not_of(';');
     while (start != std::string::npos) {
         std::size_t end = text.find(';', start);
         if (end == std::string::npos) {
             end = text.size();
         }
-        values.push_back(text.substr(start, end - start));
+        values.emplace_back(text, start, end - start);
         start = text.find_first_not_of(';', end);
     }
     return values;
 }
 
+// The written form: each value up to its first NUL byte.
 inline std::string write(const std::vector<std::string>& values) {
     std::string text = "{ ";
     for (const std::string& value : values) {
@@ -60,15 +63,7 @@ inline std::string removeAll(const std::string& text, const std::string& pattern
     return kept.append(text, from, std::string::npos);
 }
 
-inline std::vector<std::string> values(DnsArray& array) { return {array.begin(), array.end()}; }
-
-// Aborts with a message: libFuzzer keeps the input that got here.
-inline void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
+inline std::vector<std::string> values(const DnsArray& array) { return {array.begin(), array.end()}; }
 
 }  // namespace reference
 

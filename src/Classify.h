@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The reader's classifier: one bit per byte of a 64-byte block, for ';' and for
+// the bytes it drops. Both forms are always compiled (where SSE2 exists) so
+// that the tests can hold them against each other; `classify` is the one
+// selection the reader uses.
+#ifndef DNSARRAY_SRC_CLASSIFY_H
+#define DNSARRAY_SRC_CLASSIFY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dnsarray_internal {
+
+constexpr std::size_t kBlock = 64;  // bytes classified at once, one bit each
+
+// The reader drops these bytes wherever they stand, inside a value too.
+inline bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
+
+// Bit i tells what byte i of the block is.
+struct Classes {
+    std::uint64_t semicolons;
+    std::uint64_t dropped;
+};
+
+inline Classes classifyPortable(const char* block) {
+    Classes classes{0, 0};
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        classes.dropped |= static_cast<std::uint64_t>(isDropped(block[i])) << i;
+        classes.semicolons |= static_cast<std::uint64_t>(block[i] == ';') << i;
+    }
+    return classes;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes per comparison. Forced inline whatever the size heuristics say:
+// it is the body of the reader's hot loop, and its masks should stay in
+// registers.
+__attribute__((always_inline)) inline Classes classifySse2(const char* block) {
+    Classes classes{0, 0};
+    for (std::size_t i = 0; i < kBlock; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
+        const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+        classes.dropped |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(dropped))) << i;
+        classes.semicolons |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(semicolons)))
+                              << i;
+    }
+    return classes;
+}
+#endif
+
+// The reader's classifier: the one place where the build chooses.
+#if defined(__SSE2__) && !defined(DNSARRAY_PORTABLE_READER)
+constexpr bool kPortableReader = false;
+__attribute__((always_inline)) inline Classes classify(const char* block) { return classifySse2(block); }
+#else
+constexpr bool kPortableReader = true;
+inline Classes classify(const char* block) { return classifyPortable(block); }
+#endif
+
+}  // namespace dnsarray_internal
+
+#endif

@@ -1,0 +1,170 @@
+/* SPDX-License-Identifier: MIT */
+/* The C interface, from C: every function, its errors and its edge rules. */
+#include <dnsarray/c.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                  \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            ++failures;                                                                   \
+        }                                                                                 \
+    } while (0)
+
+#define NUL DNSARRAY_NUL_TERMINATED
+
+/* The written form, freed here. */
+static int text_is(const dnsarray *a, const char *expected) {
+    char *text = NULL;
+    size_t length = 0;
+    if (dnsarray_to_text(a, &text, &length) != 0) {
+        return 0;
+    }
+    const int same = strcmp(text, expected) == 0 && length == strlen(expected);
+    free(text);
+    return same;
+}
+
+struct collected {
+    char values[8][16];
+    size_t lengths[8];
+    int count;
+    int stop_after;
+};
+
+static int collect(const char *value, size_t length, void *user) {
+    struct collected *c = user;
+    memcpy(c->values[c->count], value, length);
+    c->lengths[c->count] = length;
+    ++c->count;
+    return c->count == c->stop_after ? 42 : 0;
+}
+
+static void reading(void) {
+    static const struct {
+        const char *text;
+        size_t length;
+        const char *written;
+        size_t size;
+    } cases[] = {
+        {"{ a; b; }", NUL, "{ a; b; }", 2},
+        {";;a;;;b;;", NUL, "{ a; b; }", 2},
+        {"a{b}c", NUL, "{ abc; }", 1},
+        {"{ a b; }", NUL, "{ ab; }", 1},
+        {"{a;b;c}x;y", NUL, "{ a; b; cx; y; }", 4},
+        {"", NUL, "{ }", 0},
+        {"a;b", 1, "{ a; }", 1},       /* the length bounds the text */
+        {"x\0y;z", 5, "{ x; z; }", 2}, /* a NUL byte is a value byte; written up to it */
+        {"x\0y;z", NUL, "{ x; }", 1},  /* ... unless it ends the text */
+        {NULL, 0, "{ }", 0},
+        {NULL, NUL, "{ }", 0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        dnsarray *a = dnsarray_new();
+        CHECK(a != NULL);
+        CHECK(dnsarray_read(a, cases[i].text, cases[i].length) == 0);
+        CHECK(dnsarray_size(a) == cases[i].size);
+        if (!text_is(a, cases[i].written)) {
+            fprintf(stderr, "reading case %zu\n", i);
+            ++failures;
+        }
+        dnsarray_free(a);
+    }
+}
+
+static void editing(void) {
+    dnsarray *a = dnsarray_new();
+    CHECK(dnsarray_read(a, "x;a", NUL) == 0);
+    CHECK(dnsarray_read(a, "x", NUL) == 0);  /* appends */
+    CHECK(dnsarray_add(a, "a b", NUL) == 0); /* taken as it is */
+    CHECK(dnsarray_add(a, NULL, 0) == 0);    /* the empty value */
+    CHECK(dnsarray_add(a, "p\0q", 3) == 0);
+    CHECK(dnsarray_size(a) == 6);
+    CHECK(dnsarray_contains(a, "a b", NUL));
+    CHECK(dnsarray_contains(a, "", 0));
+    CHECK(dnsarray_contains(a, NULL, 0));
+    CHECK(dnsarray_contains(a, "p\0q", 3));
+    CHECK(!dnsarray_contains(a, "p", NUL)); /* whole lengths only */
+    CHECK(!dnsarray_contains(a, "A", NUL)); /* no case folding */
+    CHECK(!dnsarray_contains(a, NULL, 1));
+    CHECK(dnsarray_remove(a, "x", NUL) == 2);
+    CHECK(dnsarray_remove(a, "x", NUL) == 0);
+    CHECK(dnsarray_remove(a, NULL, 5) == 0);
+    CHECK(dnsarray_remove(a, "", 0) == 1);
+    CHECK(text_is(a, "{ a; a b; p; }"));
+
+    struct collected c = {.count = 0, .stop_after = 0};
+    CHECK(dnsarray_foreach(a, collect, &c) == 0);
+    CHECK(c.count == 3);
+    CHECK(c.lengths[2] == 3 && memcmp(c.values[2], "p\0q", 3) == 0); /* elements passed whole */
+    struct collected early = {.count = 0, .stop_after = 2};
+    CHECK(dnsarray_foreach(a, collect, &early) == 42);
+    CHECK(early.count == 2);
+
+    char **strv = NULL;
+    CHECK(dnsarray_to_strv(a, &strv) == 0);
+    CHECK(strcmp(strv[0], "a") == 0 && strcmp(strv[1], "a b") == 0 && strcmp(strv[2], "p") == 0);
+    CHECK(strv[3] == NULL);
+    dnsarray_strv_free(strv);
+    dnsarray_free(a);
+
+    dnsarray *empty = dnsarray_new();
+    CHECK(dnsarray_to_strv(empty, &strv) == 0 && strv != NULL && strv[0] == NULL);
+    dnsarray_strv_free(strv);
+    char *text = NULL;
+    CHECK(dnsarray_to_text(empty, &text, NULL) == 0 && strcmp(text, "{ }") == 0);
+    free(text);
+    dnsarray_free(empty);
+}
+
+static int never(const char *value, size_t length, void *user) {
+    (void)value;
+    (void)length;
+    (void)user;
+    return 1;
+}
+
+static void invalid_arguments(void) {
+    dnsarray *a = dnsarray_new();
+    char *text = (char *)"untouched";
+    char **strv = (char **)&text;
+    CHECK(dnsarray_read(NULL, "a", NUL) == -EINVAL);
+    CHECK(dnsarray_read(a, NULL, 3) == -EINVAL);
+    CHECK(dnsarray_add(NULL, "a", NUL) == -EINVAL);
+    CHECK(dnsarray_add(a, NULL, 1) == -EINVAL);
+    CHECK(dnsarray_add(a, NULL, NUL) == -EINVAL);
+    CHECK(dnsarray_to_text(NULL, &text, NULL) == -EINVAL);
+    CHECK(dnsarray_to_text(a, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_to_strv(NULL, &strv) == -EINVAL);
+    CHECK(dnsarray_to_strv(a, NULL) == -EINVAL);
+    CHECK(dnsarray_foreach(NULL, never, NULL) == -EINVAL);
+    CHECK(dnsarray_foreach(a, NULL, NULL) == -EINVAL);
+    CHECK(strcmp(text, "untouched") == 0 && strv == (char **)&text);
+    CHECK(dnsarray_size(a) == 0); /* the failed calls changed nothing */
+    CHECK(dnsarray_remove(NULL, "a", NUL) == 0);
+    CHECK(!dnsarray_contains(NULL, "a", NUL));
+    CHECK(dnsarray_size(NULL) == 0);
+    dnsarray_free(NULL);
+    dnsarray_strv_free(NULL);
+    dnsarray_free(a);
+}
+
+static void version(void) { CHECK(strcmp(dnsarray_version(), DNSARRAY_EXPECTED_VERSION) == 0); }
+
+int main(void) {
+    reading();
+    editing();
+    invalid_arguments();
+    version();
+    if (failures != 0) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    puts("c interface: all checks passed");
+    return 0;
+}
