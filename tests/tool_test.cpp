@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The dnsarray command, run as a user would: arguments and standard input in;
-// standard output, the first word of standard error, and the exit status out.
+// standard output, standard error and the exit status out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,9 +19,10 @@ namespace {
 struct Result {
     std::string out;
     std::string err;
-    std::string errWord;  // up to the first space
     int status = -1;
 };
+
+const std::string kUsageLine = "usage: dnsarray [OPTION]... [TEXT]\n";
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,9 +30,10 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the command with `input` on standard input (a path to open when
-// `inputIsPath`), optionally under an address-space limit.
+// `inputIsPath`), optionally under an address-space limit or with standard
+// output sent to `outPath` instead of a file that is read back.
 Result run(const std::vector<std::string>& args, const std::string& input, bool inputIsPath = false,
-           rlim_t addressSpace = 0) {
+           rlim_t addressSpace = 0, const std::string& outPath = "") {
     char dir[] = "/tmp/dnsarray-tool-test-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         ADD_FAILURE() << "mkdtemp";
@@ -49,7 +51,8 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
             setrlimit(RLIMIT_AS, &limit);
         }
         const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open((base + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out =
+            open((outPath.empty() ? base + "/out" : outPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open((base + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
@@ -67,7 +70,6 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
     Result result;
     result.out = slurp(base + "/out");
     result.err = slurp(base + "/err");
-    result.errWord = result.err.substr(0, result.err.find(' '));
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::remove((base + "/out").c_str());
     std::remove((base + "/err").c_str());
@@ -81,14 +83,16 @@ TEST(Tool, Table) {
         std::vector<std::string> args;
         std::string input;
         std::string out;
-        std::string errWord;
+        std::string err;  // the whole of standard error
         int status;
     };
+    const std::string usage = kUsageLine;
     const Case cases[] = {
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
         {{}, "{ a;b }", "{ a; b; }\n", "", 0},
         {{"-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
+        {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read
         {{}, std::string("a\0b;c", 5), std::string("{ a; c; }\n"), "", 0},  // NUL read, written up to it
         {{"--list"}, std::string("a\0b;c", 5), std::string("a\0b\nc\n", 6), "", 0},
         {{"--add", "c", "--remove", "a", "--add", "a", "a;b"}, "", "{ b; c; a; }\n", "", 0},
@@ -97,33 +101,54 @@ TEST(Tool, Table) {
         {{"--count", ";;a;;b;;"}, "", "2\n", "", 0},
         {{"--contains", "b", "a;b"}, "", "", "", 0},
         {{"--contains", "B", "a;b"}, "", "", "", 1},
+        // Edits apply before every output mode.
+        {{"--add", "c", "--remove", "a", "--list", "a;b"}, "", "b\nc\n", "", 0},
+        {{"--remove", "a", "--add", "c", "--add", "d", "--count", "a;b;a"}, "", "3\n", "", 0},
+        {{"--add", "z", "--contains", "z", "a"}, "", "", "", 0},
+        {{"--remove", "a", "--contains", "a", "a;b"}, "", "", "", 1},
         {{"--version"}, "", "dnsarray " DNSARRAY_VERSION "\n", "", 0},
-        {{"--bogus"}, "", "", "dnsarray:", 2},
-        {{"-x"}, "", "", "dnsarray:", 2},
-        {{"--add"}, "", "", "dnsarray:", 2},
-        {{"--contains"}, "", "", "dnsarray:", 2},
-        {{"a", "b"}, "", "", "dnsarray:", 2},
-        {{"--list", "--count", "a"}, "", "", "dnsarray:", 2},
+        {{"--bogus"}, "", "", "dnsarray: unknown option '--bogus'\n" + usage, 2},
+        {{"-x"}, "", "", "dnsarray: unknown option '-x'\n" + usage, 2},
+        {{"-xy"}, "", "", "dnsarray: unknown option '-x'\n" + usage, 2},  // grouped: the first one
+        {{"--add"}, "", "", "dnsarray: option '--add' needs an argument\n" + usage, 2},
+        {{"--remove"}, "", "", "dnsarray: option '--remove' needs an argument\n" + usage, 2},
+        {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + usage, 2},
+        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + usage, 2},
+        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + usage, 2},
+        {{"--list", "--count", "a"},
+         "",
+         "",
+         "dnsarray: --list, --count and --contains exclude each other\n" + usage,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
         const Result result = run(c.args, c.input);
         EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.errWord, c.errWord);
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
     }
 }
 
-TEST(Tool, HelpGoesToStandardOutput) {
+TEST(Tool, HelpGoesToStandardOutputAndNamesEveryOption) {
     const Result result = run({"--help"}, "");
-    EXPECT_EQ(result.out.rfind("usage: dnsarray [OPTION]... [TEXT]\n", 0), 0U) << result.out;
+    EXPECT_EQ(result.out.rfind(kUsageLine, 0), 0U) << result.out;
+    for (const char* option :
+         {"--add VALUE", "--remove VALUE", "--list", "--count", "--contains VALUE", "--help", "--version"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(Tool, UsageErrorsAddTheUsageLine) {
-    const Result result = run({"--bogus"}, "");
-    EXPECT_EQ(result.err, "dnsarray: unknown option '--bogus'\nusage: dnsarray [OPTION]... [TEXT]\n");
+TEST(Tool, AFailedWriteIsAFailure) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"a;b"}, {"--list", "a;b"}, {"--version"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = run(args, "", false, 0, "/dev/full");
+        EXPECT_EQ(result.err, "dnsarray: cannot write standard output: No space left on device\n");
+        EXPECT_EQ(result.status, 1);
+    }
 }
 
 TEST(Tool, UnreadableInputNamesTheReason) {

@@ -51,6 +51,14 @@ struct Options {
     std::exit(1);
 }
 
+// Output that did not reach its destination is a failure, --help and --version
+// included: a script must not take a full disk for success.
+void write(const std::string& out) {
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        fail(std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+}
+
 void setOutput(Options& options, Output output) {
     if (options.output != Output::text && options.output != output) {
         usageError("--list, --count and --contains exclude each other");
@@ -102,11 +110,10 @@ Options parse(int argc, char** argv) {
                 options.probe = optarg;
                 break;
             case kHelpOpt:
-                std::fputs(kUsage, stdout);
-                std::fputs(kHelp, stdout);
+                write(std::string(kUsage) + kHelp);
                 std::exit(0);
             case kVersion:
-                std::puts("dnsarray " DNSARRAY_VERSION);
+                write("dnsarray " DNSARRAY_VERSION "\n");
                 std::exit(0);
             case ':':
                 for (const option& known : longOptions) {
@@ -173,9 +180,7 @@ int run(const Options& options) {
         case Output::contains:
             return array.isPresent(options.probe) ? 0 : 1;
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        fail(std::string("cannot write standard output: ") + std::strerror(errno));
-    }
+    write(out);
     return 0;
 }
 
