@@ -4,9 +4,13 @@
 // deterministic inputs. A counting allocator reports allocations per operation.
 #include <DnsArray.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -348,9 +352,66 @@ const std::pair<const char*, Body> kGrowth[] = {
      }},
 };
 
+#ifdef DNSARRAY_TOOL
+// The command against the library's own read-and-write of the same text: the
+// command also drops white space, streams in blocks and writes to a file.
+void toolThroughput(benchmark::State& state, Input& in) {
+    char path[] = "/tmp/dnsarray-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, in.text.data(), in.text.size()) != static_cast<ssize_t>(in.text.size())) {
+        state.SkipWithError("cannot write the input file");
+        return;
+    }
+    close(fd);
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            execl(DNSARRAY_TOOL, DNSARRAY_TOOL, "-f", path, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the command failed");
+            break;
+        }
+    }
+    std::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
+}
+
+void libraryReadWrite(benchmark::State& state, Input& in) {
+    std::FILE* out = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        const DnsArray array(in.text.c_str());
+        const std::string text = array.toString();
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    std::fclose(out);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef DNSARRAY_TOOL
+    for (const char* shape : {"typical", "dense"}) {
+        for (const std::size_t size : {MiB, 8 * MiB}) {
+            const std::string suffix = std::string("/") + shape + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(("tool_command" + suffix).c_str(), [shape,
+                                                                             size](benchmark::State& state) {
+                toolThroughput(state, input(shape, size));
+            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("tool_library" + suffix).c_str(), [shape,
+                                                                             size](benchmark::State& state) {
+                libraryReadWrite(state, input(shape, size));
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
+#endif
     for (const char* shape : {"typical", "dense"}) {
         for (const std::size_t size : {KiB, 64 * KiB, MiB, 8 * MiB}) {
             for (const auto& benchmark : kBenchmarks) {

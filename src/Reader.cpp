@@ -51,15 +51,16 @@ bool oneRun(std::uint64_t bits) {
     return (run & (run + 1)) == 0;
 }
 
-// Copies the kept bytes of from[0, steps) to `out` and gives their count.
-// Branch-free: every byte is written and only a kept one advances, so `out`
-// needs room for the kept count, plus one when the last step is not kept.
+// Copies the kept bytes of from[0, steps) to `out` and gives their count;
+// kept(i) is 1 for a byte to keep, else 0. Branch-free: every byte is written
+// and only a kept one advances, so `out` needs room for the kept count, plus
+// one when the last step is not kept.
 template <typename Kept>
 std::size_t compact(const char* from, std::size_t steps, Kept kept, char* out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < steps; ++i) {
         out[count] = from[i];
-        count += kept(i) ? 1 : 0;
+        count += kept(i);
     }
     return count;
 }
@@ -86,7 +87,7 @@ void appendInBlock(Elements& elements, const char* block, std::size_t available,
 // byte inside: compacted on the stack when short, else straight into an element
 // sized first (its last byte is kept, so compaction stays within the length).
 void appendAcrossBlocks(Elements& elements, const char* from, std::size_t span) {
-    const auto kept = [from](std::size_t i) { return !isDropped(from[i]); };
+    const auto kept = [from](std::size_t i) { return isDropped(from[i]) ? std::size_t{0} : std::size_t{1}; };
     constexpr std::size_t kShort = 256;
     if (span <= kShort) {
         char buffer[kShort];

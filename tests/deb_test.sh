@@ -45,7 +45,7 @@ done
 
 expect_field dnsarray Package '^dnsarray$'
 expect_field dnsarray Depends "libdnsarray0 \(= $version\)"
-expect_files dnsarray '^\./usr/bin/dnsarray $'
+expect_files dnsarray '^\./usr/bin/dnsarray \./usr/share/man/man1/dnsarray\.1 $'
 
 # -c4: any symbol lost or added against the committed file fails.
 dpkg-deb -x libdnsarray0_"$version"_*.deb root

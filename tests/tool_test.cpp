@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,28 @@ struct Result {
 };
 
 const std::string kUsageLine = "usage: dnsarray [OPTION]... [TEXT]\n";
+const std::string kTryHelp = "Try 'dnsarray --help' for more information.\n";
+
+// A file holding `content`, removed with the object.
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        char name[] = "/tmp/dnsarray-tool-file-XXXXXX";
+        const int fd = mkstemp(name);
+        path_ = name;
+        if (fd >= 0) {
+            (void)!write(fd, content.data(), content.size());
+            close(fd);
+        }
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,97 +104,217 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
 
 TEST(Tool, Table) {
     struct Case {
-        std::vector<std::string> args;
-        std::string input;
+        std::vector<std::string> args;  // "FILE" stands for a file holding `file`
+        std::string input;              // standard input
         std::string out;
         std::string err;  // the whole of standard error
         int status;
+        std::string file = "";
     };
-    const std::string usage = kUsageLine;
+    const std::string tryHelp = kTryHelp;
+    const std::string crlf = "{\r\n  192.0.2.1;\r\n  ns1.example.net;\r\n}\r\n";
     const Case cases[] = {
+        // Input sources: TEXT, a file, standard input (only when neither is given).
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
         {{}, "{ a;b }", "{ a; b; }\n", "", 0},
-        {{"-"}, "x;y", "{ x; y; }\n", "", 0},
+        {{"-"}, "x;y", "{ x; y; }\n", "", 0},  // "-" names standard input, as it always has
+        {{"-f", "-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
         {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read
-        {{}, std::string("a\0b;c", 5), std::string("{ a; c; }\n"), "", 0},  // NUL read, written up to it
+        {{"--file", "FILE"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, crlf},  // CRLF, several lines
+        {{"-f", "FILE", "--contains", "ns1.example.net"}, "", "", "", 0, crlf},
+        {{"-f", "FILE", "a"}, "", "", "dnsarray: TEXT and --file exclude each other\n" + tryHelp, 2, "x"},
+        {{"-f", "/nonexistent/x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2},
+        {{"-f", "/"}, "", "", "dnsarray: /: Is a directory\n", 2},
+        // White space: dropped by default, kept with --exact.
+        {{}, "{ a;\n\tb; }\n", "{ a; b; }\n", "", 0},
+        {{"--exact", "--list"},
+         "a\tb;c\n",
+         "",  // a small output is held back from the error
+         "dnsarray: value 'c\\n' on line 1 cannot be listed: it holds a line feed\n",
+         2},
+        {{"--exact"}, "a\tb;", "{ a\tb; }\n", "", 0},
+        {{"--exact"},
+         std::string("a\0b;c", 5),
+         "",
+         "dnsarray: value 'a\\0b' on line 1 cannot be written: it holds a NUL byte\n",
+         2},
+        {{},
+         std::string("x;\n\na\0b;c", 9),
+         "",
+         "dnsarray: value 'a\\0b' on line 3 cannot be written: it holds a NUL byte\n",
+         2},
         {{"--list"}, std::string("a\0b;c", 5), std::string("a\0b\nc\n", 6), "", 0},
+        // List input and output.
+        {{"--from-list"}, "b\r\n\na\nc", "{ b; a; c; }\n", "", 0},
+        {{"--from-list", "-z"},
+         std::string("a b\0\0c\0", 7),
+         "",
+         "dnsarray: value 'a b' on record 1 cannot be written: it holds a space\n",
+         2},
+        {{"--from-list", "-z", "--list"},
+         std::string("a b\0\0c\nd", 8),
+         std::string("a b\0c\nd\0", 8),
+         "",
+         0},
+        {{"--from-list"},
+         "ok\n{x}\n",
+         "",
+         "dnsarray: value '{x}' on line 2 cannot be written: it holds a brace\n",
+         2},
+        {{"--from-list", "--exact"}, "a\tb\n", "{ a\tb; }\n", "", 0},
+        {{"--from-list"},
+         "a\tb\n",
+         "",
+         "dnsarray: value 'a\\tb' on line 1 cannot be written: it holds white space\n",
+         2},
+        {{"-l", "-z", "a;b"}, "", std::string("a\0b\0", 4), "", 0},
+        {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list or --list\n" + tryHelp, 2},
+        // Edits, in the order given, with every output mode.
         {{"--add", "c", "--remove", "a", "--add", "a", "a;b"}, "", "{ b; c; a; }\n", "", 0},
+        {{"-a", "x", "-r", "x", "a"}, "", "{ a; }\n", "", 0},
+        {{"-r", "x", "-a", "x", "x;a;x"}, "", "{ a; x; }\n", "", 0},
         {{"--remove", "x", "x;y;x"}, "", "{ y; }\n", "", 0},
-        {{"--list", "{ a; b c; }"}, "", "a\nbc\n", "", 0},
-        {{"--count", ";;a;;b;;"}, "", "2\n", "", 0},
-        {{"--contains", "b", "a;b"}, "", "", "", 0},
-        {{"--contains", "B", "a;b"}, "", "", "", 1},
-        // Edits apply before every output mode.
-        {{"--add", "c", "--remove", "a", "--list", "a;b"}, "", "b\nc\n", "", 0},
-        {{"--remove", "a", "--add", "c", "--add", "d", "--count", "a;b;a"}, "", "3\n", "", 0},
+        {{"-a", "c", "-r", "a", "-l", "a;b"}, "", "b\nc\n", "", 0},
+        {{"-r", "a", "-a", "c", "-a", "d", "-c", "a;b;a"}, "", "3\n", "", 0},
         {{"--add", "z", "--contains", "z", "a"}, "", "", "", 0},
         {{"--remove", "a", "--contains", "a", "a;b"}, "", "", "", 1},
-        {{"--version"}, "", "dnsarray " DNSARRAY_VERSION "\n", "", 0},
-        {{"--bogus"}, "", "", "dnsarray: unknown option '--bogus'\n" + usage, 2},
-        {{"-x"}, "", "", "dnsarray: unknown option '-x'\n" + usage, 2},
-        {{"-xy"}, "", "", "dnsarray: unknown option '-x'\n" + usage, 2},  // grouped: the first one
-        {{"--add"}, "", "", "dnsarray: option '--add' needs an argument\n" + usage, 2},
-        {{"--remove"}, "", "", "dnsarray: option '--remove' needs an argument\n" + usage, 2},
-        {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + usage, 2},
-        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + usage, 2},
-        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + usage, 2},
+        {{"--contains", "a", "--contains", "b", "a;b"}, "", "", "", 0},
+        {{"--contains", "a", "--contains", "B", "a;b"}, "", "", "", 1},
+        {{"--count", ";;a;;b;;"}, "", "2\n", "", 0},
+        {{"--remove", "p q", "--contains", "", "a"}, "", "", "", 1},  // any value may be removed or sought
+        // Refused --add values, in every mode.
+        {{"--add", "p q", "a"}, "", "", "dnsarray: --add 'p q' cannot be written: it holds a space\n", 2},
+        {{"--add", "", "--list", "a"}, "", "", "dnsarray: --add '' cannot be written: it is empty\n", 2},
+        {{"--add", "a;b", "--count", "a"},
+         "",
+         "",
+         "dnsarray: --add 'a;b' cannot be written: it holds a semicolon\n",
+         2},
+        {{"--add", "a\tb", "a"},
+         "",
+         "",
+         "dnsarray: --add 'a\\tb' cannot be written: it holds white space\n",
+         2},
+        {{"--exact", "--add", "a\tb", "a"}, "", "{ a; a\tb; }\n", "", 0},
+        {{"--exact", "--add", "a\nb", "a"},
+         "",
+         "",
+         "dnsarray: --add 'a\\nb' cannot be written: it holds a line end\n",
+         2},
+        // Usage errors name what is wrong, then point at --help.
+        {{"--bogus"}, "", "", "dnsarray: unknown option '--bogus'\n" + tryHelp, 2},
+        {{"-x"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
+        {{"-xy"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},  // grouped: the first one
+        {{"-lx"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
+        {{"--add"}, "", "", "dnsarray: option '--add' needs an argument\n" + tryHelp, 2},
+        {{"-r"}, "", "", "dnsarray: option '--remove' needs an argument\n" + tryHelp, 2},
+        {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + tryHelp, 2},
+        {{"-f"}, "", "", "dnsarray: option '--file' needs an argument\n" + tryHelp, 2},
+        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
+        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
         {{"--list", "--count", "a"},
          "",
          "",
-         "dnsarray: --list, --count and --contains exclude each other\n" + usage,
+         "dnsarray: --list, --count and --contains exclude each other\n" + tryHelp,
          2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
-        const Result result = run(c.args, c.input);
+        const TempFile file(c.file);
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args) {
+            arg = arg == "FILE" ? file.path() : arg;
+        }
+        const Result result = run(args, c.input);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
     }
 }
 
-TEST(Tool, HelpGoesToStandardOutputAndNamesEveryOption) {
-    const Result result = run({"--help"}, "");
-    EXPECT_EQ(result.out.rfind(kUsageLine, 0), 0U) << result.out;
-    for (const char* option :
-         {"--add VALUE", "--remove VALUE", "--list", "--count", "--contains VALUE", "--help", "--version"}) {
-        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+TEST(Tool, OutputReadsBackAndListsRoundTrip) {
+    const std::string text = "{\n  ns2.example.net;\n  192.0.2.1;\r\n  ns1.example.net;\n  192.0.2.1;\n}\n";
+    const Result once = run({}, text);
+    EXPECT_EQ(once.out, "{ ns2.example.net; 192.0.2.1; ns1.example.net; 192.0.2.1; }\n");
+    EXPECT_EQ(run({}, once.out).out, once.out);  // piped into itself
+    // --list | sort -u | --from-list
+    const Result listed = run({"--list"}, text);
+    std::vector<std::string> lines;
+    std::istringstream split(listed.out);
+    for (std::string line; std::getline(split, line);) {
+        lines.push_back(line);
     }
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    std::string sorted;
+    for (const std::string& line : lines) {
+        sorted += line + "\n";
+    }
+    EXPECT_EQ(run({"--from-list"}, sorted).out, "{ 192.0.2.1; ns1.example.net; ns2.example.net; }\n");
+    // And the same through NUL-terminated records.
+    const Result records = run({"--list", "-z"}, text);
+    EXPECT_EQ(run({"--from-list", "-z"}, records.out).out, once.out);
 }
 
-TEST(Tool, AFailedWriteIsAFailure) {
+TEST(Tool, HelpAndVersion) {
+    const Result help = run({"-h"}, "");
+    EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0U) << help.out;
+    for (const char* option :
+         {"-a, --add VALUE", "-r, --remove VALUE", "-l, --list", "-c, --count", "--contains VALUE",
+          "-f, --file FILE", "--from-list", "-z, --null", "--exact", "-h, --help", "-V, --version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.status, 0);
+    const Result version = run({"-V"}, "");
+    EXPECT_EQ(
+        version.out.rfind("dnsarray " DNSARRAY_VERSION "\nCopyright (c) 2026 the libdnsarray authors.\n", 0),
+        0U);
+    EXPECT_NE(version.out.find("MIT"), std::string::npos);
+    EXPECT_EQ(version.status, 0);
+}
+
+TEST(Tool, AFailedWriteIsAnError) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"a;b"}, {"--list", "a;b"}, {"--version"}}) {
+         {std::vector<std::string>{"a;b"}, {"--list", "a;b"}, {"--count", "a"}, {"--version"}, {"--help"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const Result result = run(args, "", false, 0, "/dev/full");
         EXPECT_EQ(result.err, "dnsarray: cannot write standard output: No space left on device\n");
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, 2);
     }
 }
 
 TEST(Tool, UnreadableInputNamesTheReason) {
     const Result result = run({}, "/", /*inputIsPath=*/true);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "dnsarray: cannot read standard input: Is a directory\n");
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "dnsarray: standard input: Is a directory\n");
+    EXPECT_EQ(result.status, 2);
+}
+
+TEST(Tool, ALateErrorLeavesAPrefixAndStillFails) {
+    // Far more than the first block is written before the refused value shows.
+    std::string input;
+    for (int i = 0; i < 20000; ++i) {
+        input += "value" + std::to_string(i) + ";";
+    }
+    const Result result = run({}, input + std::string("a\0b;", 4));
+    EXPECT_GT(result.out.size(), 65536U);
+    EXPECT_EQ(result.out.rfind("{ value0; value1; ", 0), 0U);
+    EXPECT_EQ(result.err, "dnsarray: value 'a\\0b' on line 1 cannot be written: it holds a NUL byte\n");
+    EXPECT_EQ(result.status, 2);
 }
 
 TEST(Tool, ExhaustedMemoryIsReported) {
 #ifdef DNSARRAY_SANITIZED
     GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
 #endif
-    // Far more values than 256 MiB of address space can hold as list nodes.
-    std::string input;
-    for (int i = 0; i < 4000000; ++i) {
-        input += "1234567;";
-    }
-    const Result result = run({}, input, false, rlim_t{256} << 20);
+    // One value far longer than 64 MiB of address space can hold.
+    const std::string input(std::size_t{96} << 20, 'v');
+    const Result result = run({}, input, false, rlim_t{64} << 20);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "dnsarray: out of memory\n");
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
 }
 
 }  // namespace
