@@ -5,6 +5,7 @@
 #include <DnsArray.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -363,13 +364,17 @@ void toolThroughput(benchmark::State& state, Input& in) {
         return;
     }
     close(fd);
+    // posix_spawn, not fork: copying this large process's page tables would
+    // cost more than the command itself.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>(DNSARRAY_TOOL), const_cast<char*>("-f"), path, nullptr};
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open("/dev/null", O_WRONLY);
-            dup2(out, 1);
-            execl(DNSARRAY_TOOL, DNSARRAY_TOOL, "-f", path, static_cast<char*>(nullptr));
-            _exit(127);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, DNSARRAY_TOOL, &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the command");
+            break;
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -378,6 +383,7 @@ void toolThroughput(benchmark::State& state, Input& in) {
             break;
         }
     }
+    posix_spawn_file_actions_destroy(&actions);
     std::remove(path);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
 }
@@ -404,7 +410,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("tool_command" + suffix).c_str(), [shape,
                                                                              size](benchmark::State& state) {
                 toolThroughput(state, input(shape, size));
-            })->Unit(benchmark::kMillisecond);
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark(("tool_library" + suffix).c_str(), [shape,
                                                                              size](benchmark::State& state) {
                 libraryReadWrite(state, input(shape, size));

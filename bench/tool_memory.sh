@@ -27,7 +27,7 @@ measure() {  # label, then the command's arguments
     local label=$1
     shift
     /usr/bin/time -f '%M %e' -o "$work/time" "$tool" "$@" >/dev/null || [ $? -eq 1 ]
-    read -r kib seconds <"$work/time"
+    read -r kib seconds < <(tail -n 1 "$work/time")
     printf '| %s | %d | %.1f |\n' "$label" $((kib / 1024)) "$seconds"
 }
 

@@ -22,8 +22,8 @@ using Seen = std::vector<std::pair<std::string, std::size_t>>;  // value, line
 Seen readInBlocks(InputForm form, bool exact, const std::string& input, std::size_t block) {
     Seen seen;
     ValueStream* self = nullptr;
-    ValueStream stream(form, exact, [&](const std::string& value, std::size_t position) {
-        seen.emplace_back(value, self->lineOf(position));
+    ValueStream stream(form, exact, [&](std::string_view value, std::size_t position) {
+        seen.emplace_back(std::string(value), self->lineOf(position));
     });
     self = &stream;
     for (std::size_t at = 0; at < input.size(); at += block) {
@@ -71,18 +71,21 @@ TEST(ValueStream, EveryBlockSizeReadsAsTheWholeInput) {
 TEST(ValueStream, TextIsTheLibrarysLessWhiteSpace) {
     std::mt19937 random(10);
     for (int round = 0; round < 200; ++round) {
-        const std::string input = randomInput(random, " {};\n\r\t\v\f", random() % 300);
+        std::string input = randomInput(random, " {};\n\r\t\v\f", random() % 300);
+        input.insert(random() % (input.size() + 1), std::string(random() % 40, 'w'));  // a long run
         std::string kept;
         for (const char c : input) {
             if (c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') {
                 kept += c;
             }
         }
-        std::vector<std::string> values;
-        for (const auto& seen : readInBlocks(InputForm::text, false, input, 7)) {
-            values.push_back(seen.first);
+        for (const std::size_t block : {std::size_t{7}, input.size() + 1}) {  // short parts, and one long one
+            std::vector<std::string> values;
+            for (const auto& seen : readInBlocks(InputForm::text, false, input, block)) {
+                values.push_back(seen.first);
+            }
+            ASSERT_EQ(values, reference::read(kept)) << ::testing::PrintToString(input);
         }
-        ASSERT_EQ(values, reference::read(kept)) << ::testing::PrintToString(input);
         std::vector<std::string> exact;
         for (const auto& seen : readInBlocks(InputForm::text, true, input, 7)) {
             exact.push_back(seen.first);

@@ -1,13 +1,55 @@
 // SPDX-License-Identifier: MIT
 #include "ValueStream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
 
 // Tab, line feed, vertical tab, form feed and carriage return are contiguous.
 bool isLineSpace(char c) { return static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+constexpr std::size_t kSlack = 16;  // dropLineSpace may write this far past what it keeps
+
+// Copies data[0, size) to `out` without its white space and gives the length
+// kept. Sixteen bytes are tested at once and stored whole, so that a run
+// without white space costs one step per sixteen bytes and each white-space
+// byte one step more; that keeps the command near the library's own speed.
+std::size_t dropLineSpace(const char* data, std::size_t size, char* out) {
+    const char* in = data;
+    const char* const end = data + size;
+    char* to = out;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i span = _mm_set1_epi8('\r' - '\t');
+    while (end - in >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i offset = _mm_sub_epi8(bytes, tab);
+        // offset <= span, unsigned, marks tab, LF, VT, FF and CR.
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        if (mask == 0) {
+            to += 16;
+            in += 16;
+        } else {
+            const auto kept = static_cast<std::size_t>(__builtin_ctz(mask));
+            to += kept;
+            in += kept + 1;
+        }
+    }
+#endif
+    for (; in != end; ++in) {  // branch-free: every byte is written, a kept one advances
+        *to = *in;
+        to += isLineSpace(*in) ? 0 : 1;
+    }
+    return static_cast<std::size_t>(to - out);
+}
 
 const char* lastOf(const char* data, std::size_t size, char c) {
     return static_cast<const char*>(memrchr(data, c, size));
@@ -16,7 +58,13 @@ const char* lastOf(const char* data, std::size_t size, char c) {
 }  // namespace
 
 ValueStream::ValueStream(InputForm form, bool exact, Sink sink)
-    : form_(form), exact_(exact), sink_(std::move(sink)) {}
+    : form_(form), exact_(exact), sink_(std::move(sink)), values_(dnsarray_new()) {
+    if (values_ == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+ValueStream::~ValueStream() { dnsarray_free(values_); }
 
 void ValueStream::feed(const char* data, std::size_t size) {
     const char cut = form_ == InputForm::text ? ';' : form_ == InputForm::lines ? '\n' : '\0';
@@ -55,26 +103,47 @@ void ValueStream::readText(const char* data, std::size_t size) {
     part_ = data;
     partSize_ = size;
     partLine_ = line_;
-    if (exact_) {
-        values_.splitArrayStr(std::string(data, size));
-    } else {
-        // Branch-free: every byte is written, and only a kept one advances.
-        std::string kept(size, '\0');
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            kept[count] = data[i];
-            count += isLineSpace(data[i]) ? 0 : 1;
-        }
-        kept.resize(count);
-        values_.splitArrayStr(std::move(kept));
+    const char* text = data;
+    if (!exact_) {
+        kept_.resize(size + kSlack);
+        char* const out = &kept_[0];
+        const std::size_t count = dropLineSpace(data, size, out);
+        text = out;
+        size = count;
     }
-    std::size_t index = 0;
-    for (const std::string& value : values_) {
-        sink_(value, index++);
+    if (dnsarray_read(values_, text, size) != 0) {
+        throw std::bad_alloc();
     }
-    values_.clear();
+    // No exception may cross the C interface: one from the sink stops the walk
+    // and is thrown again here.
+    struct Walk {
+        ValueStream* self;
+        std::size_t index;
+        bool exhausted;
+    } walk{this, 0, false};
+    dnsarray_foreach(
+        values_,
+        [](const char* value, std::size_t length, void* user) {
+            auto* w = static_cast<Walk*>(user);
+            try {
+                w->self->sink_(std::string_view(value, length), w->index++);
+            } catch (const std::bad_alloc&) {
+                w->exhausted = true;
+                return 1;
+            }
+            return 0;
+        },
+        &walk);
+    if (walk.exhausted) {
+        throw std::bad_alloc();
+    }
+    dnsarray_free(values_);
+    values_ = dnsarray_new();
+    if (values_ == nullptr) {
+        throw std::bad_alloc();
+    }
     for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))) != nullptr; ++p) {
+         (p = static_cast<const char*>(std::memchr(p, '\n', partSize_ - (p - data)))) != nullptr; ++p) {
         ++line_;
     }
     part_ = nullptr;
@@ -83,7 +152,6 @@ void ValueStream::readText(const char* data, std::size_t size) {
 void ValueStream::readList(const char* data, std::size_t size) {
     const char end = form_ == InputForm::lines ? '\n' : '\0';
     const char* const stop = data + size;
-    std::string value;
     for (const char* start = data; start < stop; ++line_) {
         const char* found =
             static_cast<const char*>(std::memchr(start, end, static_cast<std::size_t>(stop - start)));
@@ -93,8 +161,7 @@ void ValueStream::readList(const char* data, std::size_t size) {
             --length;  // CRLF
         }
         if (length > 0) {  // the text form has no empty values
-            value.assign(start, length);
-            sink_(value, line_);
+            sink_(std::string_view(start, length), line_);
         }
         start = lineEnd + 1;
     }

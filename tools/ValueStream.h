@@ -4,11 +4,12 @@
 #ifndef DNSARRAY_TOOLS_VALUESTREAM_H
 #define DNSARRAY_TOOLS_VALUESTREAM_H
 
-#include <DnsArray.h>
+#include <dnsarray/c.h>
 
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 enum class InputForm {
     text,     // the text form, read by the library
@@ -18,14 +19,18 @@ enum class InputForm {
 
 class ValueStream {
 public:
-    // Gets each value in input order, and a position that `lineOf` turns
-    // into the value's line (or record) number while the call lasts.
-    using Sink = std::function<void(const std::string& value, std::size_t position)>;
+    // Gets each value in input order (the bytes live during the call only),
+    // and a position that `lineOf` turns into the value's line (or record)
+    // number while the call lasts.
+    using Sink = std::function<void(std::string_view value, std::size_t position)>;
 
     // `exact`: text input goes to the library byte for byte; otherwise every
     // ASCII white-space byte (tab, LF, VT, FF, CR) is dropped first, as the
     // library drops spaces.
     ValueStream(InputForm form, bool exact, Sink sink);
+    ~ValueStream();
+    ValueStream(const ValueStream&) = delete;
+    ValueStream& operator=(const ValueStream&) = delete;
 
     // Takes the next bytes of the input. Everything up to the last ';' (the
     // last line or record end in list input) is read now: no value can
@@ -51,7 +56,10 @@ private:
     Sink sink_;
     std::string pending_;   // bytes after the last cut
     std::size_t line_ = 1;  // the line at which `pending_` starts
-    DnsArray values_;       // one part's values, cleared after each part
+    std::string kept_;      // a text part without its white space, reused
+    // The C interface reads straight from a buffer and walks the values in
+    // place: no copy of the text, no string per value.
+    dnsarray* values_ = nullptr;
     // The text part being handed out, for `lineOf`.
     const char* part_ = nullptr;
     std::size_t partSize_ = 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -90,7 +91,7 @@ void writeOut(const char* data, std::size_t size) {
 void writeOut(const std::string& text) { writeOut(text.data(), text.size()); }
 
 // A value shown in a message: printable bytes as they are, others escaped.
-std::string escaped(const std::string& value) {
+std::string escaped(std::string_view value) {
     std::string shown = "'";
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
@@ -111,7 +112,7 @@ std::string escaped(const std::string& value) {
 }
 
 // Why `value` would not read back as itself from the written form, or null.
-const char* unwritable(const std::string& value, bool exact) {
+const char* unwritable(std::string_view value, bool exact) {
     if (value.empty()) {
         return "it is empty";
     }
@@ -251,24 +252,30 @@ Options parse(int argc, char** argv) {
 }
 
 // The output, held back until a first block is complete, so that an error in
-// a small input leaves standard output empty.
+// a small input leaves standard output empty; then written a block at a time.
 class Sink {
 public:
+    Sink() : buffer_(2 * kBlock) {}
     void put(const char* data, std::size_t size) {
-        buffer_.append(data, size);
-        if (buffer_.size() >= kBlock) {
+        if (used_ + size > buffer_.size()) {
+            buffer_.resize(used_ + size);  // only a value longer than a block grows it
+        }
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
+        if (used_ >= kBlock) {
             flush();
         }
     }
-    void put(const std::string& text) { put(text.data(), text.size()); }
+    void put(std::string_view text) { put(text.data(), text.size()); }
     void flush() {
-        writeOut(buffer_);
-        buffer_.clear();
+        writeOut(buffer_.data(), used_);
+        used_ = 0;
     }
 
 private:
     static constexpr std::size_t kBlock = 65536;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 int run(const Options& options) {
@@ -300,11 +307,16 @@ int run(const Options& options) {
     std::size_t count = 0;
     std::vector<bool> found(options.probes.size(), false);
 
+    // A text read without --exact can hold nothing unwritable but a NUL byte,
+    // which memchr finds fast; anything else is checked byte by byte.
+    const bool onlyNul = form == InputForm::text && !options.exact;
     // `origin` says where a value came from; it is asked only for a refusal.
-    const auto take = [&](const std::string& value, const auto& origin) {
+    const auto take = [&](std::string_view value, const auto& origin) {
         switch (options.output) {
             case Output::text:
-                if (const char* why = unwritable(value, options.exact)) {
+                if (const char* why = onlyNul && std::memchr(value.data(), '\0', value.size()) == nullptr
+                                          ? nullptr
+                                          : unwritable(value, options.exact)) {
                     fail("value " + escaped(value) + " " + origin() + " cannot be written: " + why);
                 }
                 out.put(value);
@@ -328,8 +340,8 @@ int run(const Options& options) {
                 break;
         }
     };
-    ValueStream stream(form, options.exact, [&](const std::string& value, std::size_t position) {
-        if (!removed.empty() && removed.count(value) != 0) {
+    ValueStream stream(form, options.exact, [&](std::string_view value, std::size_t position) {
+        if (!removed.empty() && removed.count(std::string(value)) != 0) {
             return;
         }
         take(value,
