@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Compares a built libdnsarray.so.0 with the committed baseline of interface
-# version 0: its exported symbols, its ABI as abidiff sees it, and the Debian
-# symbols file. `check.sh LIB --update VERSION` rewrites the baseline after a
-# pure addition, recording new symbols at release VERSION (see README).
+# version 0: its exported symbols and its ABI as abidiff sees it.
+# `check.sh LIB --update VERSION` rewrites the baseline after a pure addition,
+# and the Debian symbols file with it, recording new symbols at release
+# VERSION (see README).
 set -euo pipefail
 lib=$1
 here=$(cd "$(dirname "$0")" && pwd)
+symbols=$here/../debian/libdnsarray0.symbols  # the Debian symbols file, used by the package build
 
 # abidiff passes silently when it has no types to compare.
 if ! readelf -S "$lib" | grep -q '\.debug_info'; then
@@ -23,8 +25,8 @@ if [ "${2:-}" = --update ]; then
     version=${3:?usage: check.sh LIB --update VERSION}
     # The old file as reference keeps each symbol's first version.
     reference=()
-    [ -f "$here/libdnsarray0.symbols" ] && reference=(-I"$here/libdnsarray0.symbols")
-    dpkg-gensymbols -q -plibdnsarray0 -v"$version" -e"$lib" "${reference[@]}" -O"$here/libdnsarray0.symbols"
+    [ -f "$symbols" ] && reference=(-I"$symbols")
+    dpkg-gensymbols -q -plibdnsarray0 -v"$version" -e"$lib" "${reference[@]}" -O"$symbols"
     echo "abi: baseline rewritten from $lib"
     exit 0
 fi

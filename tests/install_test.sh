@@ -1,51 +1,68 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the build into a fresh prefix and builds consumers against it, in C++
-# and in C, once through the CMake package and once through pkg-config; and a
-# consumer of the 0.1.0 header, which must run against this library unchanged.
+# Installs the build into a prefix, then moves the tree elsewhere, and from the
+# new place runs the command and builds consumers in C++ and in C, through the
+# CMake package and through pkg-config; and a consumer of the 0.1.0 header,
+# which must run against this library unchanged. Works for shared and static
+# builds alike.
 set -euo pipefail
 build=$1
 source=$2
 cxx=$3
 cc=$4
+runpath=${5:-relative}  # "system": a build for the system's library directory sets no RUNPATH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-libdir=$(dirname "$(find "$work/prefix" -name 'libdnsarray.so.0' | head -n 1)")
+cmake --install "$build" --prefix "$work/first" >/dev/null
+mv "$work/first" "$work/prefix"  # relocatable: nothing may name the first place
+prefix=$work/prefix
+libdir=$(dirname "$(find "$prefix" -name 'libdnsarray.so.0' -o -name 'libdnsarray.a' | head -n 1)")
+static=false
+[ -e "$libdir/libdnsarray.a" ] && static=true
 
-# Relocatable: nothing installed names the prefix or the build tree.
-if grep -rlF -e "$work/prefix" -e "$build" "$libdir/cmake"; then
-    echo "installed CMake files hold absolute paths" >&2
+if grep -rlF -e "$work/first" -e "$build" "$libdir/cmake" "$libdir/pkgconfig"; then
+    echo "installed CMake or pkg-config files hold absolute paths" >&2
     exit 1
 fi
 
+# The command runs from the moved tree as it is, through its RUNPATH.
+command=("$prefix/bin/dnsarray")
+if [ "$runpath" = system ]; then
+    if readelf -d "$prefix/bin/dnsarray" | grep -q RUNPATH; then
+        echo "a build for the system's library directory set a RUNPATH" >&2
+        exit 1
+    fi
+    command=(env LD_LIBRARY_PATH="$libdir" "$prefix/bin/dnsarray")
+fi
+[ "$("${command[@]}" --add b '{ a; }')" = "{ a; b; }" ] || { echo "the moved command fails" >&2; exit 1; }
+
 # The same major version is accepted, whatever the minor; another is refused.
 for wanted in 0.1 0.2; do
-    cmake -S "$source/tests/consumer" -B "$work/cmake-$wanted" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    cmake -S "$source/tests/consumer" -B "$work/cmake-$wanted" -DCMAKE_PREFIX_PATH="$prefix" \
         -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED="$wanted" >/dev/null
 done
-if cmake -S "$source/tests/consumer" -B "$work/cmake-1.0" -DCMAKE_PREFIX_PATH="$work/prefix" \
+if cmake -S "$source/tests/consumer" -B "$work/cmake-1.0" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED=1.0 >/dev/null 2>&1; then
     echo "find_package(DnsArray 1.0) accepted this release" >&2
     exit 1
 fi
 cmake --build "$work/cmake-0.2" >/dev/null
-LD_LIBRARY_PATH="$libdir" "$work/cmake-0.2/consumer"
+"$work/cmake-0.2/consumer"
 
-cmake -S "$source/tests/consumer_c" -B "$work/cmake-c" -DCMAKE_PREFIX_PATH="$work/prefix" \
+cmake -S "$source/tests/consumer_c" -B "$work/cmake-c" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_C_COMPILER="$cc" >/dev/null
 cmake --build "$work/cmake-c" >/dev/null
-LD_LIBRARY_PATH="$libdir" "$work/cmake-c/consumer_c"
+"$work/cmake-c/consumer_c"
 
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
+pc=(pkg-config --cflags --libs dnsarray)
+$static && pc=(pkg-config --static --cflags --libs dnsarray)
 # shellcheck disable=SC2046 # the flags are meant to split
-"$cxx" -std=c++11 -o "$work/pkgconfig-consumer" "$source/tests/consumer/consumer.cpp" \
-    $(pkg-config --cflags --libs dnsarray)
+"$cxx" -std=c++11 -o "$work/pkgconfig-consumer" "$source/tests/consumer/consumer.cpp" $("${pc[@]}")
 LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer"
 # shellcheck disable=SC2046
-"$cc" -std=c99 -o "$work/pkgconfig-consumer-c" "$source/tests/consumer_c/consumer.c" \
-    $(pkg-config --cflags --libs dnsarray)
+"$cc" -std=c99 -o "$work/pkgconfig-consumer-c" "$source/tests/consumer_c/consumer.c" $("${pc[@]}")
 LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer-c"
 
 # Built against the header of 0.1.0, run against this library: the ABI kept.

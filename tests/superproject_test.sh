@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# As a subproject, libdnsarray builds just the library (no tests, so no test
+# dependencies) and installs nothing unless the superproject sets
+# DNSARRAY_INSTALL; then it installs as a top-level build does.
+set -euo pipefail
+source=$1
+cxx=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for ship in OFF ON; do
+    cmake -S "$source/tests/superproject" -B "$work/build-$ship" -DDNSARRAY_SOURCE="$source" \
+        -DCMAKE_CXX_COMPILER="$cxx" -DSHIP_DNSARRAY=$ship -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+    cmake --build "$work/build-$ship" >/dev/null
+    "$work/build-$ship/app"
+    [ ! -e "$work/build-$ship/dnsarray/tests" ] || { echo "the subproject built its tests" >&2; exit 1; }
+    cmake --install "$work/build-$ship" --prefix "$work/prefix-$ship" >/dev/null
+done
+installed() { (cd "$1" && find . -type f -o -type l | LC_ALL=C sort | tr '\n' ' '); }
+[ "$(installed "$work/prefix-OFF")" = "./bin/app " ] ||
+    { echo "without DNSARRAY_INSTALL the subproject installed: $(installed "$work/prefix-OFF")" >&2; exit 1; }
+for wanted in include/DnsArray.h include/dnsarray/c.h lib/libdnsarray.so.0 lib/cmake/DnsArray/DnsArrayConfig.cmake \
+    lib/pkgconfig/dnsarray.pc; do
+    [ -e "$work/prefix-ON/$wanted" ] || { echo "with DNSARRAY_INSTALL, $wanted is missing" >&2; exit 1; }
+done
+echo "superproject: both ways as expected"
