@@ -407,10 +407,11 @@ int main(int argc, char** argv) {
     for (const char* shape : {"typical", "dense"}) {
         for (const std::size_t size : {MiB, 8 * MiB}) {
             const std::string suffix = std::string("/") + shape + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(("tool_command" + suffix).c_str(), [shape,
-                                                                             size](benchmark::State& state) {
-                toolThroughput(state, input(shape, size));
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(
+                ("tool_command" + suffix).c_str(),
+                [shape, size](benchmark::State& state) { toolThroughput(state, input(shape, size)); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             benchmark::RegisterBenchmark(("tool_library" + suffix).c_str(), [shape,
                                                                              size](benchmark::State& state) {
                 libraryReadWrite(state, input(shape, size));
