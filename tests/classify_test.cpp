@@ -2,6 +2,7 @@
 // The reader's two classifiers must give equal masks for every block; the
 // portable one is held against the rules byte by byte.
 #include "Classify.h"
+#include "reference.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ void expectRightMasks(const char* block) {
     for (std::size_t i = 0; i < kBlock; ++i) {
         const char c = block[i];
         ASSERT_EQ((portable.semicolons >> i) & 1U, c == ';' ? 1U : 0U) << i;
-        ASSERT_EQ((portable.dropped >> i) & 1U, c == ' ' || c == '{' || c == '}' ? 1U : 0U) << i;
+        ASSERT_EQ((portable.dropped >> i) & 1U, reference::isDropped(c) ? 1U : 0U) << i;
     }
 #if defined(__SSE2__)
     const Classes sse2 = dnsarray_internal::classifySse2(block);
