@@ -2,13 +2,14 @@
 // The reader's two classifiers must give equal masks for every block; the
 // portable one is held against the rules byte by byte.
 #include "Classify.h"
-#include "reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+
+#include "reference.h"
 
 namespace {
 
