@@ -7,6 +7,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -280,23 +281,18 @@ private:
 
 int run(const Options& options) {
     // In the order given: an input value goes when any --remove names it; an
-    // --add value stays unless a later --remove names it.
+    // --add value stays unless a later --remove names it. Walking the edits
+    // backwards, `removed` holds the later removes, and in the end all of them.
     std::unordered_set<std::string> removed;
-    std::vector<std::string> added;
+    std::vector<std::string> appended;
     for (auto edit = options.edits.rbegin(); edit != options.edits.rend(); ++edit) {
         if (!edit->first) {
             removed.insert(edit->second);
         } else if (removed.count(edit->second) == 0) {
-            added.push_back(edit->second);
+            appended.push_back(edit->second);
         }
     }
-    std::vector<std::string> appended(added.rbegin(), added.rend());
-    removed.clear();
-    for (const auto& edit : options.edits) {
-        if (!edit.first) {
-            removed.insert(edit.second);
-        }
-    }
+    std::reverse(appended.begin(), appended.end());
 
     const InputForm form = !options.fromList ? InputForm::text
                            : options.nul     ? InputForm::records
