@@ -35,7 +35,8 @@
 #include <ostream>
 #include <string>
 
-// Only this class leaves the shared library; everything else in it is hidden.
+// Only this class (and the C interface of <dnsarray/c.h>) leaves the shared
+// library; everything else in it is hidden.
 #define DNSARRAY_API __attribute__((visibility("default")))
 
 // The C interface (<dnsarray/c.h>) wraps one DnsArray and reads and writes its

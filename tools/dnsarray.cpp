@@ -254,9 +254,9 @@ Options parse(int argc, char** argv) {
 
 // The output, held back until a first block is complete, so that an error in
 // a small input leaves standard output empty; then written a block at a time.
-class Sink {
+class OutputBlock {
 public:
-    Sink() : buffer_(2 * kBlock) {}
+    OutputBlock() : buffer_(2 * kBlock) {}
     void put(const char* data, std::size_t size) {
         if (used_ + size > buffer_.size()) {
             buffer_.resize(used_ + size);  // only a value longer than a block grows it
@@ -299,7 +299,7 @@ int run(const Options& options) {
                                              : InputForm::lines;
     const char* const recordWord = form == InputForm::records ? "record" : "line";
     const char listEnd = options.nul ? '\0' : '\n';
-    Sink out;
+    OutputBlock out;
     std::size_t count = 0;
     std::vector<bool> found(options.probes.size(), false);
 
