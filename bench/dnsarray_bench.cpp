@@ -314,8 +314,8 @@ DnsArray withMatches(const Input& in, const std::string& value, std::size_t ever
 }
 
 const std::pair<const char*, Body> kGrowth[] = {
-    {"floor", kBenchmarks[2].second},  // floor_build
-    {"read_typical", [](benchmark::State& state, Input& in) { kBenchmarks[0].second(state, in); }},
+    {"floor", kBenchmarks[2].second},         // floor_build
+    {"read_typical", kBenchmarks[0].second},  // read_ctor
     {"write", [](benchmark::State& state,
                  Input& in) { measure(state, in, [&] { benchmark::DoNotOptimize(in.array.toString()); }); }},
     {"contains",

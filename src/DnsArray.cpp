@@ -38,11 +38,7 @@ DnsArray& DnsArray::operator=(DnsArray&& other) noexcept {
 DnsArray::~DnsArray() = default;
 
 DnsArray DnsArray::fromValues(std::initializer_list<std::string> values) {
-    DnsArray array;
-    for (const std::string& value : values) {
-        array.elements_.push_back(value);
-    }
-    return array;
+    return fromValues(values.begin(), values.end());
 }
 
 void DnsArray::add(std::string value) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "reference.h"
+
 // The elements as seen through begin() and end().
-inline std::vector<std::string> values(const DnsArray& array) {
-    return std::vector<std::string>(array.begin(), array.end());
-}
+using reference::values;
 
 inline DnsArray arrayOf(const std::vector<std::string>& elements) {
     DnsArray array;
