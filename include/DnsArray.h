@@ -34,6 +34,7 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Only this class (and the C interface of <dnsarray/c.h>) leaves the shared
 // library; everything else in it is hidden.
@@ -288,6 +289,188 @@ public:
     // Throws std::bad_alloc; nothing is then left allocated.
     std::string toString();
     std::string toString() const;
+
+    // Reading real configuration text
+    //
+    // The members above read by the text form's one rule: drop spaces and
+    // braces, split at ';'. Configuration files also hold line breaks, tabs,
+    // comments and mistakes; the members below read them under chosen rules
+    // and say where the reading changed or dropped what a person may have
+    // meant. With the default `ReadRules` they read exactly as `splitArrayStr`.
+
+    // Which bytes a rules-driven read drops as white space.
+    enum class WhiteSpace : unsigned char {
+        spaces,  // the space (0x20) alone, as `splitArrayStr` reads
+        ascii,   // space, tab, line feed, vertical tab, form feed and carriage
+                 // return, and a UTF-8 byte-order mark at the very start
+    };
+
+    // How `read`, `readChecked`, `readStrict` and `Reader` read a text.
+    struct ReadRules {
+        WhiteSpace whiteSpace;
+        // Drop `#` and `//` to the end of the line, and `/* ... */`, before
+        // reading, so that a ';' or brace inside a comment counts for nothing.
+        bool comments;
+        // Limits for untrusted text, 0 for none: at most `maxValues` values, at
+        // most `maxValueBytes` bytes in one value. The first value past a limit
+        // stops the read: it is not appended, and nothing after it is read.
+        std::size_t maxValues;
+        std::size_t maxValueBytes;
+
+        ReadRules() : whiteSpace(WhiteSpace::spaces), comments(false), maxValues(0), maxValueBytes(0) {}
+
+        // Every ASCII white-space byte and comments dropped: a configuration
+        // file as a person reads it.
+        static ReadRules configuration() {
+            ReadRules rules;
+            rules.whiteSpace = WhiteSpace::ascii;
+            rules.comments = true;
+            return rules;
+        }
+    };
+
+    // A place where reading changed or dropped what a person may have meant.
+    struct Finding {
+        // One bit each, so that a set of kinds is their bitwise or.
+        enum Kind : unsigned {
+            joinedWords = 1u << 0,        // white space dropped between two value bytes
+            braceInValue = 1u << 1,       // a brace dropped between two value bytes
+            nestedBrace = 1u << 2,        // a '{' while one is open
+            unbalancedBrace = 1u << 3,    // a '}' with none open, or a '{' never closed
+            outsideBraces = 1u << 4,      // a value byte before the first '{' or after a '}' closed the list
+            emptyValue = 1u << 5,         // a ';' with nothing kept since the one before
+            missingSemicolon = 1u << 6,   // the last value is not followed by ';'
+            whiteSpaceInValue = 1u << 7,  // spaces rule: tab, line end or other white space kept in a value
+            byteOrderMark = 1u << 8,      // spaces rule: a UTF-8 byte-order mark kept at the start
+            commentLike = 1u << 9,        // comments off: a value that starts with #, // or /*
+            quote = 1u << 10,             // a '"' or '\'' kept in a value
+            nulByte = 1u << 11,           // a NUL byte kept in a value
+            openComment = 1u << 12,       // a "/*" never closed: the rest of the text is dropped
+            tooManyValues = 1u << 13,     // a value past `maxValues`: the read stopped there
+            valueTooLong = 1u << 14,      // a value past `maxValueBytes`: the read stopped there
+        };
+        enum : unsigned { allKinds = (1u << 15) - 1 };
+        enum : std::size_t { noValue = ~static_cast<std::size_t>(0) };
+
+        Kind kind;
+        std::size_t offset;  // in bytes from the start of the text (for a Reader, of all it was fed)
+        std::size_t line;    // 1-based; a line ends with its '\n'
+        std::size_t column;  // 1-based, in bytes
+        std::size_t value;   // the index, among the values this read appended, of the
+                             // value it belongs to; `noValue` when none
+
+        // What a kind means, in a few words, for a message such as
+        // "servers.conf:3:5: two words joined: white space dropped between them".
+        // A static string; "unknown finding" for anything but one kind.
+        static const char* describe(Kind kind);
+    };
+
+    // Where a value stands in the text that was read: [begin, end) runs from
+    // its first kept byte to one past its last, and `semicolon` is the offset
+    // of the ';' that ends it, or `Finding::noValue` when none does.
+    struct Place {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t semicolon;
+    };
+
+    // Reads text[0, length) under `rules` and appends each value, in order;
+    // NUL bytes are value bytes.
+    //
+    // Example:
+    //   DnsArray a;
+    //   a.read("{ a;\n  # b;\n  c; }", DnsArray::ReadRules::configuration());  // elements: "a", "c"
+    //
+    // Gives true, or false when a limit stopped the read (the values before it
+    // stay). Linear time.
+    // Throws std::bad_alloc; the values appended before the failure stay.
+    bool read(const char* text, std::size_t length, const ReadRules& rules);
+    bool read(const std::string& text, const ReadRules& rules) {
+        return read(text.data(), text.size(), rules);
+    }
+
+    // As `read`, and gives every finding, in text order.
+    //
+    // Example:
+    //   DnsArray a;
+    //   auto f = a.readChecked("{ 192.0.2.1 192.0.2.2; }", DnsArray::ReadRules());
+    //   // elements: "192.0.2.1192.0.2.2"; f[0].kind == Finding::joinedWords,
+    //   // f[0].line == 1, f[0].column == 12, f[0].value == 0
+    //
+    // The values are exactly those that `read` appends under the same rules,
+    // and the text that `toString` writes of values that read back has no
+    // finding. A limit that stops the read is a finding, the last one.
+    // Linear time.
+    // Throws std::bad_alloc; the values appended before the failure stay.
+    std::vector<Finding> readChecked(const char* text, std::size_t length, const ReadRules& rules);
+    std::vector<Finding> readChecked(const std::string& text, const ReadRules& rules) {
+        return readChecked(text.data(), text.size(), rules);
+    }
+
+    // Reads text[0, length) under `rules` unless it has a finding of a kind in
+    // `failOn`: then it appends nothing, stores the first such finding in
+    // `*first` (when `first` is not null) and gives false.
+    //
+    // Example:
+    //   DnsArray a;
+    //   DnsArray::Finding why;
+    //   a.readStrict("{ a; b }", DnsArray::ReadRules(), &why);  // false, a stays empty;
+    //   // why.kind == Finding::missingSemicolon
+    //
+    // Throws std::bad_alloc; the array is then unchanged.
+    bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first = nullptr,
+                    unsigned failOn = Finding::allKinds);
+    bool readStrict(const std::string& text, const ReadRules& rules, Finding* first = nullptr,
+                    unsigned failOn = Finding::allKinds) {
+        return readStrict(text.data(), text.size(), rules, first, failOn);
+    }
+
+    // Reads a text that arrives in pieces of any size exactly as `readChecked`
+    // reads it whole: the state (line and column, an open comment, a value cut
+    // by a piece's end, the open braces, the counts for the limits) is carried
+    // from one piece to the next.
+    //
+    // Example:
+    //   DnsArray a;
+    //   DnsArray::Reader reader(DnsArray::ReadRules::configuration());
+    //   reader.feed(a, "{ a; b", 6);
+    //   reader.feed(a, "c; }\n", 5);
+    //   reader.finish(a);  // elements: "a", "bc"
+    //
+    // Offsets, lines and columns count from the first byte fed, and value
+    // indexes from the first value this reader appended, whatever the pieces.
+    class DNSARRAY_API Reader {
+    public:
+        // Throws std::bad_alloc.
+        explicit Reader(const ReadRules& rules = ReadRules());
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        // Reads data[0, size): appends to `into` each value that it completes,
+        // and to `*findings` and `*places` (when not null) what it found of
+        // them. Gives false once a limit has stopped the read; what is fed
+        // after that is ignored.
+        // Throws std::bad_alloc; the values appended before the failure stay.
+        bool feed(DnsArray& into, const char* data, std::size_t size,
+                  std::vector<Finding>* findings = nullptr, std::vector<Place>* places = nullptr);
+
+        // The text has ended: appends the value still open and reports what
+        // only the end shows (no ';' after the last value, an open comment or
+        // brace). Gives false when a limit stopped the read. The reader then
+        // starts afresh, as if new.
+        bool finish(DnsArray& into, std::vector<Finding>* findings = nullptr,
+                    std::vector<Place>* places = nullptr);
+
+        // Where the next byte fed will stand: its offset, 1-based line and column.
+        std::size_t offset() const;
+        std::size_t line() const;
+        std::size_t column() const;
+
+    private:
+        struct State;
+        State* state_;
+    };
 
 private:
     friend struct ::dnsarray;

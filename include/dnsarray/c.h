@@ -135,6 +135,154 @@ DNSARRAY_C_API void dnsarray_strv_free(char **strv);
 DNSARRAY_C_API int dnsarray_foreach(const dnsarray *a,
                                     int (*visit)(const char *value, size_t length, void *user), void *user);
 
+/* Empties `a`: every element is released. NULL does nothing. */
+DNSARRAY_C_API void dnsarray_clear(dnsarray *a);
+
+/* A new, independent array with copies of the elements of `a`, in order, in
+ * `*copy`, the caller's to release with dnsarray_free.
+ * Returns 0; -EINVAL for a null `a` or `copy`; -ENOMEM, with nothing left
+ * allocated. On failure *copy is not touched. */
+DNSARRAY_C_API int dnsarray_copy(const dnsarray *a, dnsarray **copy);
+
+/* Whether `a` and `b` hold equal elements in the same order, byte for byte. A
+ * null array counts as an empty one. Never allocates. */
+DNSARRAY_C_API bool dnsarray_equal(const dnsarray *a, const dnsarray *b);
+
+/* Erases every element equal to one before it, keeping the first of each and
+ * the order: "{ b; a; b; a; c; }" becomes "{ b; a; c; }". Unlike a removal of
+ * neighbours, equal elements need not stand together. Stores the number
+ * erased in *removed (when `removed` is not NULL). Linear time on average.
+ * Returns 0; -EINVAL for a null `a`; -ENOMEM, with the array unchanged and
+ * *removed not touched. */
+DNSARRAY_C_API int dnsarray_remove_duplicates(dnsarray *a, size_t *removed);
+
+/* A position in an array, for walking it without a callback. Its members are
+ * the library's: set it with dnsarray_cursor_init, use it with
+ * dnsarray_cursor_next. It stays valid while the element it stands before is
+ * not erased. */
+typedef struct dnsarray_cursor {
+    const void *at_;
+    const void *end_;
+} dnsarray_cursor;
+
+/* Sets `*cursor` before the first element of `a` (NULL: an empty walk). */
+DNSARRAY_C_API void dnsarray_cursor_init(dnsarray_cursor *cursor, const dnsarray *a);
+
+/* Gives the next element's bytes in *value and its whole length (NUL bytes
+ * included) in *length, and moves past it; at the end gives false and leaves
+ * both untouched. The pointer is the array's own, valid until that element is
+ * erased or the array changes. Allocates nothing.
+ *
+ * Example:
+ *   dnsarray_cursor c;
+ *   const char *v; size_t n;
+ *   for (dnsarray_cursor_init(&c, a); dnsarray_cursor_next(&c, &v, &n);)
+ *       printf("%.*s\n", (int)n, v);
+ */
+DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **value, size_t *length);
+
+/* Reading real configuration text: the same rules, findings and limits as
+ * DnsArray::ReadRules and DnsArray::Finding in DnsArray.h. */
+
+/* dnsarray_rules.flags */
+#define DNSARRAY_ALL_WHITE_SPACE 0x1u /* drop tab, LF, VT, FF and CR too, and a UTF-8 BOM at the start */
+#define DNSARRAY_COMMENTS 0x2u        /* drop # and // to the end of the line, and slash-star comments */
+
+/* How a text is read. All zero (or a NULL pointer) is the text form's own
+ * rule, as dnsarray_read reads. */
+typedef struct dnsarray_rules {
+    unsigned flags;         /* DNSARRAY_ALL_WHITE_SPACE, DNSARRAY_COMMENTS */
+    size_t max_values;      /* at most this many values; 0: no limit */
+    size_t max_value_bytes; /* at most this many bytes in one value; 0: no limit */
+} dnsarray_rules;
+
+/* Finding kinds, one bit each, the values of DnsArray::Finding::Kind. */
+#define DNSARRAY_FINDING_JOINED_WORDS 0x1u
+#define DNSARRAY_FINDING_BRACE_IN_VALUE 0x2u
+#define DNSARRAY_FINDING_NESTED_BRACE 0x4u
+#define DNSARRAY_FINDING_UNBALANCED_BRACE 0x8u
+#define DNSARRAY_FINDING_OUTSIDE_BRACES 0x10u
+#define DNSARRAY_FINDING_EMPTY_VALUE 0x20u
+#define DNSARRAY_FINDING_MISSING_SEMICOLON 0x40u
+#define DNSARRAY_FINDING_WHITE_SPACE_IN_VALUE 0x80u
+#define DNSARRAY_FINDING_BYTE_ORDER_MARK 0x100u
+#define DNSARRAY_FINDING_COMMENT_LIKE 0x200u
+#define DNSARRAY_FINDING_QUOTE 0x400u
+#define DNSARRAY_FINDING_NUL_BYTE 0x800u
+#define DNSARRAY_FINDING_OPEN_COMMENT 0x1000u
+#define DNSARRAY_FINDING_TOO_MANY_VALUES 0x2000u
+#define DNSARRAY_FINDING_VALUE_TOO_LONG 0x4000u
+#define DNSARRAY_FINDING_ALL 0x7fffu
+
+/* As dnsarray_finding.value: the finding belongs to no value. */
+#define DNSARRAY_NO_VALUE ((size_t)-1)
+
+/* A place where reading changed or dropped what a person may have meant. */
+typedef struct dnsarray_finding {
+    unsigned kind; /* one DNSARRAY_FINDING_ bit */
+    size_t offset; /* bytes from the start of the text */
+    size_t line;   /* 1-based */
+    size_t column; /* 1-based, in bytes */
+    size_t value;  /* index among the values this read appended, or DNSARRAY_NO_VALUE */
+} dnsarray_finding;
+
+/* What a finding kind means, in a few words; a static string. */
+DNSARRAY_C_API const char *dnsarray_finding_describe(unsigned kind);
+
+/* Reads `text` under `rules` (NULL: the text form's own) and appends each
+ * value, in order, as dnsarray_read does.
+ * Returns 0; -E2BIG when a limit stopped the read (the values before it
+ * stay); -EINVAL as dnsarray_read; -ENOMEM, and the values appended before
+ * the failure stay. */
+DNSARRAY_C_API int dnsarray_read_rules(dnsarray *a, const char *text, size_t length,
+                                       const dnsarray_rules *rules);
+
+/* As dnsarray_read_rules, and gives every finding in text order: *findings is
+ * a block from malloc of *count findings, the caller's to free() (NULL when
+ * there is none). A limit that stops the read is a finding, the last one.
+ * Returns 0; -EINVAL for a null `findings` or `count`, and as dnsarray_read;
+ * -ENOMEM, with the values appended before the failure kept and *findings and
+ * *count not touched. */
+DNSARRAY_C_API int dnsarray_read_checked(dnsarray *a, const char *text, size_t length,
+                                         const dnsarray_rules *rules, dnsarray_finding **findings,
+                                         size_t *count);
+
+/* Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
+ * (DNSARRAY_FINDING_ALL for any): then appends nothing, stores the first such
+ * finding in *first (when `first` is not NULL) and returns -EBADMSG.
+ * Returns 0; -EBADMSG; -EINVAL as dnsarray_read; -ENOMEM, with the array
+ * unchanged. */
+DNSARRAY_C_API int dnsarray_read_strict(dnsarray *a, const char *text, size_t length,
+                                        const dnsarray_rules *rules, unsigned fail_on,
+                                        dnsarray_finding *first);
+
+/* A reader of a text that arrives in pieces, as DnsArray::Reader: offsets,
+ * lines and columns count from the first byte fed, whatever the pieces. */
+typedef struct dnsarray_reader dnsarray_reader;
+
+/* A new reader under `rules` (NULL: the text form's own), or NULL when memory
+ * is exhausted. Release it with dnsarray_reader_free. */
+DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new(const dnsarray_rules *rules);
+
+/* Releases `reader`. NULL does nothing. */
+DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
+
+/* Reads data[0, size) and appends to `a` each value that it completes. With
+ * `findings` and `count` not NULL, *findings gets a block from malloc of the
+ * *count findings located in this piece (NULL when none), the caller's to
+ * free(). Returns 0; -E2BIG once a limit has stopped the read (what is fed
+ * after that is ignored); -EINVAL for a null `reader` or `a`, a null `data`
+ * with a length other than 0, or only one of `findings` and `count`; -ENOMEM,
+ * with the values appended before the failure kept. */
+DNSARRAY_C_API int dnsarray_reader_feed(dnsarray_reader *reader, dnsarray *a, const char *data, size_t size,
+                                        dnsarray_finding **findings, size_t *count);
+
+/* The text has ended: appends the value still open and gives what only the end
+ * shows, as dnsarray_reader_feed gives its findings. The reader then starts
+ * afresh. Returns as dnsarray_reader_feed. */
+DNSARRAY_C_API int dnsarray_reader_finish(dnsarray_reader *reader, dnsarray *a, dnsarray_finding **findings,
+                                          size_t *count);
+
 /* The library's release version, such as "0.2.0": of the library that runs,
  * which may be newer than the header compiled against. A static string. */
 DNSARRAY_C_API const char *dnsarray_version(void);
