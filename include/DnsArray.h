@@ -40,10 +40,6 @@
 // library; everything else in it is hidden.
 #define DNSARRAY_API __attribute__((visibility("default")))
 
-// The C interface (<dnsarray/c.h>) wraps one DnsArray and reads and writes its
-// list directly, so that C callers pay for no temporary strings.
-struct dnsarray;
-
 class DNSARRAY_API DnsArray {
 public:
     // Bidirectional iterators of the element list; dereferencing yields the
@@ -473,8 +469,6 @@ public:
     };
 
 private:
-    friend struct ::dnsarray;
-
     std::list<std::string> elements_;
 };
 

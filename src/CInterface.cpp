@@ -15,13 +15,6 @@
 
 using dnsarray_internal::Elements;
 
-struct dnsarray {
-    DnsArray array;
-
-    static Elements& elements(dnsarray* a) { return a->array.elements_; }
-    static const Elements& elements(const dnsarray* a) { return a->array.elements_; }
-};
-
 namespace {
 
 // A null pointer names the empty string only with length 0; the callers decide
@@ -48,7 +41,7 @@ int dnsarray_read(dnsarray* a, const char* text, size_t length) {
         return 0;
     }
     try {
-        dnsarray_internal::readInto(dnsarray::elements(a), text, measure(text, length));
+        dnsarray_internal::readInto(a->elements, text, measure(text, length));
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }
@@ -60,7 +53,7 @@ int dnsarray_add(dnsarray* a, const char* value, size_t length) {
         return -EINVAL;
     }
     try {
-        Elements& elements = dnsarray::elements(a);
+        Elements& elements = a->elements;
         if (value == nullptr) {
             elements.emplace_back();
         } else {
@@ -77,7 +70,7 @@ size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
         return 0;
     }
     length = value == nullptr ? 0 : measure(value, length);
-    Elements& elements = dnsarray::elements(a);
+    Elements& elements = a->elements;
     const std::size_t before = elements.size();
     elements.remove_if([&](const std::string& element) { return equals(element, value, length); });
     return before - elements.size();
@@ -88,18 +81,18 @@ bool dnsarray_contains(const dnsarray* a, const char* value, size_t length) {
         return false;
     }
     length = value == nullptr ? 0 : measure(value, length);
-    const Elements& elements = dnsarray::elements(a);
+    const Elements& elements = a->elements;
     return std::any_of(elements.begin(), elements.end(),
                        [&](const std::string& element) { return equals(element, value, length); });
 }
 
-size_t dnsarray_size(const dnsarray* a) { return a == nullptr ? 0 : a->array.size(); }
+size_t dnsarray_size(const dnsarray* a) { return a == nullptr ? 0 : a->elements.size(); }
 
 int dnsarray_to_text(const dnsarray* a, char** text, size_t* length) {
     if (a == nullptr || text == nullptr) {
         return -EINVAL;
     }
-    const Elements& elements = dnsarray::elements(a);
+    const Elements& elements = a->elements;
     // Written straight into the caller's block: no std::string in between.
     auto* out = static_cast<char*>(std::malloc(dnsarray_internal::writtenCapacity(elements) + 1));
     if (out == nullptr) {
@@ -119,7 +112,7 @@ int dnsarray_to_strv(const dnsarray* a, char*** strv) {
         return -EINVAL;
     }
     try {
-        *strv = dnsarray_internal::exportArray(dnsarray::elements(a), true);
+        *strv = dnsarray_internal::exportArray(a->elements, true);
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }
@@ -133,7 +126,7 @@ int dnsarray_foreach(const dnsarray* a, int (*visit)(const char* value, size_t l
     if (a == nullptr || visit == nullptr) {
         return -EINVAL;
     }
-    for (const std::string& element : dnsarray::elements(a)) {
+    for (const std::string& element : a->elements) {
         if (const int stop = visit(element.data(), element.size(), user)) {
             return stop;
         }

@@ -32,4 +32,10 @@ char** exportArray(const Elements& elements, bool nullTerminated);
 
 }  // namespace dnsarray_internal
 
+// The C interface's object is the element list itself, so that C callers pay
+// for no DnsArray around it and no temporary strings.
+struct dnsarray {
+    dnsarray_internal::Elements elements;
+};
+
 #endif
