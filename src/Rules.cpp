@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Classify.h"
 #include "internal.h"
 
 namespace dnsarray_internal {
@@ -65,6 +66,15 @@ constexpr ClassTable kTables[4] = {makeTable(false, false), makeTable(false, tru
                                    makeTable(true, true)};
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Bits [0, count) of a block, for count <= 64.
+std::uint64_t lowBits(std::size_t count) {
+    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+std::size_t lowest(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
+std::size_t highest(std::uint64_t bits) { return 63 - static_cast<std::size_t>(__builtin_clzll(bits)); }
+std::size_t count(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_popcountll(bits)); }
 
 bool isPlainRules(const ReadRules& rules) {
     return rules.whiteSpace == DnsArray::WhiteSpace::spaces && !rules.comments && rules.maxValues == 0 &&
@@ -117,7 +127,10 @@ bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::
         if (!bomDone_ && size != 0) {
             p = byteOrderMark(p, end);
         }
-        if (stopped_ || !run(p, end)) {
+        if (stopped_) {
+            return false;
+        }
+        if (!(findings == nullptr && places == nullptr ? fast(p, end) : run(p, end))) {
             return false;
         }
     } catch (...) {
@@ -217,29 +230,12 @@ bool RulesReader::run(const char* p, const char* const end) {
         switch (lex_) {
             case Lex::normal:
                 break;
-            case Lex::lineComment: {
-                // The '\n' ends the comment and is read as any byte.
-                const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                if (lineEnd == nullptr) {
-                    return true;
-                }
-                p = static_cast<const char*>(lineEnd);
-                lex_ = Lex::normal;
+            case Lex::lineComment:
+                p = skipComment(p, end);
                 break;
-            }
             case Lex::blockComment:
             case Lex::blockStar:
-                for (; p < end; ++p) {
-                    if (*p == '/' && lex_ == Lex::blockStar) {
-                        lex_ = Lex::normal;
-                        ++p;
-                        break;
-                    }
-                    lex_ = *p == '*' ? Lex::blockStar : Lex::blockComment;
-                    if (*p == '\n') {
-                        newline(p);
-                    }
-                }
+                p = skipComment(p, end);
                 continue;
             case Lex::slash:
                 if (*p == '/' || *p == '*') {
@@ -314,6 +310,166 @@ bool RulesReader::run(const char* p, const char* const end) {
         }
     }
     return true;
+}
+
+// Past the open comment's bytes in [p, end): to where the comment ends (its
+// line's '\n', read as any byte, or just past "*/"), or to `end`.
+const char* RulesReader::skipComment(const char* p, const char* end) {
+    if (lex_ == Lex::lineComment) {
+        const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (lineEnd == nullptr) {
+            return end;
+        }
+        lex_ = Lex::normal;
+        return static_cast<const char*>(lineEnd);
+    }
+    for (; p < end; ++p) {
+        if (*p == '/' && lex_ == Lex::blockStar) {
+            lex_ = Lex::normal;
+            return p + 1;
+        }
+        lex_ = *p == '*' ? Lex::blockStar : Lex::blockComment;
+        if (*p == '\n') {
+            newline(p);
+        }
+    }
+    return end;
+}
+
+// The path without findings or places: a 64-byte block at a time up to its
+// first special byte (a brace, or a comment's '#' or '/'), which goes to the
+// byte engine, as does a block near a limit. What a block ends with open is
+// carried exactly as the byte engine carries it.
+bool RulesReader::fast(const char* p, const char* const end) {
+    const bool ascii = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
+    const bool comments = rules_.comments;
+    while (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
+        if (lex_ == Lex::slash) {
+            if (!run(p, p + 1)) {
+                return false;
+            }
+            ++p;
+            continue;
+        }
+        if (lex_ != Lex::normal) {
+            p = skipComment(p, end);
+            continue;
+        }
+        const RuleClasses classes = classifyRules(p, ascii, comments);
+        std::size_t plain = classes.special == 0 ? kBlock : lowest(classes.special);
+        // Within a block no limit can be passed when there is room for every
+        // value it may start and for all its bytes in the open one.
+        const std::size_t open = open_ ? value_.size() : 0;
+        if ((rules_.maxValues != 0 && appended_ + count(classes.semicolons) + 1 > rules_.maxValues) ||
+            (rules_.maxValueBytes != 0 && open + kBlock > rules_.maxValueBytes)) {
+            if (!run(p, p + kBlock)) {
+                return false;
+            }
+            p += kBlock;
+            continue;
+        }
+        if (plain != 0) {
+            fastBlock(p, plain, classes);
+            p += plain;
+        }
+        if (plain < kBlock) {
+            if (!run(p, p + 1)) {
+                return false;
+            }
+            ++p;
+        }
+    }
+    return run(p, end);
+}
+
+// Bytes [0, count) of the block at p, each a kept byte, white space or ';'.
+// No limit can be reached here (see fast).
+bool RulesReader::fastBlock(const char* p, std::size_t count, const RuleClasses& classes) {
+    const std::uint64_t within = lowBits(count);
+    const std::uint64_t semicolons = classes.semicolons & within;
+    const std::uint64_t white = classes.white & within;
+    const std::uint64_t kept = ~(classes.semicolons | classes.white) & within;
+    const std::uint64_t newlines = classes.newlines & within;
+    const std::size_t blockAt = base_ + static_cast<std::size_t>(p - data_);
+    const std::size_t lineBefore = line_;
+    const std::size_t lineStartBefore = lineStart_;
+    if (newlines != 0) {
+        line_ += dnsarray_internal::count(newlines);
+        lineStart_ = blockAt + highest(newlines) + 1;
+    }
+    const auto at = [&](std::size_t i) {
+        const std::uint64_t below = newlines & lowBits(i);
+        const std::size_t start = below != 0 ? blockAt + highest(below) + 1 : lineStartBefore;
+        return Pos{blockAt + i, lineBefore + dnsarray_internal::count(below), blockAt + i - start + 1};
+    };
+    if ((kept | semicolons) != 0) {
+        excuse_ = false;
+    }
+    std::size_t from = 0;  // the first byte after the last ';' handled
+    for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
+        const std::size_t semicolon = lowest(rest);
+        const std::uint64_t bits = kept & lowBits(semicolon) & ~lowBits(from);
+        from = semicolon + 1;
+        if (!open_) {
+            if (bits == 0) {
+                continue;
+            }
+            const std::uint64_t run = bits >> lowest(bits);
+            if ((run & (run + 1)) == 0) {  // one run of kept bytes: straight from the text
+                into_->emplace_back(p + lowest(bits), dnsarray_internal::count(bits));
+                ++appended_;
+                continue;
+            }
+        }
+        appendBits(p, bits);
+        into_->emplace_back(value_);
+        ++appended_;
+        value_.clear();
+        kept_ = 0;
+        open_ = gap_ = false;
+    }
+    const std::uint64_t above = ~lowBits(from);
+    const std::uint64_t tail = kept & above;
+    if (tail != 0) {
+        const std::size_t first = lowest(tail);
+        if (!open_) {
+            open_ = true;
+            missing_ = false;
+            flags_ = 0;
+            first_ = 0;
+            valueAt_ = at(first);
+        }
+        appendBits(p, tail);
+        kept_ = value_.size();
+        const std::size_t last = highest(tail);
+        after_ = at(last + 1);
+        const std::uint64_t whiteAfter = white & ~lowBits(last + 1);
+        gap_ = whiteAfter != 0;
+        if (gap_) {
+            gapWhite_ = true;
+            gapBrace_ = false;
+            gapAt_ = at(lowest(whiteAfter));
+        }
+    } else if (open_ && (white & above) != 0) {
+        if (!gap_) {
+            gap_ = true;
+            gapBrace_ = false;
+            gapAt_ = at(lowest(white & above));
+        }
+        gapWhite_ = true;
+    }
+    return true;
+}
+
+// Appends the bytes of `block` at the set bits, a run at a time.
+void RulesReader::appendBits(const char* block, std::uint64_t bits) {
+    while (bits != 0) {
+        const std::size_t low = lowest(bits);
+        const std::uint64_t shifted = ~(bits >> low);
+        const std::size_t length = shifted == 0 ? kBlock - low : lowest(shifted);
+        value_.append(block + low, length);
+        bits &= ~lowBits(low + length);
+    }
 }
 
 // `count` kept bytes at `at`, all on one line but for a last '\n'.
@@ -420,9 +576,13 @@ void RulesReader::closeBrace(Pos at) {
     excuse_ = true;  // "};" ends a statement, a nested block's too
     if (--depth_ == 0) {
         if (open_ && !missing_) {
-            // The list's last value: its ';' is missing before the '}'.
+            // The list's last value: its ';' is missing before the '}'. Held
+            // first, since it stands where the gap starts, before any brace in it.
             missing_ = true;
-            emit(Finding::missingSemicolon, after_, appended_);
+            if (findings_ != nullptr) {
+                held_.insert(held_.begin(), Finding{Finding::missingSemicolon, after_.offset, after_.line,
+                                                    after_.column, appended_});
+            }
         }
     }
 }
