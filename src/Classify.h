@@ -93,41 +93,50 @@ inline RuleClasses classifyRulesPortable(const char* block, bool ascii, bool com
 }
 
 #if defined(__SSE2__)
-__attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* block, bool ascii,
-                                                                    bool comments) {
-    RuleClasses classes{0, 0, 0, 0};
-    for (std::size_t i = 0; i < kBlock; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-        __m128i white = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-        if (ascii) {  // tab to carriage return: 9 to 13, one unsigned comparison after a shift
-            const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-            white = _mm_or_si128(white, _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted));
-        }
-        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
-        if (comments) {
-            special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
-                                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
-        }
-        const auto bits = [i](__m128i mask) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask))) << i;
-        };
-        classes.semicolons |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
-        classes.white |= bits(white);
-        classes.special |= bits(special);
-        classes.newlines |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+// Sixteen bytes of a block, at bit `shift` of the masks.
+template <bool ascii, bool comments>
+__attribute__((always_inline)) inline void classifyRules16(const char* from, unsigned shift,
+                                                           RuleClasses& classes) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i white = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    if (ascii) {  // tab to carriage return: 9 to 13, one unsigned comparison after a shift
+        const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        white = _mm_or_si128(white, _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted));
     }
+    __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+    if (comments) {
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
+    }
+    const auto bits = [shift](__m128i mask) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask))) << shift;
+    };
+    classes.semicolons |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
+    classes.white |= bits(white);
+    classes.special |= bits(special);
+    classes.newlines |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+}
+
+template <bool ascii, bool comments>
+__attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* block) {
+    RuleClasses classes{0, 0, 0, 0};
+    classifyRules16<ascii, comments>(block, 0, classes);
+    classifyRules16<ascii, comments>(block + 16, 16, classes);
+    classifyRules16<ascii, comments>(block + 32, 32, classes);
+    classifyRules16<ascii, comments>(block + 48, 48, classes);
     return classes;
 }
 #endif
 
 #if defined(__SSE2__) && !defined(DNSARRAY_PORTABLE_READER)
-__attribute__((always_inline)) inline RuleClasses classifyRules(const char* block, bool ascii,
-                                                                bool comments) {
-    return classifyRulesSse2(block, ascii, comments);
+template <bool ascii, bool comments>
+__attribute__((always_inline)) inline RuleClasses classifyRules(const char* block) {
+    return classifyRulesSse2<ascii, comments>(block);
 }
 #else
-inline RuleClasses classifyRules(const char* block, bool ascii, bool comments) {
+template <bool ascii, bool comments>
+inline RuleClasses classifyRules(const char* block) {
     return classifyRulesPortable(block, ascii, comments);
 }
 #endif

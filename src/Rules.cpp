@@ -74,7 +74,23 @@ std::uint64_t lowBits(std::size_t count) {
 
 std::size_t lowest(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
 std::size_t highest(std::uint64_t bits) { return 63 - static_cast<std::size_t>(__builtin_clzll(bits)); }
-std::size_t count(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_popcountll(bits)); }
+// Without a popcount instruction in the baseline target, the builtin is a
+// library call; this is a dozen inline operations.
+std::size_t count(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The number of set bits of a mask that forms one run.
+std::size_t span(std::uint64_t run) { return highest(run) - lowest(run) + 1; }
+
+// Whether the set bits of a non-zero mask form one run.
+bool oneRun(std::uint64_t bits) {
+    const std::uint64_t run = bits >> lowest(bits);
+    return (run & (run + 1)) == 0;
+}
 
 bool isPlainRules(const ReadRules& rules) {
     return rules.whiteSpace == DnsArray::WhiteSpace::spaces && !rules.comments && rules.maxValues == 0 &&
@@ -109,6 +125,7 @@ void RulesReader::reset() noexcept {
     // A long value's buffer is not kept for the next text.
     std::string().swap(value_);
     held_.clear();
+    pending_ = nullptr;
 }
 
 bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::vector<Finding>* findings,
@@ -342,9 +359,17 @@ const char* RulesReader::skipComment(const char* p, const char* end) {
 // carried exactly as the byte engine carries it.
 bool RulesReader::fast(const char* p, const char* const end) {
     const bool ascii = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
-    const bool comments = rules_.comments;
+    if (rules_.comments) {
+        return ascii ? fastUnder<true, true>(p, end) : fastUnder<false, true>(p, end);
+    }
+    return ascii ? fastUnder<true, false>(p, end) : fastUnder<false, false>(p, end);
+}
+
+template <bool ascii, bool comments>
+bool RulesReader::fastUnder(const char* p, const char* const end) {
     while (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
         if (lex_ == Lex::slash) {
+            materialize();
             if (!run(p, p + 1)) {
                 return false;
             }
@@ -355,13 +380,14 @@ bool RulesReader::fast(const char* p, const char* const end) {
             p = skipComment(p, end);
             continue;
         }
-        const RuleClasses classes = classifyRules(p, ascii, comments);
+        const RuleClasses classes = classifyRules<ascii, comments>(p);
         std::size_t plain = classes.special == 0 ? kBlock : lowest(classes.special);
         // Within a block no limit can be passed when there is room for every
         // value it may start and for all its bytes in the open one.
-        const std::size_t open = open_ ? value_.size() : 0;
+        const std::size_t open = open_ ? kept_ : 0;
         if ((rules_.maxValues != 0 && appended_ + count(classes.semicolons) + 1 > rules_.maxValues) ||
             (rules_.maxValueBytes != 0 && open + kBlock > rules_.maxValueBytes)) {
+            materialize();
             if (!run(p, p + kBlock)) {
                 return false;
             }
@@ -373,18 +399,30 @@ bool RulesReader::fast(const char* p, const char* const end) {
             p += plain;
         }
         if (plain < kBlock) {
+            materialize();
             if (!run(p, p + 1)) {
                 return false;
             }
             ++p;
         }
     }
+    materialize();
     return run(p, end);
+}
+
+// The open value's run still in the text goes to its buffer: the byte engine
+// and the next piece see only the buffer.
+void RulesReader::materialize() {
+    if (pending_ != nullptr) {
+        value_.append(pending_, pendingLength_);
+        pending_ = nullptr;
+    }
 }
 
 // Bytes [0, count) of the block at p, each a kept byte, white space or ';'.
 // No limit can be reached here (see fast).
-bool RulesReader::fastBlock(const char* p, std::size_t count, const RuleClasses& classes) {
+__attribute__((always_inline)) inline bool RulesReader::fastBlock(const char* p, std::size_t count,
+                                                                  const RuleClasses& classes) {
     const std::uint64_t within = lowBits(count);
     const std::uint64_t semicolons = classes.semicolons & within;
     const std::uint64_t white = classes.white & within;
@@ -397,14 +435,20 @@ bool RulesReader::fastBlock(const char* p, std::size_t count, const RuleClasses&
         line_ += dnsarray_internal::count(newlines);
         lineStart_ = blockAt + highest(newlines) + 1;
     }
-    const auto at = [&](std::size_t i) {
+    const auto at = [=](std::size_t i) {
         const std::uint64_t below = newlines & lowBits(i);
-        const std::size_t start = below != 0 ? blockAt + highest(below) + 1 : lineStartBefore;
+        if (below == 0) {
+            return Pos{blockAt + i, lineBefore, blockAt + i - lineStartBefore + 1};
+        }
+        const std::size_t start = blockAt + highest(below) + 1;
         return Pos{blockAt + i, lineBefore + dnsarray_internal::count(below), blockAt + i - start + 1};
     };
     if ((kept | semicolons) != 0) {
         excuse_ = false;
     }
+    // Locals, not members, across the allocations: they stay in registers.
+    Elements& into = *into_;
+    std::size_t appended = appended_;
     std::size_t from = 0;  // the first byte after the last ';' handled
     for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
         const std::size_t semicolon = lowest(rest);
@@ -414,20 +458,28 @@ bool RulesReader::fastBlock(const char* p, std::size_t count, const RuleClasses&
             if (bits == 0) {
                 continue;
             }
-            const std::uint64_t run = bits >> lowest(bits);
-            if ((run & (run + 1)) == 0) {  // one run of kept bytes: straight from the text
-                into_->emplace_back(p + lowest(bits), dnsarray_internal::count(bits));
-                ++appended_;
+            if (oneRun(bits)) {  // straight from the text
+                into.emplace_back(p + lowest(bits), span(bits));
+                ++appended;
                 continue;
             }
+        } else if (continues(p, bits)) {  // the value carried in, still one run in the text
+            into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
+            ++appended;
+            pending_ = nullptr;
+            kept_ = 0;
+            open_ = gap_ = false;
+            continue;
         }
+        materialize();
         appendBits(p, bits);
-        into_->emplace_back(value_);
-        ++appended_;
+        into.emplace_back(value_);
+        ++appended;
         value_.clear();
         kept_ = 0;
         open_ = gap_ = false;
     }
+    appended_ = appended;
     const std::uint64_t above = ~lowBits(from);
     const std::uint64_t tail = kept & above;
     if (tail != 0) {
@@ -438,9 +490,19 @@ bool RulesReader::fastBlock(const char* p, std::size_t count, const RuleClasses&
             flags_ = 0;
             first_ = 0;
             valueAt_ = at(first);
+            if (oneRun(tail)) {
+                pending_ = p + first;
+                pendingLength_ = 0;
+            }
         }
-        appendBits(p, tail);
-        kept_ = value_.size();
+        if (pending_ != nullptr && pending_ + pendingLength_ == p + first && oneRun(tail)) {
+            pendingLength_ += span(tail);
+            kept_ = pendingLength_;
+        } else {
+            materialize();
+            appendBits(p, tail);
+            kept_ = value_.size();
+        }
         const std::size_t last = highest(tail);
         after_ = at(last + 1);
         const std::uint64_t whiteAfter = white & ~lowBits(last + 1);
@@ -459,6 +521,13 @@ bool RulesReader::fastBlock(const char* p, std::size_t count, const RuleClasses&
         gapWhite_ = true;
     }
     return true;
+}
+
+// Whether the open value is a run of the text that `bits` of the block at p,
+// from its first byte, continue.
+bool RulesReader::continues(const char* p, std::uint64_t bits) const {
+    return pending_ != nullptr && !gap_ && pending_ + pendingLength_ == p &&
+           (bits == 0 || ((bits & 1) != 0 && oneRun(bits)));
 }
 
 // Appends the bytes of `block` at the set bits, a run at a time.

@@ -88,8 +88,12 @@ private:
     bool run(const char* p, const char* end);
     const char* skipComment(const char* p, const char* end);
     bool fast(const char* p, const char* end);
+    template <bool ascii, bool comments>
+    bool fastUnder(const char* p, const char* end);
     bool fastBlock(const char* p, std::size_t count, const RuleClasses& classes);
     void appendBits(const char* block, std::uint64_t bits);
+    void materialize();
+    bool continues(const char* p, std::uint64_t bits) const;
     bool kept(const char* bytes, std::size_t count, Pos at);
     void notable(char c, Pos at);
     void dropped(bool white, bool brace, Pos at);
@@ -148,6 +152,10 @@ private:
     Pos gapAt_;
     Pos after_;  // just past the open value's last kept byte
     std::string value_;
+    // Within a fast read: the open value's kept bytes are value_ and then
+    // [pending_, pending_ + pendingLength_) of the piece, never both.
+    const char* pending_ = nullptr;
+    std::size_t pendingLength_ = 0;
     std::vector<Finding> held_;  // brace findings inside a gap, given once the gap is settled
 };
 

@@ -27,7 +27,10 @@ void expectRightMasks(const char* block, bool ascii, bool comments) {
         ASSERT_EQ((portable.newlines >> i) & 1U, c == '\n' ? 1U : 0U) << i;
     }
 #if defined(__SSE2__)
-    const RuleClasses sse2 = dnsarray_internal::classifyRulesSse2(block, ascii, comments);
+    const RuleClasses sse2 = ascii ? (comments ? dnsarray_internal::classifyRulesSse2<true, true>(block)
+                                               : dnsarray_internal::classifyRulesSse2<true, false>(block))
+                                   : (comments ? dnsarray_internal::classifyRulesSse2<false, true>(block)
+                                               : dnsarray_internal::classifyRulesSse2<false, false>(block));
     ASSERT_EQ(sse2.semicolons, portable.semicolons);
     ASSERT_EQ(sse2.white, portable.white);
     ASSERT_EQ(sse2.special, portable.special);
