@@ -30,6 +30,10 @@ std::size_t writeInto(const Elements& elements, char* out);
 // nothing left allocated.
 char** exportArray(const Elements& elements, bool nullTerminated);
 
+// Erases every element equal to an earlier one and gives the number erased.
+// Throws std::bad_alloc with the list unchanged.
+std::size_t removeDuplicates(Elements& elements);
+
 }  // namespace dnsarray_internal
 
 // The C interface's object is the element list itself, so that C callers pay
