@@ -61,7 +61,7 @@ _TYPES = {
     "size_t": ctypes.c_size_t,
     "void *": ctypes.c_void_p,
     "const char *": ctypes.c_char_p,
-    "const char **": ctypes.POINTER(ctypes.c_void_p),
+    "const char **": ctypes.POINTER(ctypes.POINTER(ctypes.c_char)),
     "char **": ctypes.POINTER(ctypes.c_void_p),
     "char ***": ctypes.POINTER(ctypes.c_void_p),
     "size_t *": ctypes.POINTER(ctypes.c_size_t),
@@ -174,6 +174,11 @@ def _load():
         function.restype = _TYPES[result]
         function.argtypes = [_TYPES[p] for p in parameters]
         functions[name] = function
+    # The walk's one call a value, without argtypes: checking them costs more
+    # than the call itself, and the walk passes only its own byref() objects.
+    if not isinstance(functions["dnsarray_cursor_next"], _Missing):
+        functions["step"] = library["dnsarray_cursor_next"]
+        functions["step"].restype = ctypes.c_bool
     return type("_C", (), functions)
 
 
@@ -413,15 +418,14 @@ class DnsArray:
     def __iter__(self):
         """Walks the values lazily, in order. Changing the array during the
         walk makes the next step raise RuntimeError, as for a dict."""
-        return self._walk(_decode)
+        return self._walk(True)
 
-    def _walk(self, convert):
+    def _walk(self, decode):
         cursor = _Cursor()
-        value = ctypes.c_void_p()
+        value = ctypes.POINTER(ctypes.c_char)()
         length = ctypes.c_size_t()
         cursor_ref, value_ref, length_ref = ctypes.byref(cursor), ctypes.byref(value), ctypes.byref(length)
-        step = _c.dnsarray_cursor_next
-        string_at = ctypes.string_at
+        step = _c.step
         changes = self._changes
         _c.dnsarray_cursor_init(cursor_ref, self)
         while True:
@@ -429,7 +433,9 @@ class DnsArray:
                 raise RuntimeError("DnsArray changed during iteration")
             if not step(cursor_ref, value_ref, length_ref):
                 return
-            yield convert(string_at(value.value, length.value))
+            # Slicing the pointer copies the bytes out, NUL bytes included.
+            data = value[: length.value]
+            yield data.decode("utf-8", "surrogateescape") if decode else data
 
     def __contains__(self, value):
         data = _encode(value)
@@ -489,11 +495,11 @@ class DnsArray:
 
     def to_list(self):
         """The values as a list of str."""
-        return list(self._walk(_decode))
+        return list(self._walk(True))
 
     def to_bytes_list(self):
         """The values as a list of bytes, every byte kept, NUL bytes too."""
-        return list(self._walk(bytes))
+        return list(self._walk(False))
 
     def __bytes__(self):
         """The written form as bytes: see __str__."""
