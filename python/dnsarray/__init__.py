@@ -413,6 +413,7 @@ class DnsArray:
             _free(block)
 
     def __len__(self):
+        """The number of values."""
         return _c.dnsarray_size(self)
 
     def __iter__(self):
@@ -438,10 +439,13 @@ class DnsArray:
             yield data.decode("utf-8", "surrogateescape") if decode else data
 
     def __contains__(self, value):
+        """Whether a value equals `value` (str or bytes) byte for byte: no
+        case folding, and a prefix is no match."""
         data = _encode(value)
         return _c.dnsarray_contains(self, data, len(data))
 
     def __eq__(self, other):
+        """Whether both arrays hold equal values in the same order."""
         if not isinstance(other, DnsArray):
             return NotImplemented
         return _c.dnsarray_equal(self, other)

@@ -302,8 +302,8 @@ def test_help_shows_a_docstring_for_everything_public():
     for cls in (DnsArray, Finding, ReadError):
         assert inspect.getdoc(cls)
         for name, member in vars(cls).items():
-            if not name.startswith("_") or name in ("__iter__", "__str__", "__bytes__", "__repr__"):
-                if callable(member) or isinstance(member, (classmethod, staticmethod)):
+            if not name.startswith("_") or name in ("__iter__", "__len__", "__contains__", "__eq__", "__str__", "__bytes__", "__repr__"):
+                if callable(member) or isinstance(member, classmethod):
                     assert inspect.getdoc(getattr(cls, name)), name
     assert "read_checked" in __import__("pydoc").render_doc(DnsArray)
 
