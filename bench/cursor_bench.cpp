@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Walking every value: the C cursor beside the C++ iterator, over arrays built
-// alike from the same values, so that both chase nodes laid out the same way.
-// Each step reads the value's length and first byte, as a binding copying the
-// value out would.
-#include <DnsArray.h>
+// Walking every value: the C cursor beside the C++ iterator (the element
+// list's own, which DnsArray hands out), over the very same list, so that both
+// chase the same nodes in the same places. Each step reads the value's length
+// and first byte, as a binding copying the value out would.
 #include <benchmark/benchmark.h>
 #include <dnsarray/c.h>
 
@@ -11,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "internal.h"
 
 namespace {
 
@@ -25,49 +26,60 @@ std::string value(std::size_t i) {
     }
 }
 
-struct Arrays {
-    DnsArray cxx;
-    std::unique_ptr<dnsarray, void (*)(dnsarray*)> c{dnsarray_new(), dnsarray_free};
-};
-
-// Built once per count, the two interleaved, so that neither gets the
-// allocator's fresher memory.
-const Arrays& arrays(std::size_t count) {
-    static std::map<std::size_t, Arrays> made;
+// Built once per count.
+const dnsarray* array(std::size_t count) {
+    static std::map<std::size_t, std::unique_ptr<dnsarray, void (*)(dnsarray*)>> made;
     auto found = made.find(count);
     if (found == made.end()) {
-        found = made.emplace(std::piecewise_construct, std::forward_as_tuple(count), std::forward_as_tuple())
-                    .first;
+        found =
+            made.emplace(count, std::unique_ptr<dnsarray, void (*)(dnsarray*)>(dnsarray_new(), dnsarray_free))
+                .first;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string v = value(i);
-            found->second.cxx.add(v);
-            dnsarray_add(found->second.c.get(), v.data(), v.size());
+            dnsarray_add(found->second.get(), v.data(), v.size());
         }
     }
-    return found->second;
+    return found->second.get();
 }
 
+// `copyOut`: each step also copies the value into a buffer, as a binding
+// handing the value to its own language does; else it reads the length and the
+// first byte only.
+template <bool copyOut>
 void iteratorWalk(benchmark::State& state) {
-    const DnsArray& array = arrays(static_cast<std::size_t>(state.range(0))).cxx;
+    const dnsarray_internal::Elements& elements = array(static_cast<std::size_t>(state.range(0)))->elements;
+    std::string buffer;
     for (auto _ : state) {
         std::size_t sum = 0;
-        for (const std::string& v : array) {
-            sum += v.size() + static_cast<unsigned char>(v[0]);
+        for (const std::string& v : elements) {
+            if (copyOut) {
+                buffer.assign(v.data(), v.size());
+                sum += buffer.size();
+            } else {
+                sum += v.size() + static_cast<unsigned char>(v[0]);
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 
+template <bool copyOut>
 void cursorWalk(benchmark::State& state) {
-    const dnsarray* array = arrays(static_cast<std::size_t>(state.range(0))).c.get();
+    const dnsarray* walked = array(static_cast<std::size_t>(state.range(0)));
+    std::string buffer;
     for (auto _ : state) {
         std::size_t sum = 0;
         dnsarray_cursor cursor;
         const char* v;
         std::size_t length;
-        for (dnsarray_cursor_init(&cursor, array); dnsarray_cursor_next(&cursor, &v, &length);) {
-            sum += length + static_cast<unsigned char>(v[0]);
+        for (dnsarray_cursor_init(&cursor, walked); dnsarray_cursor_next(&cursor, &v, &length);) {
+            if (copyOut) {
+                buffer.assign(v, length);
+                sum += buffer.size();
+            } else {
+                sum += length + static_cast<unsigned char>(v[0]);
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -76,5 +88,7 @@ void cursorWalk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(iteratorWalk)->Name("walk_iterator")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
-BENCHMARK(cursorWalk)->Name("walk_cursor")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(iteratorWalk<false>)->Name("walk_iterator")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(cursorWalk<false>)->Name("walk_cursor")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(iteratorWalk<true>)->Name("walk_copy_iterator")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(cursorWalk<true>)->Name("walk_copy_cursor")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
