@@ -384,7 +384,7 @@ class DnsArray:
             >>> DnsArray.read_strict("{ a; b }")
             Traceback (most recent call last):
             ...
-            dnsarray.ReadError: 1:8: ...
+            dnsarray.ReadError: 1:7: no ';' after the last value
         """
         mask = _fail_on(fail_on)
         c_rules = _rules(**_rule_arguments(rules))
@@ -406,7 +406,8 @@ class DnsArray:
         count = ctypes.c_size_t()
         self._changes += 1
         rc = _c.dnsarray_read_checked(self, data, len(data), c_rules, ctypes.byref(block), ctypes.byref(count))
-        _check(rc)
+        if rc != -errno.E2BIG:  # a limit stopped the read: its finding says so
+            _check(rc)
         try:
             return [Finding._from_c(block[i]) for i in range(count.value)]
         finally:

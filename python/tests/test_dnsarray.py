@@ -195,11 +195,13 @@ def test_rules_on_the_address_match_list():
         assert f.line == before.count(b"\n") + 1
         assert f.column == f.offset - (before.rfind(b"\n") + 1) + 1
         assert f.value == 2  # every surprise is in the third value
-    comment = next(f for f in findings if f.kind == "comment_like")
-    assert (comment.line, comment.column) == (1, EXAMPLE.index("#") + 1)
-    assert findings == sorted(findings, key=lambda f: f.offset)
-    line_end = next(f for f in findings if f.kind == "white_space_in_value")
-    assert (line_end.line, line_end.column, line_end.offset) == (1, EXAMPLE.index("\n") + 1, EXAMPLE.index("\n"))
+    assert [(f.kind, f.line, f.column) for f in findings] == [
+        ("comment_like", 1, 31),  # the '#'
+        ("joined_words", 1, 32),  # "# blocked"
+        ("joined_words", 1, 40),  # "blocked host"
+        ("white_space_in_value", 1, 45),  # the line end
+        ("joined_words", 2, 1),  # the space before "localhost"
+    ]
 
 
 @needs_rules
