@@ -34,7 +34,12 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+#if __cplusplus >= 201703L
+#include <string_view>
+#endif
 
 // Only this class (and the C interface of <dnsarray/c.h>) leaves the shared
 // library; everything else in it is hidden.
@@ -141,6 +146,113 @@ public:
 
     // Erases every element. Iterators other than `end()` become invalid.
     void clear() noexcept;
+
+    // Erases [first, last) and gives the iterator to the element after them,
+    // as std::list::erase does: the pair form of the erase-remove idiom.
+    //
+    // Example:
+    //   DnsArray a = DnsArray::fromValues({"a", "", "b", ""});
+    //   a.erase(std::remove(a.begin(), a.end(), ""), a.end());  // elements: "a", "b"
+    //
+    // [first, last) must be a range of this array. Iterators to other elements
+    // stay valid. Throws nothing.
+    iterator erase(const_iterator first, const_iterator last);
+
+    // Appends `value` after the last element, as `add` does, under the names
+    // that std::back_inserter and generic code call. Duplicates and empty
+    // strings are kept.
+    //
+    // Example:
+    //   std::vector<std::string> v = {"a", "b"};
+    //   std::copy(v.begin(), v.end(), std::back_inserter(a));  // appends "a", "b"
+    //
+    // Throws std::bad_alloc; the array is then unchanged.
+    void push_back(const std::string& value);
+    void push_back(std::string&& value);
+
+    // Appends the element std::string(args...) and gives a reference to it.
+    //
+    // Example:
+    //   a.emplace_back(3, 'x');  // appends "xxx"
+    //
+    // Throws std::bad_alloc (and whatever that constructor throws); the array
+    // is then unchanged.
+    template <class... Args>
+    reference emplace_back(Args&&... args) {
+        push_back(std::string(std::forward<Args>(args)...));
+        return back();
+    }
+
+    // Inserts `value` before `position` (`end()` appends) and gives the
+    // iterator to it, as std::inserter needs. Every iterator stays valid.
+    //
+    // Example:
+    //   DnsArray a("a;c");
+    //   a.insert(std::next(a.begin()), "b");  // elements: "a", "b", "c"
+    //
+    // Throws std::bad_alloc; the array is then unchanged.
+    iterator insert(const_iterator position, std::string value);
+
+    // The first and the last element. The array must not be empty. Throws nothing.
+    reference front();
+    const_reference front() const;
+    reference back();
+    const_reference back() const;
+
+    // Exchanges the elements of the two arrays in constant time; iterators
+    // keep referring to the same elements, now in the other array. Throws
+    // nothing. The free `swap` below does the same, for `using std::swap;`.
+    void swap(DnsArray& other) noexcept;
+
+    // Erases every element equal to one before it, keeping the first of each
+    // where it stands, and gives the number erased. Unlike std::list::unique,
+    // which only merges neighbours, equal elements need not stand together.
+    //
+    // Example:
+    //   DnsArray a("b;a;b;a;c");
+    //   a.removeDuplicates();  // 2; elements: "b", "a", "c"
+    //
+    // Linear time on average. Iterators to erased elements become invalid.
+    // Throws std::bad_alloc; the array is then unchanged.
+    std::size_t removeDuplicates();
+
+#if __cplusplus >= 201703L
+    // For C++17 callers: the additions and queries straight from a
+    // std::string_view, with no std::string to build for a query. They take
+    // exactly std::string_view, so that a string literal or a std::string
+    // picks the std::string overload as before and no call is ambiguous.
+    //
+    // Example:
+    //   std::string_view sv = "x";
+    //   a.add(sv);
+    //   a.isPresent(sv) == a.isPresent("x");  // true
+    //
+    // `add` and `push_back` throw std::bad_alloc, leaving the array unchanged;
+    // `isPresent` and `remove` throw nothing and allocate nothing.
+    template <class View, typename std::enable_if<std::is_same<View, std::string_view>::value, int>::type = 0>
+    void add(View value) {
+        add(std::string(value));
+    }
+    template <class View, typename std::enable_if<std::is_same<View, std::string_view>::value, int>::type = 0>
+    void push_back(View value) {
+        push_back(std::string(value));
+    }
+    template <class View, typename std::enable_if<std::is_same<View, std::string_view>::value, int>::type = 0>
+    bool isPresent(View value) const {
+        for (const std::string& element : *this) {
+            if (element == value) {
+                return true;
+            }
+        }
+        return false;
+    }
+    template <class View, typename std::enable_if<std::is_same<View, std::string_view>::value, int>::type = 0>
+    void remove(View value) {
+        for (const_iterator it = cbegin(); it != cend();) {
+            it = *it == value ? erase(it) : std::next(it);
+        }
+    }
+#endif
 
     // True when at least one element equals `value` byte for byte: no case
     // folding, no trimming, and a prefix is no match.
@@ -522,5 +634,8 @@ private:
 //
 // Throws std::bad_alloc, and whatever the stream is set to throw.
 inline std::ostream& operator<<(std::ostream& out, const DnsArray& array) { return out << array.toString(); }
+
+// Exchanges the elements of `a` and `b`, as `a.swap(b)`. Throws nothing.
+inline void swap(DnsArray& a, DnsArray& b) noexcept { a.swap(b); }
 
 #endif  // DNSARRAY_H

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "internal.h"
 
@@ -17,9 +18,16 @@ using dnsarray_internal::Elements;
 
 namespace {
 
-// A null pointer names the empty string only with length 0; the callers decide
-// what any other length means for it.
+// The one rule for a null string, in every function: with length 0 or
+// DNSARRAY_NUL_TERMINATED it is the empty string; with any other it is invalid.
+bool valid(const char* s, std::size_t length) {
+    return s != nullptr || length == 0 || length == DNSARRAY_NUL_TERMINATED;
+}
+
 std::size_t measure(const char* s, std::size_t length) {
+    if (s == nullptr) {
+        return 0;
+    }
     return length == DNSARRAY_NUL_TERMINATED ? std::strlen(s) : length;
 }
 
@@ -34,7 +42,7 @@ dnsarray* dnsarray_new(void) { return new (std::nothrow) dnsarray; }
 void dnsarray_free(dnsarray* a) { delete a; }
 
 int dnsarray_read(dnsarray* a, const char* text, size_t length) {
-    if (a == nullptr || (text == nullptr && length != 0 && length != DNSARRAY_NUL_TERMINATED)) {
+    if (a == nullptr || !valid(text, length)) {
         return -EINVAL;
     }
     if (text == nullptr) {
@@ -49,7 +57,7 @@ int dnsarray_read(dnsarray* a, const char* text, size_t length) {
 }
 
 int dnsarray_add(dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || (value == nullptr && length != 0)) {
+    if (a == nullptr || !valid(value, length)) {
         return -EINVAL;
     }
     try {
@@ -66,10 +74,10 @@ int dnsarray_add(dnsarray* a, const char* value, size_t length) {
 }
 
 size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || (value == nullptr && length != 0)) {
+    if (a == nullptr || !valid(value, length)) {
         return 0;
     }
-    length = value == nullptr ? 0 : measure(value, length);
+    length = measure(value, length);
     Elements& elements = a->elements;
     const std::size_t before = elements.size();
     elements.remove_if([&](const std::string& element) { return equals(element, value, length); });
@@ -77,10 +85,10 @@ size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
 }
 
 bool dnsarray_contains(const dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || (value == nullptr && length != 0)) {
+    if (a == nullptr || !valid(value, length)) {
         return false;
     }
-    length = value == nullptr ? 0 : measure(value, length);
+    length = measure(value, length);
     const Elements& elements = a->elements;
     return std::any_of(elements.begin(), elements.end(),
                        [&](const std::string& element) { return equals(element, value, length); });
@@ -132,6 +140,93 @@ int dnsarray_foreach(const dnsarray* a, int (*visit)(const char* value, size_t l
         }
     }
     return 0;
+}
+
+void dnsarray_clear(dnsarray* a) {
+    if (a != nullptr) {
+        a->elements.clear();
+    }
+}
+
+int dnsarray_copy(const dnsarray* a, dnsarray** copy) {
+    if (a == nullptr || copy == nullptr) {
+        return -EINVAL;
+    }
+    try {
+        *copy = new dnsarray{a->elements};
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+    return 0;
+}
+
+bool dnsarray_equal(const dnsarray* a, const dnsarray* b) {
+    if (a == nullptr || b == nullptr) {
+        const dnsarray* other = a == nullptr ? b : a;
+        return other == nullptr || other->elements.empty();
+    }
+    return a->elements == b->elements;
+}
+
+int dnsarray_remove_duplicates(dnsarray* a, size_t* removed) {
+    if (a == nullptr) {
+        return -EINVAL;
+    }
+    try {
+        const std::size_t count = dnsarray_internal::removeDuplicates(a->elements);
+        if (removed != nullptr) {
+            *removed = count;
+        }
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+    return 0;
+}
+
+// The cursor keeps list iterators in its two pointers: a std::list iterator is
+// one node pointer, trivially copied, so a C caller can hold it by value.
+using Position = Elements::const_iterator;
+static_assert(sizeof(Position) == sizeof(const void*), "a list iterator fits a cursor slot");
+static_assert(std::is_trivially_copyable<Position>::value, "a list iterator copies as bytes");
+
+namespace {
+
+void store(const void** slot, Position position) { std::memcpy(slot, &position, sizeof position); }
+
+Position load(const void* const* slot) {
+    Position position;
+    std::memcpy(static_cast<void*>(&position), slot, sizeof position);
+    return position;
+}
+
+}  // namespace
+
+void dnsarray_cursor_init(dnsarray_cursor* cursor, const dnsarray* a) {
+    if (cursor == nullptr) {
+        return;
+    }
+    if (a == nullptr) {
+        // Equal positions walk nothing.
+        store(&cursor->at_, Position());
+        store(&cursor->end_, Position());
+        return;
+    }
+    store(&cursor->at_, a->elements.cbegin());
+    store(&cursor->end_, a->elements.cend());
+}
+
+bool dnsarray_cursor_next(dnsarray_cursor* cursor, const char** value, size_t* length) {
+    if (cursor == nullptr || value == nullptr || length == nullptr) {
+        return false;
+    }
+    Position at = load(&cursor->at_);
+    if (at == load(&cursor->end_)) {
+        return false;
+    }
+    *value = at->data();
+    *length = at->size();
+    store(&cursor->at_, ++at);
+    return true;
 }
 
 const char* dnsarray_version(void) { return DNSARRAY_VERSION_STRING; }

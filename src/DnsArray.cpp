@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "internal.h"
 
@@ -52,6 +55,47 @@ void DnsArray::remove(std::string value) { elements_.remove(value); }
 DnsArray::iterator DnsArray::erase(const_iterator position) { return elements_.erase(position); }
 
 void DnsArray::clear() noexcept { elements_.clear(); }
+
+DnsArray::iterator DnsArray::erase(const_iterator first, const_iterator last) {
+    return elements_.erase(first, last);
+}
+
+void DnsArray::push_back(const std::string& value) { elements_.push_back(value); }
+
+void DnsArray::push_back(std::string&& value) { elements_.push_back(std::move(value)); }
+
+DnsArray::iterator DnsArray::insert(const_iterator position, std::string value) {
+    return elements_.insert(position, std::move(value));
+}
+
+DnsArray::reference DnsArray::front() { return elements_.front(); }
+
+DnsArray::const_reference DnsArray::front() const { return elements_.front(); }
+
+DnsArray::reference DnsArray::back() { return elements_.back(); }
+
+DnsArray::const_reference DnsArray::back() const { return elements_.back(); }
+
+void DnsArray::swap(DnsArray& other) noexcept { elements_.swap(other.elements_); }
+
+std::size_t DnsArray::removeDuplicates() { return dnsarray_internal::removeDuplicates(elements_); }
+
+std::size_t dnsarray_internal::removeDuplicates(Elements& elements) {
+    // Every allocation (the set of views, the list of what goes) happens before
+    // the first erase, so bad_alloc leaves the list whole; erasing cannot fail.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(elements.size());
+    std::vector<Elements::const_iterator> repeats;
+    for (Elements::const_iterator it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (!seen.insert(*it).second) {
+            repeats.push_back(it);
+        }
+    }
+    for (const Elements::const_iterator& it : repeats) {
+        elements.erase(it);
+    }
+    return repeats.size();
+}
 
 bool DnsArray::isPresent(std::string value) {
     return std::find(elements_.begin(), elements_.end(), value) != elements_.end();

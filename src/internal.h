@@ -161,6 +161,10 @@ private:
     std::vector<Finding> held_;  // brace findings inside a gap, given once the gap is settled
 };
 
+// Erases every element equal to an earlier one and gives the number erased.
+// Throws std::bad_alloc with the list unchanged.
+std::size_t removeDuplicates(Elements& elements);
+
 }  // namespace dnsarray_internal
 
 // The C interface's object is the element list itself, so that C callers pay

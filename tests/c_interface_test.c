@@ -137,7 +137,6 @@ static void invalid_arguments(void) {
     CHECK(dnsarray_read(a, NULL, 3) == -EINVAL);
     CHECK(dnsarray_add(NULL, "a", NUL) == -EINVAL);
     CHECK(dnsarray_add(a, NULL, 1) == -EINVAL);
-    CHECK(dnsarray_add(a, NULL, NUL) == -EINVAL);
     CHECK(dnsarray_to_text(NULL, &text, NULL) == -EINVAL);
     CHECK(dnsarray_to_text(a, NULL, NULL) == -EINVAL);
     CHECK(dnsarray_to_strv(NULL, &strv) == -EINVAL);
@@ -154,12 +153,123 @@ static void invalid_arguments(void) {
     dnsarray_free(a);
 }
 
+/* One rule for a null string in every function: with length 0 or
+ * DNSARRAY_NUL_TERMINATED it is the empty string; with any other, invalid. */
+static void null_strings(void) {
+    static const size_t empty_lengths[] = {0, NUL};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t n = empty_lengths[i];
+        dnsarray *a = dnsarray_new();
+        CHECK(dnsarray_read(a, NULL, n) == 0 && dnsarray_size(a) == 0);
+        CHECK(!dnsarray_contains(a, NULL, n));
+        CHECK(dnsarray_add(a, NULL, n) == 0 && dnsarray_size(a) == 1);
+        CHECK(dnsarray_contains(a, NULL, n) && dnsarray_contains(a, "", NUL));
+        CHECK(dnsarray_add(a, "x", NUL) == 0);
+        CHECK(dnsarray_remove(a, NULL, n) == 1);
+        CHECK(text_is(a, "{ x; }"));
+        dnsarray_free(a);
+    }
+    dnsarray *a = dnsarray_new();
+    CHECK(dnsarray_add(a, "", 0) == 0);
+    CHECK(dnsarray_read(a, NULL, 2) == -EINVAL);
+    CHECK(dnsarray_add(a, NULL, 2) == -EINVAL);
+    CHECK(!dnsarray_contains(a, NULL, 2));
+    CHECK(dnsarray_remove(a, NULL, 2) == 0);
+    CHECK(dnsarray_size(a) == 1);
+    dnsarray_free(a);
+}
+
+/* Builds an array of the given values, each with its whole length. */
+static dnsarray *array_of(const char *const *values, const size_t *lengths, size_t count) {
+    dnsarray *a = dnsarray_new();
+    for (size_t i = 0; i < count; ++i) {
+        CHECK(dnsarray_add(a, values[i], lengths[i]) == 0);
+    }
+    return a;
+}
+
+static void additions(void) {
+    static const char *const values[] = {"b", "a\0x", "", "b", "a\0y", "a\0x", ""};
+    static const size_t lengths[] = {1, 3, 0, 1, 3, 3, 0};
+    const size_t count = sizeof lengths / sizeof lengths[0];
+    dnsarray *a = array_of(values, lengths, count);
+
+    /* The cursor yields each element whole, NUL bytes included, and stops. */
+    dnsarray_cursor c;
+    const char *value = NULL;
+    size_t length = 0;
+    size_t walked = 0;
+    for (dnsarray_cursor_init(&c, a); dnsarray_cursor_next(&c, &value, &length); ++walked) {
+        CHECK(walked < count && length == lengths[walked] && memcmp(value, values[walked], length) == 0);
+    }
+    CHECK(walked == count);
+    value = "untouched";
+    length = 7;
+    CHECK(!dnsarray_cursor_next(&c, &value, &length));
+    CHECK(strcmp(value, "untouched") == 0 && length == 7);
+    dnsarray_cursor_init(&c, NULL);
+    CHECK(!dnsarray_cursor_next(&c, &value, &length));
+    dnsarray_cursor_init(&c, a);
+    CHECK(!dnsarray_cursor_next(&c, NULL, &length) && !dnsarray_cursor_next(&c, &value, NULL));
+    CHECK(!dnsarray_cursor_next(NULL, &value, &length));
+    dnsarray_cursor_init(NULL, a);
+    CHECK(strcmp(value, "untouched") == 0 && length == 7);
+    /* Stopping early is just not calling again. */
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+
+    /* copy is independent and equal; equality is whole bytes, in order. */
+    dnsarray *copy = NULL;
+    CHECK(dnsarray_copy(a, &copy) == 0 && copy != NULL && copy != a);
+    CHECK(dnsarray_equal(a, copy) && dnsarray_equal(copy, a));
+    CHECK(dnsarray_add(copy, "z", NUL) == 0);
+    CHECK(!dnsarray_equal(a, copy) && dnsarray_size(a) == count);
+    dnsarray *other = array_of(values, lengths, count);
+    CHECK(dnsarray_equal(a, other));
+    dnsarray *y = array_of(values + 4, lengths + 4, 1);
+    dnsarray *x = array_of(values + 1, lengths + 1, 1);
+    CHECK(!dnsarray_equal(x, y)); /* same size and text form, other bytes past a NUL */
+    dnsarray_free(x);
+    dnsarray_free(y);
+
+    /* keep-first removal of duplicates, wherever they stand */
+    size_t removed = 99;
+    CHECK(dnsarray_remove_duplicates(a, &removed) == 0 && removed == 3);
+    static const char *const kept[] = {"b", "a\0x", "", "a\0y"};
+    static const size_t kept_lengths[] = {1, 3, 0, 3};
+    dnsarray *expected = array_of(kept, kept_lengths, 4);
+    CHECK(dnsarray_equal(a, expected));
+    CHECK(dnsarray_remove_duplicates(a, NULL) == 0 && dnsarray_equal(a, expected));
+    CHECK(dnsarray_remove_duplicates(a, &removed) == 0 && removed == 0);
+
+    /* clear empties in place: the object stays usable */
+    dnsarray_clear(a);
+    CHECK(dnsarray_size(a) == 0 && dnsarray_equal(a, NULL) && dnsarray_equal(NULL, a));
+    CHECK(dnsarray_equal(NULL, NULL) && !dnsarray_equal(expected, NULL));
+    CHECK(dnsarray_read(a, "{ q; }", NUL) == 0 && text_is(a, "{ q; }"));
+    dnsarray_clear(NULL);
+
+    /* errors leave the outputs untouched */
+    dnsarray *const sentinel = (dnsarray *)&removed;
+    dnsarray *out = sentinel;
+    removed = 99;
+    CHECK(dnsarray_copy(NULL, &out) == -EINVAL && out == sentinel);
+    CHECK(dnsarray_copy(a, NULL) == -EINVAL);
+    CHECK(dnsarray_remove_duplicates(NULL, &removed) == -EINVAL && removed == 99);
+
+    dnsarray_free(a);
+    dnsarray_free(copy);
+    dnsarray_free(other);
+    dnsarray_free(expected);
+}
+
 static void version(void) { CHECK(strcmp(dnsarray_version(), DNSARRAY_EXPECTED_VERSION) == 0); }
 
 int main(void) {
     reading();
     editing();
     invalid_arguments();
+    null_strings();
+    additions();
     version();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Debian packages as a packager and a user meet them: built with
 # dpkg-buildpackage from a clean copy of the tree, lintian-clean at error and
-# warning level, hardened, installed with apt, used by consumers in C++ and C
-# against /usr, then purged without a trace. Needs root; CI runs it.
+# warning level, hardened, installed with apt, used by consumers in C++, C and
+# Python against /usr, then purged without a trace. Needs root; CI runs it.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -22,6 +22,9 @@ version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
 for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
     [ -e "${package}_${version}_$(dpkg --print-architecture).deb" ] || fail "no $package package"
 done
+[ -e "python3-dnsarray_${version}_all.deb" ] || fail "no python3-dnsarray package"
+# The Python module's tests ran inside the build, from the module as pybuild built it.
+grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build.log || fail "no pytest run in the package build"
 
 lintian --fail-on error,warning --pedantic ./*.changes || fail "lintian"
 
@@ -33,7 +36,10 @@ done
 debs=()
 for package in libdnsarray0 libdnsarray-dev dnsarray; do
     debs+=("$work/${package}_${version}_$(dpkg --print-architecture).deb")
-    dpkg-deb -c "${debs[-1]}" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >>files
+done
+debs+=("$work/python3-dnsarray_${version}_all.deb")
+for deb in "${debs[@]}"; do
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >>files
 done
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
@@ -49,11 +55,23 @@ c++ -o pc-cxx "$source/tests/consumer/consumer.cpp" $(pkg-config --cflags --libs
 # shellcheck disable=SC2046
 cc -o pc-c "$source/tests/consumer_c/consumer.c" $(pkg-config --cflags --libs dnsarray) && ./pc-c
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray >/dev/null
-if dpkg -l libdnsarray0 libdnsarray-dev dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
+# The module from outside the source tree, by Debian's interpreter, finding the
+# library by its SONAME; its byte code goes when the package does.
+(cd / && env -u DNSARRAY_LIBRARY -u PYTHONPATH /usr/bin/python3 -c '
+import dnsarray
+assert dnsarray.__file__.startswith("/usr/lib/python3/dist-packages/"), dnsarray.__file__
+a = dnsarray.DnsArray("{ a; b; }")
+a.add("c")
+assert str(a) == "{ a; b; c; }" and a.remove("a") == 1 and list(a) == ["b", "c"]
+assert dnsarray.library_version() == "'"$version"'"
+') || fail "the installed Python module"
+
+DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray python3-dnsarray >/dev/null
+if dpkg -l libdnsarray0 libdnsarray-dev dnsarray python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
     fail "packages left after purge"
 fi
 while read -r file; do
     [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file left after purge"
 done <files
+[ ! -e /usr/lib/python3/dist-packages/dnsarray ] || fail "the Python module's directory left after purge"
 echo "debian: packages built, lintian-clean, installed, used and purged"

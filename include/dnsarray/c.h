@@ -20,6 +20,11 @@
  * hold NUL bytes; DNSARRAY_NUL_TERMINATED as the length means "up to the first
  * NUL byte". The library keeps no pointer to what it is given.
  *
+ * A null string: with length 0 or DNSARRAY_NUL_TERMINATED, a NULL string is the
+ * empty string, in every function (an empty text to read, the empty value to
+ * add, remove or look for); with any other length it is invalid (-EINVAL, or
+ * for the functions that cannot fail, no match and nothing erased).
+ *
  * Memory management: the caller owns each dnsarray from dnsarray_new and
  * releases it with dnsarray_free. What a function hands out is the caller's:
  * the text of dnsarray_to_text is released with free(), the array of
@@ -29,8 +34,10 @@
  * Errors: the int functions give 0 on success and a negative errno value on
  * failure: -ENOMEM when memory runs out, -EINVAL for a null object, output
  * pointer or visitor, or a null string with a length other than 0 or
- * DNSARRAY_NUL_TERMINATED. Nothing is logged, nothing aborts, and no C++
- * exception ever leaves these functions.
+ * DNSARRAY_NUL_TERMINATED. On failure no output is touched. Nothing is logged,
+ * nothing aborts, and no C++ exception ever leaves these functions. Queries
+ * (the functions taking a const dnsarray * and giving no new block) allocate
+ * nothing.
  *
  * Threads: no global state. Distinct objects may be used from different threads
  * freely; one object may be read (the functions taking a const dnsarray *) from
@@ -69,25 +76,23 @@ DNSARRAY_C_API void dnsarray_free(dnsarray *a);
  * Example:
  *   dnsarray_read(a, "{ a; b c; }", DNSARRAY_NUL_TERMINATED);  // elements: "a", "bc"
  *
- * A null `text` with length 0 or DNSARRAY_NUL_TERMINATED reads as the empty text.
- * Returns 0; -EINVAL for a null `a` or a null `text` with another length;
- * -ENOMEM, and then the values appended before the failure stay. */
+ * Returns 0; -EINVAL for a null `a` or an invalid null `text`; -ENOMEM, and
+ * then the values appended before the failure stay. */
 DNSARRAY_C_API int dnsarray_read(dnsarray *a, const char *text, size_t length);
 
 /* Appends a copy of `value` after the last element, taken as it is (no text
- * rules: spaces, braces and empty values are kept). A null `value` with length
- * 0 is the empty value.
- * Returns 0; -EINVAL for a null `a` or a null `value` with a length other than
- * 0; -ENOMEM, and then the array is unchanged. */
+ * rules: spaces, braces and empty values are kept).
+ * Returns 0; -EINVAL for a null `a` or an invalid null `value`; -ENOMEM, and
+ * then the array is unchanged. */
 DNSARRAY_C_API int dnsarray_add(dnsarray *a, const char *value, size_t length);
 
 /* Erases every element equal to `value` (same length, same bytes); the others
- * keep their order. Gives the number erased: 0 for a null `a`, and for a null
- * `value` with a length other than 0. Never fails, never allocates. */
+ * keep their order. Gives the number erased: 0 for a null `a` or an invalid
+ * null `value`. Never fails, never allocates. */
 DNSARRAY_C_API size_t dnsarray_remove(dnsarray *a, const char *value, size_t length);
 
-/* Whether an element equals `value` byte for byte. False for a null `a`, and
- * for a null `value` with a length other than 0. Never fails, never allocates. */
+/* Whether an element equals `value` byte for byte. False for a null `a` or an
+ * invalid null `value`. Never fails, never allocates. */
 DNSARRAY_C_API bool dnsarray_contains(const dnsarray *a, const char *value, size_t length);
 
 /* The number of elements; 0 for a null `a`. Constant time. */
@@ -165,13 +170,15 @@ typedef struct dnsarray_cursor {
     const void *end_;
 } dnsarray_cursor;
 
-/* Sets `*cursor` before the first element of `a` (NULL: an empty walk). */
+/* Sets `*cursor` before the first element of `a` (NULL: an empty walk). A null
+ * `cursor` does nothing. Allocates nothing. */
 DNSARRAY_C_API void dnsarray_cursor_init(dnsarray_cursor *cursor, const dnsarray *a);
 
 /* Gives the next element's bytes in *value and its whole length (NUL bytes
  * included) in *length, and moves past it; at the end gives false and leaves
- * both untouched. The pointer is the array's own, valid until that element is
- * erased or the array changes. Allocates nothing.
+ * both untouched (so it does for a null `cursor`, `value` or `length`). The
+ * pointer is the array's own, valid until that element is erased or changed.
+ * Allocates nothing.
  *
  * Example:
  *   dnsarray_cursor c;
