@@ -134,4 +134,4 @@ int dnsarray_foreach(const dnsarray* a, int (*visit)(const char* value, size_t l
     return 0;
 }
 
-const char* dnsarray_version(void) { return DNSARRAY_VERSION_STRING; }
+const char* dnsarray_version(void) { return DNSARRAY_VERSION; }
