@@ -26,7 +26,7 @@ done
 lintian --fail-on error,warning --pedantic ./*.changes || fail "lintian"
 
 # The compile lines carry the hardening flags, -fcf-protection included.
-for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection; do
+for flag in -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -fcf-protection; do
     grep -E '^(/usr/bin/)?c\+\+ .*DnsArray\.cpp' build.log | grep -qF -- "$flag" || fail "the library is built without $flag"
 done
 
