@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The Debian packages as a packager and a user meet them: built with
 # dpkg-buildpackage from a clean copy of the tree, lintian-clean at error and
-# warning level, hardened, installed with apt, used by consumers in C++ and C
-# against /usr, then purged without a trace. Needs root; CI runs it.
+# warning level, hardened, tested by their own autopkgtests, installed with
+# apt, used by consumers in C++ and C against /usr, their manual pages and
+# API reference in place, then purged without a trace. Needs root; CI runs it.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -19,9 +20,11 @@ cd "$work"
 version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
     fail "debian/changelog is at $version, CMakeLists.txt elsewhere"
+arch=$(dpkg --print-architecture)
 for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
-    [ -e "${package}_${version}_$(dpkg --print-architecture).deb" ] || fail "no $package package"
+    [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package"
 done
+[ -e "libdnsarray-doc_${version}_all.deb" ] || fail "no libdnsarray-doc package"
 
 lintian --fail-on error,warning --pedantic ./*.changes || fail "lintian"
 
@@ -31,15 +34,30 @@ for flag in -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=
 done
 
 debs=()
-for package in libdnsarray0 libdnsarray-dev dnsarray; do
-    debs+=("$work/${package}_${version}_$(dpkg --print-architecture).deb")
-    dpkg-deb -c "${debs[-1]}" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >>files
+for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc; do
+    deb=$work/${package}_${version}_$arch.deb
+    [ "$package" = libdnsarray-doc ] && deb=$work/${package}_${version}_all.deb
+    debs+=("$deb")
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >>files
 done
+
+# The packages' own tests (debian/tests), against these packages installed on
+# this machine.
+autopkgtest "${debs[@]}" "$work/src" -- null >autopkgtest.log 2>&1 ||
+    { tail -n 40 autopkgtest.log; fail "autopkgtest"; }
+grep -E '^(build-consumers|command) +PASS' autopkgtest.log
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 dnsarray --version | head -n 1 | grep -qx "dnsarray $version" || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
+man -w 3 libdnsarray >/dev/null || fail "no libdnsarray(3) manual page"
+MANWIDTH=80 man 3 libdnsarray 2>&1 | grep -q OWNERSHIP || fail "man 3 libdnsarray shows no ownership rules"
+[ -e /usr/share/doc/libdnsarray-doc/html/classDnsArray.html ] || fail "no API reference for DnsArray"
+dpkg -L libdnsarray-doc | grep -q '^/usr/share/doc-base/' || fail "the API reference is not registered with doc-base"
+for doc in README.md CHANGELOG.md examples/typical_use.cpp; do
+    ls /usr/share/doc/libdnsarray-dev/"$doc"* >/dev/null 2>&1 || fail "libdnsarray-dev lacks $doc"
+done
 hardening-check --nocfprotection /usr/bin/dnsarray
 hardening-check --nocfprotection --nofortify "$(dpkg -L libdnsarray0 | grep 'libdnsarray\.so\.0\.')"
 cmake -S "$source/tests/consumer" -B cxx >/dev/null && cmake --build cxx >/dev/null && cxx/consumer
@@ -49,11 +67,11 @@ c++ -o pc-cxx "$source/tests/consumer/consumer.cpp" $(pkg-config --cflags --libs
 # shellcheck disable=SC2046
 cc -o pc-c "$source/tests/consumer_c/consumer.c" $(pkg-config --cflags --libs dnsarray) && ./pc-c
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray >/dev/null
-if dpkg -l libdnsarray0 libdnsarray-dev dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
+DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc >/dev/null
+if dpkg -l libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc 2>/dev/null | grep -E '^(rc|ii)'; then
     fail "packages left after purge"
 fi
 while read -r file; do
     [ ! -e "$file" ] && [ ! -L "$file" ] || fail "$file left after purge"
 done <files
-echo "debian: packages built, lintian-clean, installed, used and purged"
+echo "debian: packages built, lintian-clean, their own tests passed, installed, used and purged"
