@@ -18,15 +18,54 @@ fi
 
 exports() { nm -D --defined-only "$lib" | awk '{print $3}' | LC_ALL=C sort; }
 
+# The Debian symbols file in a form that holds on every architecture: C++
+# symbols by their demangled names, and those that name size_t or ptrdiff_t
+# (unsigned long and long here, unsigned int and int on 32-bit targets) once
+# per word size. Each symbol keeps the version of its first appearance in the
+# old file; new ones get VERSION.
+portable_symbols() {
+    local version=$1 line name since narrow
+    declare -A first
+    if [ -f "$symbols" ]; then
+        while IFS= read -r line; do
+            [[ $line == " "* && $line != " (arch-bits=32|"* ]] || continue
+            since=${line##* }
+            name=${line% *}
+            name=${name# }
+            name=${name#\(*\)}
+            name=${name#\"}
+            name=${name%\"}
+            name=${name%@Base}
+            [[ $name == _Z* ]] && name=$(c++filt "$name")
+            first[$name]=$since
+        done <"$symbols"
+    fi
+    printf 'libdnsarray.so.0 libdnsarray0 #MINVER#\n* Build-Depends-Package: libdnsarray-dev\n'
+    exports | while IFS= read -r name; do
+        [[ $name == _Z* ]] && name=$(c++filt "$name")
+        since=${first[$name]:-$version}
+        if [[ $name != *"("* ]]; then
+            echo " $name@Base $since"
+            continue
+        fi
+        # long long is itself on both word sizes.
+        narrow=$(perl -pe 's/(?<!long )\b(unsigned )?long\b(?! long| double)/$1 ? "unsigned int" : "int"/ge' <<<"$name")
+        if [ "$narrow" = "$name" ]; then
+            echo " (c++)\"$name@Base\" $since"
+        else
+            echo " (arch-bits=64|c++)\"$name@Base\" $since"
+            echo " (arch-bits=32|c++)\"$narrow@Base\" $since"
+        fi
+    done | LC_ALL=C sort -u
+}
+
 if [ "${2:-}" = --update ]; then
     exports >"$here/exports.txt"
     abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-undefined-syms \
         --out-file "$here/libdnsarray.so.0.abi" "$lib"
     version=${3:?usage: check.sh LIB --update VERSION}
-    # The old file as reference keeps each symbol's first version.
-    reference=()
-    [ -f "$symbols" ] && reference=(-I"$symbols")
-    dpkg-gensymbols -q -plibdnsarray0 -v"$version" -e"$lib" "${reference[@]}" -O"$symbols"
+    portable_symbols "$version" >"$symbols.new"
+    mv "$symbols.new" "$symbols"
     echo "abi: baseline rewritten from $lib"
     exit 0
 fi

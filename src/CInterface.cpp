@@ -229,4 +229,4 @@ bool dnsarray_cursor_next(dnsarray_cursor* cursor, const char** value, size_t* l
     return true;
 }
 
-const char* dnsarray_version(void) { return DNSARRAY_VERSION_STRING; }
+const char* dnsarray_version(void) { return DNSARRAY_VERSION; }

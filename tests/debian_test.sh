@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The Debian packages as a packager and a user meet them: built with
 # dpkg-buildpackage from a clean copy of the tree, lintian-clean at error and
-# warning level, hardened, installed with apt, used by consumers in C++, C and
-# Python against /usr, then purged without a trace. Needs root; CI runs it.
+# warning level, hardened, tested by their own autopkgtests, installed with
+# apt, used by consumers in C++, C and Python against /usr, their manual pages
+# and API reference in place, then purged without a trace. Needs root; CI runs it.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -19,9 +20,11 @@ cd "$work"
 version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
     fail "debian/changelog is at $version, CMakeLists.txt elsewhere"
+arch=$(dpkg --print-architecture)
 for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
-    [ -e "${package}_${version}_$(dpkg --print-architecture).deb" ] || fail "no $package package"
+    [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package"
 done
+[ -e "libdnsarray-doc_${version}_all.deb" ] || fail "no libdnsarray-doc package"
 [ -e "python3-dnsarray_${version}_all.deb" ] || fail "no python3-dnsarray package"
 # The Python module's tests ran inside the build, from the module as pybuild built it.
 grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build.log || fail "no pytest run in the package build"
@@ -29,23 +32,35 @@ grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build.log || fail "no pytest run 
 lintian --fail-on error,warning --pedantic ./*.changes || fail "lintian"
 
 # The compile lines carry the hardening flags, -fcf-protection included.
-for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection; do
+for flag in -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -fcf-protection; do
     grep -E '^(/usr/bin/)?c\+\+ .*DnsArray\.cpp' build.log | grep -qF -- "$flag" || fail "the library is built without $flag"
 done
 
 debs=()
-for package in libdnsarray0 libdnsarray-dev dnsarray; do
-    debs+=("$work/${package}_${version}_$(dpkg --print-architecture).deb")
-done
-debs+=("$work/python3-dnsarray_${version}_all.deb")
-for deb in "${debs[@]}"; do
+for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray; do
+    deb=$work/${package}_${version}_$arch.deb
+    case $package in libdnsarray-doc | python3-dnsarray) deb=$work/${package}_${version}_all.deb ;; esac
+    debs+=("$deb")
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >>files
 done
+
+# The packages' own tests (debian/tests), against these packages installed on
+# this machine.
+autopkgtest "${debs[@]}" "$work/src" -- null >autopkgtest.log 2>&1 ||
+    { tail -n 40 autopkgtest.log; fail "autopkgtest"; }
+grep -E '^(build-consumers|command) +PASS' autopkgtest.log
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 dnsarray --version | head -n 1 | grep -qx "dnsarray $version" || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
+man -w 3 libdnsarray >/dev/null || fail "no libdnsarray(3) manual page"
+MANWIDTH=80 man 3 libdnsarray 2>&1 | grep -q OWNERSHIP || fail "man 3 libdnsarray shows no ownership rules"
+[ -e /usr/share/doc/libdnsarray-doc/html/classDnsArray.html ] || fail "no API reference for DnsArray"
+dpkg -L libdnsarray-doc | grep -q '^/usr/share/doc-base/' || fail "the API reference is not registered with doc-base"
+for doc in README.md CHANGELOG.md examples/typical_use.cpp; do
+    ls /usr/share/doc/libdnsarray-dev/"$doc"* >/dev/null 2>&1 || fail "libdnsarray-dev lacks $doc"
+done
 hardening-check --nocfprotection /usr/bin/dnsarray
 hardening-check --nocfprotection --nofortify "$(dpkg -L libdnsarray0 | grep 'libdnsarray\.so\.0\.')"
 cmake -S "$source/tests/consumer" -B cxx >/dev/null && cmake --build cxx >/dev/null && cxx/consumer
@@ -66,8 +81,8 @@ assert str(a) == "{ a; b; c; }" and a.remove("a") == 1 and list(a) == ["b", "c"]
 assert dnsarray.library_version() == "'"$version"'"
 ') || fail "the installed Python module"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray python3-dnsarray >/dev/null
-if dpkg -l libdnsarray0 libdnsarray-dev dnsarray python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
+DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray >/dev/null
+if dpkg -l libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
     fail "packages left after purge"
 fi
 while read -r file; do

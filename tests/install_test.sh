@@ -4,19 +4,34 @@
 # new place runs the command and builds consumers in C++ and in C, through the
 # CMake package and through pkg-config; and a consumer of the 0.1.0 header,
 # which must run against this library unchanged. Works for shared and static
-# builds alike.
+# builds alike. A build for /usr is staged with DESTDIR, and its pkg-config
+# file must give plain system paths, which pkg-config leaves out.
+# The consumers are built with the build's compilers and flags, taken from
+# CXXFLAGS, CFLAGS and LDFLAGS in the environment, as a consumer's build would.
 set -euo pipefail
 build=$1
 source=$2
 cxx=$3
 cc=$4
 runpath=${5:-relative}  # "system": a build for the system's library directory sets no RUNPATH
+install_prefix=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+read -ra cxxflags <<<"${CXXFLAGS:-}"
+read -ra cflags <<<"${CFLAGS:-}"
+read -ra ldflags <<<"${LDFLAGS:-}"
 
-cmake --install "$build" --prefix "$work/first" >/dev/null
-mv "$work/first" "$work/prefix"  # relocatable: nothing may name the first place
-prefix=$work/prefix
+system_pc=false
+if [ "$install_prefix" = /usr ]; then
+    system_pc=true
+    DESTDIR="$work/first" cmake --install "$build" >/dev/null
+    mv "$work/first" "$work/moved"
+    prefix=$work/moved/usr
+else
+    cmake --install "$build" --prefix "$work/first" >/dev/null
+    mv "$work/first" "$work/prefix"  # relocatable: nothing may name the first place
+    prefix=$work/prefix
+fi
 libdir=$(dirname "$(find "$prefix" -name 'libdnsarray.so.0' -o -name 'libdnsarray.a' | head -n 1)")
 static=false
 [ -e "$libdir/libdnsarray.a" ] && static=true
@@ -48,24 +63,33 @@ if cmake -S "$source/tests/consumer" -B "$work/cmake-1.0" -DCMAKE_PREFIX_PATH="$
     exit 1
 fi
 cmake --build "$work/cmake-0.2" >/dev/null
-"$work/cmake-0.2/consumer"
+LD_LIBRARY_PATH="$libdir" "$work/cmake-0.2/consumer"
 
 cmake -S "$source/tests/consumer_c" -B "$work/cmake-c" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_C_COMPILER="$cc" >/dev/null
 cmake --build "$work/cmake-c" >/dev/null
-"$work/cmake-c/consumer_c"
+LD_LIBRARY_PATH="$libdir" "$work/cmake-c/consumer_c"
 
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
+if $system_pc; then
+    grep -qx 'prefix=/usr' "$libdir/pkgconfig/dnsarray.pc" ||
+        { echo "dnsarray.pc for /usr does not say prefix=/usr" >&2; exit 1; }
+    [ -z "$(pkg-config --cflags dnsarray)" ] ||
+        { echo "pkg-config gives system paths as flags: $(pkg-config --cflags dnsarray)" >&2; exit 1; }
+    export PKG_CONFIG_SYSROOT_DIR=$work/moved
+fi
 pc=(pkg-config --cflags --libs dnsarray)
 $static && pc=(pkg-config --static --cflags --libs dnsarray)
 # shellcheck disable=SC2046 # the flags are meant to split
-"$cxx" -std=c++11 -o "$work/pkgconfig-consumer" "$source/tests/consumer/consumer.cpp" $("${pc[@]}")
+"$cxx" -std=c++11 "${cxxflags[@]}" -o "$work/pkgconfig-consumer" "$source/tests/consumer/consumer.cpp" $("${pc[@]}") \
+    "${ldflags[@]}"
 LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer"
 # shellcheck disable=SC2046
-"$cc" -std=c99 -o "$work/pkgconfig-consumer-c" "$source/tests/consumer_c/consumer.c" $("${pc[@]}")
+"$cc" -std=c99 "${cflags[@]}" -o "$work/pkgconfig-consumer-c" "$source/tests/consumer_c/consumer.c" $("${pc[@]}") \
+    "${ldflags[@]}"
 LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer-c"
 
 # Built against the header of 0.1.0, run against this library: the ABI kept.
-"$cxx" -std=c++11 -o "$work/old-header-consumer" "$source/tests/consumer/consumer.cpp" \
-    -I"$source/abi/0.1.0" -L"$libdir" -ldnsarray
+"$cxx" -std=c++11 "${cxxflags[@]}" -o "$work/old-header-consumer" "$source/tests/consumer/consumer.cpp" \
+    -I"$source/abi/0.1.0" -L"$libdir" -ldnsarray "${ldflags[@]}"
 LD_LIBRARY_PATH="$libdir" "$work/old-header-consumer"

@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 # As a subproject, libdnsarray builds just the library (no tests, so no test
 # dependencies) and installs nothing unless the superproject sets
-# DNSARRAY_INSTALL; then it installs as a top-level build does.
+# DNSARRAY_INSTALL; then it installs as a top-level build does. A C-only
+# project takes it through add_subdirectory and FetchContent alike.
 set -euo pipefail
 source=$1
 cxx=$2
+cc=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -24,4 +26,12 @@ for wanted in include/DnsArray.h include/dnsarray/c.h lib/libdnsarray.so.0 lib/c
     lib/pkgconfig/dnsarray.pc; do
     [ -e "$work/prefix-ON/$wanted" ] || { echo "with DNSARRAY_INSTALL, $wanted is missing" >&2; exit 1; }
 done
-echo "superproject: both ways as expected"
+
+for how in add_subdirectory FetchContent; do
+    cmake -S "$source/tests/superproject_c" -B "$work/c-$how" -DDNSARRAY_SOURCE="$source" -DHOW="$how" \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >"$work/c-$how.log" 2>&1 ||
+        { cat "$work/c-$how.log"; echo "a C-only project cannot take the library through $how" >&2; exit 1; }
+    cmake --build "$work/c-$how" >/dev/null
+    "$work/c-$how/app_c"
+done
+echo "superproject: both ways as expected, and from C"

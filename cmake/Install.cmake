@@ -1,0 +1,57 @@
+# SPDX-License-Identifier: MIT
+# The install rules: the library and its headers, the CMake package, the
+# pkg-config file, the command and the manual pages, each in a component.
+include(CMakePackageConfigHelpers)
+set(DNSARRAY_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/DnsArray)
+
+install(TARGETS dnsarray
+    EXPORT DnsArrayTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+install(FILES include/dnsarray/c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dnsarray COMPONENT dev)
+install(EXPORT DnsArrayTargets
+    NAMESPACE DnsArray::
+    DESTINATION ${DNSARRAY_CMAKE_DIR}
+    COMPONENT dev)
+configure_package_config_file(cmake/DnsArrayConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake
+    INSTALL_DESTINATION ${DNSARRAY_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake
+    ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake
+    DESTINATION ${DNSARRAY_CMAKE_DIR}
+    COMPONENT dev)
+
+# pkg-config: under the system prefix, plain paths, which pkg-config knows as
+# the system's and leaves out of the flags; elsewhere paths relative to the
+# file's own place, so that the tree can move.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+    set(DNSARRAY_PC_PREFIX "/usr")
+else()
+    set(DNSARRAY_PC_PREFIX "\${pcfiledir}")
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+        set(DNSARRAY_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    else()
+        file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+        string(REGEX REPLACE "/$" "" up "${up}")
+        string(APPEND DNSARRAY_PC_PREFIX "/${up}")
+    endif()
+endif()
+foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+        set(DNSARRAY_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    else()
+        set(DNSARRAY_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+endforeach()
+configure_file(cmake/dnsarray.pc.in ${PROJECT_BINARY_DIR}/dnsarray.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/dnsarray.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+install(FILES ${PROJECT_BINARY_DIR}/doc/libdnsarray.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
+if(TARGET dnsarray_cli)
+    install(TARGETS dnsarray_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+    install(FILES ${PROJECT_BINARY_DIR}/tools/dnsarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+endif()
