@@ -70,8 +70,8 @@ __attribute__((flatten)) void appendFixed(Elements& elements, const char* from, 
     elements.emplace_back(from, kFixed).erase(length);
 }
 
-__attribute__((always_inline)) inline void appendBytes(Elements& elements, const char* from, std::size_t length,
-                                                       std::size_t readable) {
+__attribute__((always_inline)) inline void appendBytes(Elements& elements, const char* from,
+                                                       std::size_t length, std::size_t readable) {
     if (length <= kFixed && kFixed <= readable) {
         appendFixed(elements, from, length);
     } else {
