@@ -113,16 +113,19 @@ constexpr ShuffleTable makeShuffleTable() {
 
 inline constexpr ShuffleTable kShuffleTable = makeShuffleTable();
 
-// One byte shuffle per sixteen bytes that hold a set bit. Reads only the
-// block's own 64 bytes, so the block must be whole (the reader copies the last
-// partial one).
-__attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::uint64_t bits,
-                                                                char* out) {
-    const auto first = static_cast<std::size_t>(__builtin_ctzll(bits)) / 16;
-    const auto last = static_cast<std::size_t>(63 - __builtin_clzll(bits)) / 16;
+// One byte shuffle per sixteen bytes, counted from the lowest set bit where
+// `readable` allows (most values then take one), else from the block's own
+// 16-byte chunks, which never read past its 64 bytes.
+__attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::size_t readable,
+                                                                std::uint64_t bits, char* out) {
+    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
+    const auto high = static_cast<std::size_t>(63 - __builtin_clzll(bits));
+    const std::size_t start = high + 16 <= readable ? low : low & ~std::size_t{15};
+    const std::uint64_t run = bits >> start;
+    const std::size_t chunks = (high - start) / 16 + 1;
     std::size_t count = 0;
-    for (std::size_t chunk = first; chunk <= last; ++chunk) {
-        const auto mask = static_cast<unsigned>(bits >> (chunk * 16));
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const auto mask = static_cast<unsigned>(run >> (chunk * 16));
         const unsigned lower = mask & 0xFFU;
         const unsigned upper = (mask >> 8) & 0xFFU;
         const __m128i order = _mm_add_epi8(
@@ -130,7 +133,7 @@ __attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* bloc
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[lower])),
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[upper]))),
             _mm_set_epi64x(0x0808080808080808LL, 0));  // the upper half's bytes stand at 8 to 15
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + chunk * 16));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + start + chunk * 16));
         const __m128i packed = _mm_shuffle_epi8(bytes, order);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
         count += kShuffleTable.counts[lower];

@@ -94,7 +94,7 @@ __attribute__((always_inline)) inline void appendInBlock(Elements& elements, con
     std::size_t length = 0;
 #if defined(DNSARRAY_HAVE_SHUFFLE)
     if constexpr (kShuffle) {
-        length = dnsarray_internal::packShuffle(block, bits, packed);
+        length = dnsarray_internal::packShuffle(block, readable, bits, packed);
     } else {
         length = dnsarray_internal::packPortable(block, readable, bits, packed);
     }
@@ -187,15 +187,13 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
             kept &= lowBits(readable);
             readable = sizeof tail;
         } else if ((semicolons >> 32) != 0) {
-            // The next block starts after the last ';' of this one's upper half,
-            // so that only a value longer than 32 bytes is ever cut and carried.
+            // A value cut here is read again from the next block, which starts
+            // after the last ';' of this one's upper half: only a value longer
+            // than 32 bytes is ever carried.
             const auto lastSemicolon = static_cast<std::size_t>(63 - __builtin_clzll(semicolons));
-            next = base + lastSemicolon + 1;
-            if (lastSemicolon < 63) {
-                const std::uint64_t upTo = lowBits(lastSemicolon + 1);
-                kept &= upTo;
-                semicolons &= upTo;
-            }
+            const std::uint64_t cut = kept & ~(~std::uint64_t{0} >> (63 - lastSemicolon));
+            next = base + (cut != 0 ? lastSemicolon + 1 : kBlock);
+            kept ^= cut;
         }
         std::uint64_t ends = (~semicolons + kept) & semicolons;
         std::uint64_t taken = 0;               // bits up to and including the last ';' handled

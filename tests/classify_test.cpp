@@ -76,13 +76,13 @@ void expectRightPacking(const char* block, std::uint64_t bits) {
     for (const std::size_t readable : {kBlock, kBlock + 16}) {
         const std::size_t count = dnsarray_internal::packPortable(block, readable, bits, out);
         ASSERT_EQ(std::string(out, count), expected) << "portable, readable " << readable;
-    }
 #if defined(DNSARRAY_HAVE_SHUFFLE)
-    if (dnsarray_internal::canShuffle()) {
-        const std::size_t count = dnsarray_internal::packShuffle(block, bits, out);
-        ASSERT_EQ(std::string(out, count), expected) << "shuffle";
-    }
+        if (dnsarray_internal::canShuffle()) {
+            const std::size_t shuffled = dnsarray_internal::packShuffle(block, readable, bits, out);
+            ASSERT_EQ(std::string(out, shuffled), expected) << "shuffle, readable " << readable;
+        }
 #endif
+    }
     ASSERT_EQ(out[dnsarray_internal::kPackRoom], '!');
 }
 
