@@ -3,7 +3,8 @@
 """Runs two builds of the benchmark in one session, alternating rounds so that
 drift of the machine touches both alike, and prints a Markdown table of the
 medians, after / before, and each side's own noise (the largest spread between
-its rounds' medians, relative).
+its rounds' medians, relative); then, where the filter takes them in, the
+reader against each floor on both sides, from the same rounds.
 
 usage: compare.py BEFORE_PROGRAM AFTER_PROGRAM [FILTER] [ROUNDS]
 """
@@ -13,7 +14,8 @@ import subprocess
 import sys
 
 before, after = sys.argv[1:3]
-pattern = sys.argv[3] if len(sys.argv) > 3 else "^(read_ctor|write|contains_hit|contains_miss|export)/"
+pattern = (sys.argv[3] if len(sys.argv) > 3 else
+           "^(read_ctor|floor_build|floor_cheap|floor_classify|write|contains_hit|contains_miss|export)/")
 rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 4
 
 
@@ -45,3 +47,21 @@ for name in sorted(samples["before"], key=lambda n: (n.split("/")[1], n.split("/
     b, a = samples["before"][name], samples["after"][name]
     print(f"| {name} | {statistics.median(b):.2f} | {statistics.median(a):.2f} | "
           f"{statistics.median(a) / statistics.median(b):.3f} | {noise(b):.1%} | {noise(a):.1%} |")
+
+
+FLOORS = [("floor_build", "floor"), ("floor_cheap", "cheap floor"), ("floor_classify", "classify pass")]
+reads = [n for n in samples["after"] if n.startswith("read_ctor/") and n in samples["before"]]
+if reads and any(n.replace("read_ctor", floor, 1) in samples["after"] for n in reads for floor, _ in FLOORS):
+    print()
+    print("| text | " + " | ".join(f"READ / {label} before | after" for _, label in FLOORS) + " |")
+    print("| --- |" + " ---: | ---: |" * len(FLOORS))
+    for name in sorted(reads, key=lambda n: (n.split("/")[1], int(n.split("/")[2]))):
+        cells = []
+        for floor, _ in FLOORS:
+            floor_name = name.replace("read_ctor", floor, 1)
+            for side in ("before", "after"):
+                if floor_name in samples[side]:
+                    cells.append(f"{statistics.median(samples[side][name]) / statistics.median(samples[side][floor_name]):.3f}")
+                else:
+                    cells.append("")
+        print(f"| {name.split('/', 1)[1]} | " + " | ".join(cells) + " |")

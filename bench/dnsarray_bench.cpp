@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every operation beside what it cannot beat (the cost of building the same
-// list, one scan of the text) and what a user would write instead, on the same
+// list, generically and with the cheapest construction; classifying the text;
+// one scan of it) and what a user would write instead, on the same
 // deterministic inputs. A counting allocator reports allocations per operation.
 #include <DnsArray.h>
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,55 +25,17 @@
 #include <utility>
 #include <vector>
 
+#include "Classify.h"
 #include "counting_alloc.h"
 #include "reference.h"
+#include "texts.h"
 
 namespace {
 
 using List = std::list<std::string>;
 
-// "typical": addresses and host names as configuration files hold them.
-// "dense": spaces and braces inside values, runs of semicolons.
-std::string makeText(const std::string& shape, std::size_t size) {
-    std::mt19937 random(53);
-    std::string text = "{ ";
-    for (unsigned i = 0; text.size() < size - 2; ++i) {
-        std::string value;
-        if (shape == "typical") {
-            switch (i % 3) {
-                case 0:
-                    value = "192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-                    break;
-                case 1:
-                    value = "2001:db8::" + std::to_string(i % 65536);
-                    break;
-                default:
-                    value = "ns" + std::to_string(i) + ".example.net";
-            }
-            text += value + "; ";
-        } else {
-            const std::size_t length = 4 + random() % 16;
-            for (std::size_t j = 0; j < length; ++j) {
-                const unsigned roll = random() % 8;
-                value += roll == 0   ? ' '
-                         : roll == 1 ? '{'
-                         : roll == 2 ? '}'
-                                     : static_cast<char>('a' + random() % 26);
-            }
-            text += value + std::string(1 + random() % 3, ';') + (random() % 2 ? " " : "");
-        }
-    }
-    return text + "}";
-}
-
-// Half of the text is spaces and braces.
-std::string makeHalfDropped(std::size_t size) {
-    std::string text;
-    while (text.size() < size) {
-        text += "{ ab } cd;";
-    }
-    return text;
-}
+// The longest string that allocates nothing.
+constexpr std::size_t kFixed = 15;
 
 // Inputs are made once per (shape, size): 8 MiB texts are not cheap to build.
 // Read-only operations and their counterparts share `array`, so that both walk
@@ -80,15 +44,24 @@ struct Input {
     std::string text;
     std::vector<std::string> values;  // what the reader makes of the text
     DnsArray array;
+    // The values again, back to back and followed by kFixed spare bytes, for
+    // the floor that builds short strings with a constant length.
+    std::string packed;
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // offset and length in `packed`
 };
 
 Input& input(const std::string& shape, std::size_t size) {
     static std::map<std::pair<std::string, std::size_t>, Input> cache;
     Input& in = cache[{shape, size}];
     if (in.text.empty()) {
-        in.text = shape == "half" ? makeHalfDropped(size) : makeText(shape, size);
+        in.text = bench_texts::make(shape, size);
         in.array = DnsArray(in.text.c_str());
         in.values.assign(in.array.begin(), in.array.end());
+        for (const std::string& value : in.values) {
+            in.places.emplace_back(in.packed.size(), value.size());
+            in.packed += value;
+        }
+        in.packed.append(kFixed, '\0');
     }
     return in;
 }
@@ -157,141 +130,208 @@ void release(char** block, std::size_t count) {
     std::free(block);
 }
 
+// The cheapest standard construction of a short string: a constant length,
+// copied in two moves, then shortened. flatten keeps that inlined.
+__attribute__((flatten)) void appendFixed(List& list, const char* from, std::size_t length) {
+    list.emplace_back(from, kFixed).erase(length);
+}
+
+// The bodies, each named as it is registered.
+
+void readCtor(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        DnsArray array(in.text.c_str());
+        benchmark::DoNotOptimize(array);
+    });
+}
+
+void readSplit(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        DnsArray array;
+        array.splitArrayStr(in.text);
+        benchmark::DoNotOptimize(array);
+    });
+}
+
+void floorBuild(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        List list;
+        for (const std::string& value : in.values) {
+            list.emplace_back(value.data(), value.size());
+        }
+        benchmark::DoNotOptimize(list);
+    });
+}
+
+void floorCheap(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        List list;
+        const char* const packed = in.packed.data();
+        for (const auto& place : in.places) {
+            if (place.second <= kFixed) {
+                appendFixed(list, packed + place.first, place.second);
+            } else {
+                list.emplace_back(packed + place.first, place.second);
+            }
+        }
+        benchmark::DoNotOptimize(list);
+    });
+}
+
+// What the reader does before it builds anything: classify each block and
+// find the value ends in it.
+void floorClassify(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        const char* const text = in.text.data();
+        const std::size_t length = in.text.size();
+        std::size_t count = 0;
+        for (std::size_t base = 0; base < length; base += dnsarray_internal::kBlock) {
+            const char* block = text + base;
+            char tail[dnsarray_internal::kBlock] = {};
+            std::uint64_t inText = ~std::uint64_t{0};
+            if (length - base < dnsarray_internal::kBlock) {
+                std::memcpy(tail, block, length - base);
+                block = tail;
+                inText = (std::uint64_t{1} << (length - base)) - 1;
+            }
+            const dnsarray_internal::Classes classes = dnsarray_internal::classify(block);
+            const std::uint64_t kept = ~(classes.semicolons | classes.dropped) & inText;
+            for (std::uint64_t ends = (~classes.semicolons + kept) & classes.semicolons; ends != 0;
+                 ends &= ends - 1) {
+                ++count;
+            }
+        }
+        benchmark::DoNotOptimize(count);
+    });
+}
+
+void floorScan(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        const char* p = in.text.data();
+        const char* const stop = p + in.text.size();
+        std::size_t count = 0;
+        while ((p = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(stop - p)))) !=
+               nullptr) {
+            ++count;
+            ++p;
+        }
+        benchmark::DoNotOptimize(count);
+    });
+}
+
+void plainReadBody(benchmark::State& state, Input& in) {
+    measure(state, in, [&] { benchmark::DoNotOptimize(plainRead(in.text)); });
+}
+
+void literalRead(benchmark::State& state, Input& in) {
+    measure(state, in, [&] { benchmark::DoNotOptimize(reference::read<List>(in.text)); });
+}
+
+void writeText(benchmark::State& state, Input& in) {
+    measure(state, in, [&] { benchmark::DoNotOptimize(in.array.toString()); });
+}
+
+void plainJoinBody(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    measure(state, in, [&] { benchmark::DoNotOptimize(plainJoin(array.begin(), array.end())); });
+}
+
+void containsHit(benchmark::State& state, Input& in) {
+    const std::string last = in.values.back();
+    measure(state, in, [&] { benchmark::DoNotOptimize(in.array.isPresent(last)); });
+}
+
+void containsMiss(benchmark::State& state, Input& in) {
+    measure(state, in, [&] { benchmark::DoNotOptimize(in.array.isPresent("absent.example")); });
+}
+
+void plainFindHit(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    const std::string last = in.values.back();
+    measure(state, in, [&] { benchmark::DoNotOptimize(std::find(array.begin(), array.end(), last)); });
+}
+
+void plainFindMiss(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    const std::string absent = "absent.example";
+    measure(state, in, [&] { benchmark::DoNotOptimize(std::find(array.begin(), array.end(), absent)); });
+}
+
+void removeLast(benchmark::State& state, Input& in) {
+    DnsArray array;
+    for (const std::string& value : in.values) {
+        array.add(value);
+    }
+    const std::string last = in.values.back();
+    measure(state, in, [&] {
+        array.remove(last);  // a full pass that erases the last element,
+        array.add(last);     // which is put back for the next round
+    });
+}
+
+void plainRemove(benchmark::State& state, Input& in) {
+    // Built as the array in "remove" is, node by node, so that memory is laid out alike.
+    List list;
+    for (const std::string& value : in.values) {
+        list.push_back(value);
+    }
+    const std::string last = in.values.back();
+    measure(state, in, [&] {
+        list.remove(last);
+        list.push_back(last);
+    });
+}
+
+void exportArray(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    measure(state, in, [&] { release(array.toArray(), array.size()); });
+}
+
+void plainExportBody(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    const std::size_t count = array.size();
+    measure(state, in, [&] { release(plainExport(array.begin(), array.end(), count), count); });
+}
+
+void copyArray(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    measure(state, in, [&] {
+        DnsArray copied(array);
+        benchmark::DoNotOptimize(copied);
+    });
+}
+
+void plainCopy(benchmark::State& state, Input& in) {
+    DnsArray& array = in.array;
+    measure(state, in, [&] {
+        List copied(array.begin(), array.end());
+        benchmark::DoNotOptimize(copied);
+    });
+}
+
 using Body = void (*)(benchmark::State&, Input&);
 
 const std::pair<const char*, Body> kBenchmarks[] = {
-    {"read_ctor",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] {
-             DnsArray array(in.text.c_str());
-             benchmark::DoNotOptimize(array);
-         });
-     }},
-    {"read_split",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] {
-             DnsArray array;
-             array.splitArrayStr(in.text);
-             benchmark::DoNotOptimize(array);
-         });
-     }},
-    {"floor_build",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] {
-             List list;
-             for (const std::string& value : in.values) {
-                 list.emplace_back(value.data(), value.size());
-             }
-             benchmark::DoNotOptimize(list);
-         });
-     }},
-    {"floor_scan",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] {
-             const char* p = in.text.data();
-             const char* const stop = p + in.text.size();
-             std::size_t count = 0;
-             while ((p = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(stop - p)))) !=
-                    nullptr) {
-                 ++count;
-                 ++p;
-             }
-             benchmark::DoNotOptimize(count);
-         });
-     }},
-    {"plain_read",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] { benchmark::DoNotOptimize(plainRead(in.text)); });
-     }},
-    {"literal_read",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] { benchmark::DoNotOptimize(reference::read<List>(in.text)); });
-     }},
-    {"write",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         measure(state, in, [&] { benchmark::DoNotOptimize(array.toString()); });
-     }},
-    {"plain_join",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         measure(state, in, [&] { benchmark::DoNotOptimize(plainJoin(array.begin(), array.end())); });
-     }},
-    {"contains_hit",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         const std::string last = in.values.back();
-         measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent(last)); });
-     }},
-    {"contains_miss",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         measure(state, in, [&] { benchmark::DoNotOptimize(array.isPresent("absent.example")); });
-     }},
-    {"plain_find_hit",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         const std::string last = in.values.back();
-         measure(state, in, [&] { benchmark::DoNotOptimize(std::find(array.begin(), array.end(), last)); });
-     }},
-    {"plain_find_miss",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         const std::string absent = "absent.example";
-         measure(state, in, [&] { benchmark::DoNotOptimize(std::find(array.begin(), array.end(), absent)); });
-     }},
-    {"remove",
-     [](benchmark::State& state, Input& in) {
-         DnsArray array;
-         for (const std::string& value : in.values) {
-             array.add(value);
-         }
-         const std::string last = in.values.back();
-         measure(state, in, [&] {
-             array.remove(last);  // a full pass that erases the last element,
-             array.add(last);     // which is put back for the next round
-         });
-     }},
-    {"plain_remove",
-     [](benchmark::State& state, Input& in) {
-         // Built as the array in "remove" is, node by node, so that memory is laid out alike.
-         List list;
-         for (const std::string& value : in.values) {
-             list.push_back(value);
-         }
-         const std::string last = in.values.back();
-         measure(state, in, [&] {
-             list.remove(last);
-             list.push_back(last);
-         });
-     }},
-    {"export",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         measure(state, in, [&] { release(array.toArray(), array.size()); });
-     }},
-    {"plain_export",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         const std::size_t count = array.size();
-         measure(state, in, [&] { release(plainExport(array.begin(), array.end(), count), count); });
-     }},
-    {"copy",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         measure(state, in, [&] {
-             DnsArray copy(array);
-             benchmark::DoNotOptimize(copy);
-         });
-     }},
-    {"plain_copy",
-     [](benchmark::State& state, Input& in) {
-         DnsArray& array = in.array;
-         measure(state, in, [&] {
-             List copy(array.begin(), array.end());
-             benchmark::DoNotOptimize(copy);
-         });
-     }},
+    {"read_ctor", readCtor},
+    {"read_split", readSplit},
+    {"floor_build", floorBuild},
+    {"floor_cheap", floorCheap},
+    {"floor_classify", floorClassify},
+    {"floor_scan", floorScan},
+    {"plain_read", plainReadBody},
+    {"literal_read", literalRead},
+    {"write", writeText},
+    {"plain_join", plainJoinBody},
+    {"contains_hit", containsHit},
+    {"contains_miss", containsMiss},
+    {"plain_find_hit", plainFindHit},
+    {"plain_find_miss", plainFindMiss},
+    {"remove", removeLast},
+    {"plain_remove", plainRemove},
+    {"export", exportArray},
+    {"plain_export", plainExportBody},
+    {"copy", copyArray},
+    {"plain_copy", plainCopy},
 };
 
 constexpr std::size_t KiB = 1024;
@@ -314,14 +354,10 @@ DnsArray withMatches(const Input& in, const std::string& value, std::size_t ever
 }
 
 const std::pair<const char*, Body> kGrowth[] = {
-    {"floor", kBenchmarks[2].second},         // floor_build
-    {"read_typical", kBenchmarks[0].second},  // read_ctor
-    {"write", [](benchmark::State& state,
-                 Input& in) { measure(state, in, [&] { benchmark::DoNotOptimize(in.array.toString()); }); }},
-    {"contains",
-     [](benchmark::State& state, Input& in) {
-         measure(state, in, [&] { benchmark::DoNotOptimize(in.array.isPresent("absent.example")); });
-     }},
+    {"floor", floorBuild},
+    {"read_typical", readCtor},
+    {"write", writeText},
+    {"contains", containsMiss},
     {"remove",
      [](benchmark::State& state, Input& in) {
          const DnsArray source = withMatches(in, "x", 2);
@@ -419,8 +455,8 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    for (const char* shape : {"typical", "dense"}) {
-        for (const std::size_t size : {KiB, 64 * KiB, MiB, 8 * MiB}) {
+    for (const char* shape : {"typical", "dense", "short"}) {
+        for (const std::size_t size : {std::size_t{64}, KiB, 64 * KiB, MiB, 8 * MiB}) {
             for (const auto& benchmark : kBenchmarks) {
                 const std::string name = benchmark.first;
                 if (name == "literal_read" && size > 64 * KiB) {
@@ -438,7 +474,7 @@ int main(int argc, char** argv) {
     for (const std::size_t size : {512 * KiB, MiB, 2 * MiB, 4 * MiB, 8 * MiB}) {
         benchmark::RegisterBenchmark(
             ("read_ctor/half/" + std::to_string(size)).c_str(),
-            [size](benchmark::State& state) { kBenchmarks[0].second(state, input("half", size)); })
+            [size](benchmark::State& state) { readCtor(state, input("half", size)); })
             ->Unit(benchmark::kMillisecond);
     }
     for (const std::size_t size : kGrowthSizes) {

@@ -25,17 +25,21 @@ def load(path):
 
 
 def size_name(size):
-    return f"{size // 1048576} MiB" if size >= 1048576 else f"{size // 1024} KiB"
+    if size >= 1048576:
+        return f"{size // 1048576} MiB"
+    return f"{size // 1024} KiB" if size >= 1024 else f"{size} B"
 
 
 def main(path):
     runs = load(path)
     sizes = sorted({k[2] for k in runs if k[1] != "half"})
-    ops = ["read_ctor", "read_split", "floor_build", "floor_scan", "plain_read", "literal_read",
+    ops = ["read_ctor", "read_split", "floor_build", "floor_cheap", "floor_classify", "floor_scan", "plain_read", "literal_read",
            "write", "plain_join", "contains_hit", "plain_find_hit", "contains_miss", "plain_find_miss",
            "remove", "plain_remove", "export", "plain_export", "copy", "plain_copy"]
     ratios = [
         ("READ / floor", "read_ctor", "floor_build"),
+        ("READ / cheap floor", "read_ctor", "floor_cheap"),
+        ("READ / classify pass", "read_ctor", "floor_classify"),
         ("splitArrayStr / floor", "read_split", "floor_build"),
         ("plain std / READ", "plain_read", "read_ctor"),
         ("literal / READ", "literal_read", "read_ctor"),
@@ -46,7 +50,7 @@ def main(path):
         ("EXPORT / malloc+strdup", "export", "plain_export"),
         ("COPY / list copy", "copy", "plain_copy"),
     ]
-    for shape in ("typical", "dense"):
+    for shape in ("typical", "dense", "short"):
         print(f"\n### {shape}: ns per element (median)\n")
         print("| benchmark | " + " | ".join(size_name(s) for s in sizes) + " |")
         print("| --- |" + " ---: |" * len(sizes))
@@ -61,13 +65,15 @@ def main(path):
                      if (a, shape, s) in runs and (b, shape, s) in runs else "" for s in sizes]
             print(f"| {label} | " + " | ".join(cells) + " |")
         big, small = max(sizes), 1048576
-        read = runs[("read_ctor", shape, big)]["ns"] / runs[("read_ctor", shape, small)]["ns"]
-        floor = runs[("floor_build", shape, big)]["ns"] / runs[("floor_build", shape, small)]["ns"]
-        print(f"\nScaling {size_name(big)} / {size_name(small)}: READ {read:.2f}x, floor {floor:.2f}x, "
-              f"READ's over the floor's {read / floor:.3f}")
+        if ("read_ctor", shape, small) in runs and big != small:
+            read = runs[("read_ctor", shape, big)]["ns"] / runs[("read_ctor", shape, small)]["ns"]
+            floor = runs[("floor_build", shape, big)]["ns"] / runs[("floor_build", shape, small)]["ns"]
+            print(f"\nScaling {size_name(big)} / {size_name(small)}: READ {read:.2f}x, floor {floor:.2f}x, "
+                  f"READ's over the floor's {read / floor:.3f}")
         print("\nAllocations per operation (count, bytes):\n")
         for op in ("read_ctor", "read_split", "floor_build", "write"):
-            cells = [f"{runs[(op, shape, s)]['allocs']:.0f} / {runs[(op, shape, s)]['bytes']:.0f}" for s in sizes]
+            cells = [f"{runs[(op, shape, s)]['allocs']:.0f} / {runs[(op, shape, s)]['bytes']:.0f}"
+                     if (op, shape, s) in runs else "" for s in sizes]
             print(f"- {op}: " + "; ".join(f"{size_name(s)} {c}" for s, c in zip(sizes, cells)))
     half = sorted(k[2] for k in runs if k[1] == "half")
     if half:

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The reader's classifier: one bit per byte of a 64-byte block, for ';' and for
-// the bytes it drops. Both forms are always compiled (where SSE2 exists) so
-// that the tests can hold them against each other; `classify` is the one
-// selection the reader uses.
+// The reader's classifier (one bit per byte of a 64-byte block, for ';' and for
+// the bytes it drops) and packer (the kept bytes of a value moved together).
+// Every form is compiled where the target allows it, so that the tests can hold
+// them against each other; `classify` is the build's choice, and the reader
+// chooses the packer at run time.
 #ifndef DNSARRAY_SRC_CLASSIFY_H
 #define DNSARRAY_SRC_CLASSIFY_H
 
@@ -11,6 +12,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace dnsarray_internal {
@@ -55,12 +57,10 @@ __attribute__((always_inline)) inline Classes classifySse2(const char* block) {
 }
 #endif
 
-// The reader's classifier: the one place where the build chooses.
-#if defined(__SSE2__) && !defined(DNSARRAY_PORTABLE_READER)
-constexpr bool kPortableReader = false;
+// The reader's classifier, chosen by the build: SSE2 is part of every x86-64.
+#if defined(__SSE2__) && !defined(DNSARRAY_READER_PORTABLE)
 __attribute__((always_inline)) inline Classes classify(const char* block) { return classifySse2(block); }
 #else
-constexpr bool kPortableReader = true;
 inline Classes classify(const char* block) { return classifyPortable(block); }
 #endif
 
@@ -150,7 +150,7 @@ __attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* 
 }
 #endif
 
-#if defined(__SSE2__) && !defined(DNSARRAY_PORTABLE_READER)
+#if defined(__SSE2__) && !defined(DNSARRAY_READER_PORTABLE)
 template <bool ascii, bool comments, bool checked>
 __attribute__((always_inline)) inline RuleClasses classifyRules(const char* block) {
     return classifyRulesSse2<ascii, comments, checked>(block);
@@ -160,6 +160,89 @@ template <bool ascii, bool comments, bool checked>
 inline RuleClasses classifyRules(const char* block) {
     return classifyRulesPortable(block, ascii, comments);
 }
+#endif
+
+// Packing: the bytes of a block whose bits are set, moved together into `out`,
+// which has room for kPackRoom bytes; gives their count.
+constexpr std::size_t kPackRoom = kBlock + 16;
+
+// A fixed sixteen steps from the lowest set bit when the bits span at most
+// sixteen bytes and `readable` (the bytes of text from `block` on) allows, so
+// that a short value's layout is no branch to mispredict. Every byte is
+// written and only a set one advances.
+inline std::size_t packPortable(const char* block, std::size_t readable, std::uint64_t bits, char* out) {
+    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
+    const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
+    const std::size_t steps = span <= 16 && low + 16 <= readable ? 16 : span;
+    const std::uint64_t run = bits >> low;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        out[count] = block[low + i];
+        count += static_cast<std::size_t>((run >> i) & 1U);
+    }
+    return count;
+}
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__)) && !defined(DNSARRAY_READER_PORTABLE) && \
+    !defined(DNSARRAY_READER_NO_SHUFFLE)
+#define DNSARRAY_HAVE_SHUFFLE 1
+
+// For each 8-bit mask, the positions of its set bits, lowest first, and their
+// count: a 16-byte shuffle packs each half by its entry, and the upper half is
+// stored right after the lower half's kept bytes.
+struct ShuffleTable {
+    std::uint8_t positions[256][8];
+    std::uint8_t counts[256];
+};
+
+constexpr ShuffleTable makeShuffleTable() {
+    ShuffleTable table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned count = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((mask >> bit) & 1U) {
+                table.positions[mask][count++] = static_cast<std::uint8_t>(bit);
+            }
+        }
+        table.counts[mask] = static_cast<std::uint8_t>(count);
+    }
+    return table;
+}
+
+inline constexpr ShuffleTable kShuffleTable = makeShuffleTable();
+
+// One byte shuffle per sixteen bytes, counted from the lowest set bit where
+// `readable` allows (most values then take one), else from the block's own
+// 16-byte chunks, which never read past its 64 bytes.
+__attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::size_t readable,
+                                                                std::uint64_t bits, char* out) {
+    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
+    const auto high = static_cast<std::size_t>(63 - __builtin_clzll(bits));
+    const std::size_t start = high + 16 <= readable ? low : low & ~std::size_t{15};
+    const std::uint64_t run = bits >> start;
+    const std::size_t chunks = (high - start) / 16 + 1;
+    std::size_t count = 0;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const auto mask = static_cast<unsigned>(run >> (chunk * 16));
+        const unsigned lower = mask & 0xFFU;
+        const unsigned upper = (mask >> 8) & 0xFFU;
+        const __m128i order = _mm_add_epi8(
+            _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[lower])),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[upper]))),
+            _mm_set_epi64x(0x0808080808080808LL, 0));  // the upper half's bytes stand at 8 to 15
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + start + chunk * 16));
+        const __m128i packed = _mm_shuffle_epi8(bytes, order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
+        count += kShuffleTable.counts[lower];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), _mm_unpackhi_epi64(packed, packed));
+        count += kShuffleTable.counts[upper];
+    }
+    return count;
+}
+
+// Whether this CPU runs packShuffle; asked once by the reader.
+inline bool canShuffle() { return __builtin_cpu_supports("ssse3") != 0; }
 #endif
 
 }  // namespace dnsarray_internal

@@ -13,19 +13,25 @@
 //   between it and the ';' before. Adding `kept` to the mask of non-semicolons
 //   carries a bit out of each run that holds a kept byte, onto the ';' above it:
 //   one addition finds every value end, so runs of ';' cost no branch.
-// - A value that lies within one block is built straight from the text when
-//   its kept bits form one run (no dropped byte inside, the usual case), else
-//   packed on the stack by its bits. Packing takes a fixed sixteen steps for a
-//   short value, so that its length and layout are no branch to mispredict.
-// - A value cut by a block boundary is carried: only where its kept bytes start
-//   and end, and whether a dropped byte lies between, are remembered, and it is
-//   built when its ';' (or the end of the text) arrives.
+// - The next block starts right after the last ';' in this block's upper half,
+//   where there is one: the bytes after it are classified again, and a value of
+//   up to 32 bytes is never cut. A longer one is carried: only where its kept
+//   bytes start and end, and whether a dropped byte lies between, are
+//   remembered, and it is built when its ';' (or the end of the text) arrives.
+// - A value within a block is built straight from the text when its kept bits
+//   form one run (no dropped byte inside, the usual case), else packed on the
+//   stack: by one byte shuffle per 16 bytes where the CPU has SSSE3 (asked once,
+//   on the first read), else in a fixed sixteen steps for a short value, so that
+//   its layout is no branch to mispredict.
+// - A value of at most 15 bytes, the most a string holds without allocating,
+//   is built with the constant length 15 and then shortened: a fixed copy
+//   instead of a call and a copy of variable length. It reads up to 15 bytes
+//   past the value, so only where they are the text's (or the stack's).
+// - The last partial block is copied to the stack first, so that no pass reads
+//   past the text.
 //
-// What that pays for, measured by bench/ (g++ 12 -O2, 15 vCPU at 2.25 GHz):
-// from 64 KiB to 8 MiB the constructor takes 1.16-1.21x the time of building
-// the same list from values split beforehand on typical text and 1.55-1.63x on
-// dense text, 2.2-3.1x faster than std::remove_if plus std::getline, and 16x
-// (typical) to 43x (dense) faster than the rules taken literally at 64 KiB.
+// What that pays for, measured by bench/ (g++ 12 -O2, 15 vCPU at 2.25 GHz) in
+// one run against the build before it: see bench/results/0.3.0.md.
 #include <DnsArray.h>
 
 #include <algorithm>
@@ -41,6 +47,11 @@ using dnsarray_internal::Classes;
 using dnsarray_internal::Elements;
 using dnsarray_internal::isDropped;
 using dnsarray_internal::kBlock;
+using dnsarray_internal::kPackRoom;
+
+// The longest value a string holds without allocating, in every standard library
+// this builds with.
+constexpr std::size_t kFixed = 15;
 
 // Bits [0, count) of a block, for count < 64.
 std::uint64_t lowBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
@@ -51,53 +62,73 @@ bool oneRun(std::uint64_t bits) {
     return (run & (run + 1)) == 0;
 }
 
-// Copies the kept bytes of from[0, steps) to `out` and gives their count;
-// kept(i) is 1 for a byte to keep, else 0. Branch-free: every byte is written
-// and only a kept one advances, so `out` needs room for the kept count, plus
-// one when the last step is not kept.
-template <typename Kept>
-std::size_t compact(const char* from, std::size_t steps, Kept kept, char* out) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < steps; ++i) {
-        out[count] = from[i];
-        count += kept(i);
-    }
-    return count;
+// A value of `length` <= kFixed bytes at `from`, after which kFixed bytes may be
+// read: built with a constant length, which the compiler turns into two moves
+// and no call, then shortened. flatten makes that inlining a guarantee rather
+// than a heuristic's mood; the instruction-count gate in bench/ sees its loss.
+__attribute__((flatten)) void appendFixed(Elements& elements, const char* from, std::size_t length) {
+    elements.emplace_back(from, kFixed).erase(length);
 }
 
-// A value inside one block: its kept bytes are `bits` of `block`, after which
-// `available` bytes of text may be read.
-void appendInBlock(Elements& elements, const char* block, std::size_t available, std::uint64_t bits) {
+__attribute__((always_inline)) inline void appendBytes(Elements& elements, const char* from,
+                                                       std::size_t length, std::size_t readable) {
+    if (length <= kFixed && kFixed <= readable) {
+        appendFixed(elements, from, length);
+    } else {
+        elements.emplace_back(from, length);
+    }
+}
+
+// A value inside one block: its kept bytes are `bits` of `block`, from which
+// `readable` bytes may be read (at least the block's 64).
+template <bool kShuffle>
+__attribute__((always_inline)) inline void appendInBlock(Elements& elements, const char* block,
+                                                         std::size_t readable, std::uint64_t bits) {
     const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
-    const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
     if (oneRun(bits)) {
-        elements.emplace_back(block + low, span);
+        const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
+        appendBytes(elements, block + low, span, readable - low);
         return;
     }
-    const std::uint64_t run = bits >> low;
-    constexpr std::size_t kShort = 16;
-    const std::size_t steps = span <= kShort && low + kShort <= available ? kShort : span;
-    char packed[kBlock];  // steps past the span read no set bit, so they overwrite only past the value
-    const std::size_t length = compact(
-        block + low, steps, [run](std::size_t i) { return (run >> i) & 1U; }, packed);
-    elements.emplace_back(packed, length);
+    char packed[kPackRoom];
+    std::size_t length = 0;
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if constexpr (kShuffle) {
+        length = dnsarray_internal::packShuffle(block, readable, bits, packed);
+    } else {
+        length = dnsarray_internal::packPortable(block, readable, bits, packed);
+    }
+#else
+    length = dnsarray_internal::packPortable(block, readable, bits, packed);
+#endif
+    appendBytes(elements, packed, length, kPackRoom);
+}
+
+// Copies the bytes of from[0, span) that the reader keeps to `out`, which has
+// room for their count plus one, and gives that count.
+std::size_t compact(const char* from, std::size_t span, char* out) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < span; ++i) {
+        out[count] = from[i];
+        count += isDropped(from[i]) ? 0 : 1;
+    }
+    return count;
 }
 
 // A value cut by a block boundary, spanning text[first, last] with a dropped
 // byte inside: compacted on the stack when short, else straight into an element
 // sized first (its last byte is kept, so compaction stays within the length).
 void appendAcrossBlocks(Elements& elements, const char* from, std::size_t span) {
-    const auto kept = [from](std::size_t i) { return isDropped(from[i]) ? std::size_t{0} : std::size_t{1}; };
     constexpr std::size_t kShort = 256;
     if (span <= kShort) {
-        char buffer[kShort];
-        elements.emplace_back(buffer, compact(from, span, kept, buffer));
+        char buffer[kShort + kFixed];
+        appendBytes(elements, buffer, compact(from, span, buffer), sizeof buffer);
         return;
     }
     const auto length =
         static_cast<std::size_t>(std::count_if(from, from + span, [](char c) { return !isDropped(c); }));
     std::string& value = elements.emplace_back(length, '\0');
-    compact(from, span, kept, &value[0]);
+    compact(from, span, &value[0]);
 }
 
 // Where the kept bytes of a value cut by a block boundary start and end, and
@@ -119,7 +150,7 @@ struct Carried {
         any = true;
     }
 
-    void appendTo(Elements& elements, const char* text) {
+    void appendTo(Elements& elements, const char* text, std::size_t length) {
         if (!any) {
             return;
         }
@@ -127,47 +158,92 @@ struct Carried {
         if (gap) {
             appendAcrossBlocks(elements, text + first, last - first + 1);
         } else {
-            elements.emplace_back(text + first, last - first + 1);
+            appendBytes(elements, text + first, last - first + 1, length - first);
         }
     }
 };
 
-}  // namespace
-
-void dnsarray_internal::readInto(Elements& elements, const char* text, std::size_t length) {
+// The whole pass, with the packer chosen by kShuffle.
+template <bool kShuffle>
+__attribute__((always_inline)) inline void readBlocks(Elements& elements, const char* text,
+                                                      std::size_t length) {
     Carried carried;
-    for (std::size_t base = 0; base < length; base += kBlock) {
-        const std::size_t size = length - base < kBlock ? length - base : kBlock;
-        Classes classes;
-        if (size == kBlock) {
-            classes = classify(text + base);
-        } else {
-            char tail[kBlock] = {};  // masked off below
-            std::memcpy(tail, text + base, size);
-            classes = classify(tail);
+    std::size_t base = 0;
+    while (base < length) {
+        const char* block = text + base;
+        std::size_t readable = length - base;
+        char tail[kPackRoom];  // the last partial block, so that no pass reads past the text
+        const bool whole = readable >= kBlock;
+        if (!whole) {
+            std::memset(tail, 0, sizeof tail);  // NUL bytes: neither ';' nor dropped, masked off below
+            std::memcpy(tail, block, readable);
+            block = tail;
         }
+        const Classes classes = dnsarray_internal::classify(block);
         std::uint64_t kept = ~(classes.semicolons | classes.dropped);
-        if (size < kBlock) {
-            kept &= lowBits(size);
+        std::uint64_t semicolons = classes.semicolons;
+        std::size_t next = base + kBlock;
+        if (!whole) {
+            kept &= lowBits(readable);
+            readable = sizeof tail;
+        } else if ((semicolons >> 32) != 0) {
+            // A value cut here is read again from the next block, which starts
+            // after the last ';' of this one's upper half: only a value longer
+            // than 32 bytes is ever carried.
+            const auto lastSemicolon = static_cast<std::size_t>(63 - __builtin_clzll(semicolons));
+            const std::uint64_t cut = kept & ~(~std::uint64_t{0} >> (63 - lastSemicolon));
+            next = base + (cut != 0 ? lastSemicolon + 1 : kBlock);
+            kept ^= cut;
         }
-        const std::uint64_t semicolons = classes.semicolons;
         std::uint64_t ends = (~semicolons + kept) & semicolons;
         std::uint64_t taken = 0;               // bits up to and including the last ';' handled
         if (semicolons != 0 && carried.any) {  // the first ';' ends the value carried in
             taken = semicolons ^ (semicolons - 1);
             carried.extend(kept & taken, base);
-            carried.appendTo(elements, text);
+            carried.appendTo(elements, text, length);
             ends &= ~taken;
         }
         for (; ends != 0; ends &= ends - 1) {
             const std::uint64_t upTo = ends ^ (ends - 1);
-            appendInBlock(elements, text + base, length - base, kept & upTo & ~taken);
+            appendInBlock<kShuffle>(elements, block, readable, kept & upTo & ~taken);
             taken = upTo;
         }
         kept &= ~taken;  // kept bytes after the last ';' belong to a value cut by the boundary
         carried.extend(kept, base);
+        base = next;
     }
-    carried.appendTo(elements, text);
+    carried.appendTo(elements, text, length);
+}
+
+using ReadFunction = void (*)(Elements&, const char*, std::size_t);
+
+void readPacking(Elements& elements, const char* text, std::size_t length) {
+    readBlocks<false>(elements, text, length);
+}
+
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+__attribute__((target("ssse3"))) void readShuffling(Elements& elements, const char* text,
+                                                    std::size_t length) {
+    readBlocks<true>(elements, text, length);
+}
+#endif
+
+ReadFunction chooseReader() {
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if (dnsarray_internal::canShuffle()) {
+        return readShuffling;
+    }
+#endif
+    return readPacking;
+}
+
+}  // namespace
+
+void dnsarray_internal::readInto(Elements& elements, const char* text, std::size_t length) {
+    // Chosen on the first read; the initialisation of a local static is
+    // thread-safe, and every later call only loads it.
+    static const ReadFunction read = chooseReader();
+    read(elements, text, length);
 }
 
 DnsArray::DnsArray(const char* text) {
