@@ -37,7 +37,8 @@ for package in libdnsarray0 libdnsarray-dev dnsarray; do
 done
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
-dnsarray --version | head -n 1 | grep -qx "dnsarray $version" || fail "dnsarray --version"
+# Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.
+[ "$(dnsarray --version | sed -n 1p)" = "dnsarray $version" ] || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
 hardening-check --nocfprotection /usr/bin/dnsarray
