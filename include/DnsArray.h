@@ -120,7 +120,8 @@ public:
     // are kept like any other value.
     //
     // Example:
-    //   a.add("x"); a.add("x");  // two elements "x"
+    //   DnsArray a;
+    //   a.add("x"); a.add("x");  // elements: "x", "x"
     //
     // Throws std::bad_alloc; the array is then unchanged.
     void add(std::string value);
