@@ -10,8 +10,12 @@ lib=$1
 here=$(cd "$(dirname "$0")" && pwd)
 symbols=$here/../debian/libdnsarray0.symbols  # the Debian symbols file, used by the package build
 
-# abidiff passes silently when it has no types to compare.
-if ! readelf -S "$lib" | grep -q '\.debug_info'; then
+# abidiff passes silently when it has no types to compare. The section list is
+# read whole first: `grep -q` leaves at its first match, and readelf, still
+# writing, then dies of SIGPIPE, which pipefail turns into a failure whenever
+# the machine is busy enough to interleave them.
+sections=$(readelf -S "$lib")
+if ! grep -q '\.debug_info' <<<"$sections"; then
     echo "abi: $lib has no .debug_info; build it with -g" >&2
     exit 1
 fi

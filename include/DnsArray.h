@@ -45,6 +45,10 @@
 // library; everything else in it is hidden.
 #define DNSARRAY_API __attribute__((visibility("default")))
 
+// A member marked "kept for binaries built against 0.1.0" is a symbol that such
+// binaries call: it stays while libdnsarray.so.0 does, even where a newer
+// overload would serve every new caller.
+
 class DNSARRAY_API DnsArray {
 public:
     // Bidirectional iterators of the element list; dereferencing yields the
@@ -121,7 +125,8 @@ public:
     // are kept like any other value.
     //
     // Example:
-    //   a.add("x"); a.add("x");  // two elements "x"
+    //   DnsArray a;
+    //   a.add("x"); a.add("x");  // elements: "x", "x"
     //
     // Throws std::bad_alloc; the array is then unchanged.
     void add(std::string value);
@@ -264,14 +269,14 @@ public:
     //
     // Linear time. The operation throws nothing; making the by-value argument
     // may throw std::bad_alloc in the caller, before the call.
-    bool isPresent(std::string value);
+    bool isPresent(std::string value);  // kept for binaries built against 0.1.0
 
     // As above, for a const array; the value is compared where it stands.
     // Throws nothing.
     bool isPresent(const std::string& value) const;
 
     // The number of elements. Constant time. Throws nothing.
-    std::size_t size();
+    std::size_t size();  // kept for binaries built against 0.1.0
     std::size_t size() const;
 
     // Whether the array holds no element. Throws nothing.
@@ -281,12 +286,12 @@ public:
     // valid across `add` and across the removal of other elements. The const
     // forms, and `cbegin`, give iterators that cannot change an element.
     // Throws nothing.
-    iterator begin();
+    iterator begin();  // kept for binaries built against 0.1.0
     const_iterator begin() const;
     const_iterator cbegin() const;
 
     // Past the last element.
-    iterator end();
+    iterator end();  // kept for binaries built against 0.1.0
     const_iterator end() const;
     const_iterator cend() const;
 
@@ -316,7 +321,7 @@ public:
     // array the result is whatever malloc(0) gives (null or not); free() it.
     // Throws std::bad_alloc when any allocation fails; then everything this
     // call allocated is released and the array is unchanged.
-    char** toArray();
+    char** toArray();  // kept for binaries built against 0.1.0
     char** toArray() const;
 
     // As `toArray`, with one slot more, holding a null pointer, for the many C
@@ -395,7 +400,7 @@ public:
     // The result reads back to the same elements when each is non-empty and
     // holds no space, brace, semicolon or NUL byte.
     // Throws std::bad_alloc; nothing is then left allocated.
-    std::string toString();
+    std::string toString();  // kept for binaries built against 0.1.0
     std::string toString() const;
 
     // Reading real configuration text

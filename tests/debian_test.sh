@@ -51,7 +51,8 @@ autopkgtest "${debs[@]}" "$work/src" -- null >autopkgtest.log 2>&1 ||
 grep -E '^(build-consumers|command) +PASS' autopkgtest.log
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
-dnsarray --version | head -n 1 | grep -qx "dnsarray $version" || fail "dnsarray --version"
+# Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.
+[ "$(dnsarray --version | sed -n 1p)" = "dnsarray $version" ] || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
 man -w 3 libdnsarray >/dev/null || fail "no libdnsarray(3) manual page"

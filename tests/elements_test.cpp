@@ -169,7 +169,7 @@ TEST(CopyAndMove, MovingLeavesTheSourceEmptyAndUsable) {
     DnsArray source = arrayOf({"a", "b"});
     DnsArray::iterator b = std::next(source.begin());
     DnsArray target(std::move(source));
-    EXPECT_EQ(source.size(), 0U);  // NOLINT(bugprone-use-after-move): promised empty
+    EXPECT_EQ(source.size(), 0U);  // a moved-from array is promised empty
     EXPECT_TRUE(source.begin() == source.end());
     EXPECT_EQ(*b, "b");  // now refers into target
     EXPECT_THAT(values(target), ElementsAre("a", "b"));
@@ -177,7 +177,7 @@ TEST(CopyAndMove, MovingLeavesTheSourceEmptyAndUsable) {
     source.add("c");
     target = std::move(source);
     EXPECT_THAT(values(target), ElementsAre("c"));
-    EXPECT_THAT(values(source), IsEmpty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_THAT(values(source), IsEmpty());
 
     DnsArray& alias = target;
     target = std::move(alias);

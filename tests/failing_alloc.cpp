@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "failing_alloc.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,8 @@ bool armed = false;
 long failAt = 0;
 long attemptCount = 0;
 bool fired = false;
+void (*onFailure)(void*) = nullptr;
+void* onFailureContext = nullptr;
 
 // Blocks handed out while armed, so that a release is only counted for them and
 // memory from before the scope cannot hide a leak. Open addressing; tests stay
@@ -51,11 +56,71 @@ void untrack(void* block) {
     }
 }
 
+// Blocks placed before a guard page, with the mapping each lives in; open
+// addressing as above.
+bool guarding = false;
+struct Guarded {
+    void* block;
+    void* mapping;
+    std::size_t length;
+};
+constexpr std::size_t kGuardSlots = 4096;
+Guarded guarded[kGuardSlots];
+long guardedCount = 0;
+
+void* allocateGuarded(std::size_t size) {
+    if (guardedCount + 1 >= static_cast<long>(kGuardSlots / 2)) {
+        std::fputs("failing_alloc: too many guarded blocks\n", stderr);
+        std::abort();
+    }
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t rounded = (size + 15) / 16 * 16;
+    const std::size_t readable = (rounded + page - 1) / page * page;
+    void* mapping =
+        mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        return nullptr;
+    }
+    char* guard = static_cast<char*>(mapping) + readable;
+    if (mprotect(guard, page, PROT_NONE) != 0) {
+        munmap(mapping, readable + page);
+        return nullptr;
+    }
+    void* block = guard - rounded;
+    std::size_t i = slotOf(block) % kGuardSlots;
+    while (guarded[i].block != nullptr && guarded[i].block != reinterpret_cast<void*>(1)) {
+        i = (i + 1) % kGuardSlots;
+    }
+    guarded[i] = {block, mapping, readable + page};
+    ++guardedCount;
+    return block;
+}
+
+// Whether `block` was placed before a guard page, and then releases it.
+bool releaseGuarded(void* block) {
+    if (guardedCount == 0) {
+        return false;
+    }
+    for (std::size_t i = slotOf(block) % kGuardSlots; guarded[i].block != nullptr;
+         i = (i + 1) % kGuardSlots) {
+        if (guarded[i].block == block) {
+            munmap(guarded[i].mapping, guarded[i].length);
+            guarded[i].block = reinterpret_cast<void*>(1);
+            --guardedCount;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Null when this allocation is the one to fail.
 void* allocate(std::size_t size) {
     if (armed) {
         ++attemptCount;
         if (attemptCount == failAt) {
+            if (onFailure != nullptr) {
+                onFailure(onFailureContext);
+            }
             fired = true;
             return nullptr;
         }
@@ -64,7 +129,7 @@ void* allocate(std::size_t size) {
             std::abort();
         }
     }
-    void* block = __libc_malloc(size == 0 ? 1 : size);
+    void* block = guarding ? allocateGuarded(size == 0 ? 1 : size) : __libc_malloc(size == 0 ? 1 : size);
     if (armed && block != nullptr) {
         track(block);
     }
@@ -74,7 +139,9 @@ void* allocate(std::size_t size) {
 void release(void* block) {
     if (block != nullptr) {
         untrack(block);
-        __libc_free(block);
+        if (!releaseGuarded(block)) {
+            __libc_free(block);
+        }
     }
 }
 
@@ -88,14 +155,30 @@ Scope::Scope(long k) {
     failAt = k;
     attemptCount = 0;
     fired = false;
+    onFailure = nullptr;
+    onFailureContext = nullptr;
     armed = true;
 }
 
-Scope::~Scope() { armed = false; }
+Scope::~Scope() {
+    armed = false;
+    onFailure = nullptr;
+}
+
+void Scope::atFailure(void (*call)(void*), void* context) {
+    onFailure = call;
+    onFailureContext = context;
+}
+
+GuardPages::GuardPages() { guarding = true; }
+
+GuardPages::~GuardPages() { guarding = false; }
 
 bool Scope::failed() const { return fired; }
 
 long Scope::live() const { return liveCount; }
+
+long Scope::unreleased() { return liveCount; }
 
 }  // namespace failing_alloc
 

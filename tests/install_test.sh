@@ -44,7 +44,10 @@ fi
 # The command runs from the moved tree as it is, through its RUNPATH.
 command=("$prefix/bin/dnsarray")
 if [ "$runpath" = system ]; then
-    if readelf -d "$prefix/bin/dnsarray" | grep -q RUNPATH; then
+    # Matched on a whole capture: `grep -q` leaving early would kill readelf, and
+    # pipefail would then hide the RUNPATH found.
+    dynamic=$(readelf -d "$prefix/bin/dnsarray")
+    if grep -q RUNPATH <<<"$dynamic"; then
         echo "a build for the system's library directory set a RUNPATH" >&2
         exit 1
     fi

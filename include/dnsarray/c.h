@@ -103,7 +103,8 @@ DNSARRAY_C_API size_t dnsarray_size(const dnsarray *a);
  *
  * Example:
  *   char *text; size_t n;
- *   dnsarray_to_text(a, &text, &n);  // text "{ a; b; }", n 9
+ *   dnsarray_read(a, "a;b", DNSARRAY_NUL_TERMINATED);
+ *   dnsarray_to_text(a, &text, &n);  // text == "{ a; b; }", n == 9
  *   free(text);
  *
  * On success *text is a new NUL-terminated string from malloc, the caller's to

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// The operations promised to take linear time, counted at n and at 8n: the
+// count may grow about eightfold, and a quadratic operation's grows about
+// 64-fold. The counts are of work done (operation_count.h), not of time, so
+// a busy machine cannot fool the check either way.
+#include <DnsArray.h>
+#include <dnsarray/c.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "operation_count.h"
+
+namespace {
+
+// Elements of one length, so that each comparison reaches the bytes: every
+// other one is `kDrop`.
+const std::string kDrop = "drop0000";
+const std::string kKeep = "keep0000";
+
+std::shared_ptr<DnsArray> alternating(std::size_t n) {
+    auto array = std::make_shared<DnsArray>();
+    for (std::size_t i = 0; i < n; ++i) {
+        array->add(i % 2 == 0 ? kKeep : kDrop);
+    }
+    return array;
+}
+
+std::shared_ptr<dnsarray> alternatingC(std::size_t n) {
+    std::shared_ptr<dnsarray> a(dnsarray_new(), dnsarray_free);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& value = i % 2 == 0 ? kKeep : kDrop;
+        dnsarray_add(a.get(), value.data(), value.size());
+    }
+    return a;
+}
+
+// A text of about 8n bytes: n values with a space inside each.
+std::string text(std::size_t n) {
+    std::string t = "{ ";
+    for (std::size_t i = 0; i < n; ++i) {
+        char value[16];
+        std::snprintf(value, sizeof value, "v%02zu %02zu; ", i % 100, i / 100 % 100);
+        t += value;
+    }
+    return t + "}";
+}
+
+struct Operation {
+    const char* name;
+    // Makes the input of size n and gives the operation on it, to be counted.
+    std::function<std::function<void()>(std::size_t n)> prepare;
+};
+
+const Operation kOperations[] = {
+    {"remove",
+     [](std::size_t n) {
+         auto array = alternating(n);
+         return [array] { array->remove(kDrop); };
+     }},
+    {"isPresent of an absent value",
+     [](std::size_t n) {
+         auto array = alternating(n);
+         return [array] { EXPECT_FALSE(array->isPresent(std::string("none0000"))); };
+     }},
+    {"removeChars of one byte",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(text(n));
+         return [t] { DnsArray().removeChars(*t, " "); };
+     }},
+    {"removeChars of two bytes",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(text(n));
+         return [t] { DnsArray().removeChars(*t, "; "); };
+     }},
+    {"splitArrayStr",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(text(n));
+         return [t] { DnsArray().splitArrayStr(*t); };
+     }},
+    {"toString",
+     [](std::size_t n) {
+         auto array = alternating(n);
+         return [array] { (void)array->toString(); };
+     }},
+    {"dnsarray_remove",
+     [](std::size_t n) {
+         auto a = alternatingC(n);
+         return [a] { dnsarray_remove(a.get(), kDrop.data(), kDrop.size()); };
+     }},
+    {"dnsarray_contains of an absent value",
+     [](std::size_t n) {
+         auto a = alternatingC(n);
+         return [a] { EXPECT_FALSE(dnsarray_contains(a.get(), "none0000", 8)); };
+     }},
+};
+
+long long countOf(const Operation& operation, std::size_t n) {
+    const std::function<void()> run = operation.prepare(n);
+    operation_count::start();
+    run();
+    return operation_count::stop();
+}
+
+TEST(Growth, LinearOperationsGrowLinearly) {
+    constexpr std::size_t kN = 1000;
+    for (const Operation& operation : kOperations) {
+        SCOPED_TRACE(operation.name);
+        const long long small = countOf(operation, kN);
+        const long long large = countOf(operation, 8 * kN);
+        // The counters see the work: each element or byte at least once.
+        EXPECT_GE(small, static_cast<long long>(kN));
+        // Linear is 8x, quadratic near 64x; amortised doubling could at most
+        // double a linear ratio.
+        EXPECT_LE(large, 16 * small) << "counted " << small << " at n = " << kN << ", " << large << " at 8n";
+    }
+}
+
+}  // namespace
