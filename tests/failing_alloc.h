@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace failing_alloc {
 
@@ -102,16 +103,23 @@ Outcome runFailingC(long k, Op op) {
 // runFailingC), checking its promise, releasing everything and giving the
 // Outcome; until an attempt completes without reaching its failing
 // allocation. Gives the number of failure points, also recorded as the test's
-// "failure_points" property.
+// "failure_points" property. An attempt that checks the report itself may give
+// just whether its failing allocation was reached.
 template <typename Attempt>
 long sweep(Attempt attempt) {
     long k = 1;
     for (;; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-        const Outcome outcome = attempt(k);
-        EXPECT_EQ(outcome.threw, outcome.failed) << "exhausted memory reported exactly when it happened";
+        bool failed;
+        if constexpr (std::is_same_v<decltype(attempt(k)), bool>) {
+            failed = attempt(k);
+        } else {
+            const Outcome outcome = attempt(k);
+            EXPECT_EQ(outcome.threw, outcome.failed) << "exhausted memory reported exactly when it happened";
+            failed = outcome.failed;
+        }
         EXPECT_EQ(Scope::unreleased(), 0) << "blocks allocated under the failure and never released";
-        if (!outcome.failed || ::testing::Test::HasFatalFailure()) {
+        if (!failed || ::testing::Test::HasFatalFailure()) {
             break;
         }
     }
