@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The dnsarray command, run as a user would: arguments and standard input in;
 // standard output, standard error and the exit status out.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,7 +26,7 @@ struct Result {
     int status = -1;
 };
 
-const std::string kUsageLine = "usage: dnsarray [OPTION]... [TEXT]\n";
+const std::string kUsageLine = "usage: dnsarray [OPTION]... [--] [TEXT]\n";
 const std::string kTryHelp = "Try 'dnsarray --help' for more information.\n";
 
 // A file holding `content`, removed with the object.
@@ -102,18 +104,91 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
     return result;
 }
 
+// A directory of files named f1, f2, ..., removed with the object.
+class Directory {
+public:
+    explicit Directory(const std::vector<std::string>& contents) {
+        char name[] = "/tmp/dnsarray-tool-dir-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "/nonexistent";
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            std::ofstream(file(i), std::ios::binary) << contents[i];
+        }
+    }
+    ~Directory() {
+        for (const std::string& entry : entries()) {
+            std::remove((path_ + "/" + entry).c_str());
+        }
+        rmdir(path_.c_str());
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    std::string file(std::size_t i) const { return path_ + "/f" + std::to_string(i + 1); }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(path_.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                    names.emplace_back(entry->d_name);
+                }
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // `text` with each "FILEn" replaced by the path of file n.
+    std::string expand(std::string text) const {
+        for (std::size_t i = 9; i >= 1; --i) {
+            const std::string mark = "FILE" + std::to_string(i);
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+                text.replace(at, mark.size(), file(i - 1));
+            }
+        }
+        return text;
+    }
+
+private:
+    std::string path_;
+};
+
+struct Case {
+    std::vector<std::string> args;  // "FILEn" stands for file n, here and in `out` and `err`
+    std::string input;              // standard input
+    std::string out;
+    std::string err;  // the whole of standard error
+    int status;
+    std::vector<std::string> files = {};
+    std::vector<std::string> after = {};  // the files afterwards, when they change
+};
+
+// Runs each case in a directory of its own, and checks that it holds only
+// the case's files afterwards, with the contents expected.
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
+        const Directory dir(c.files);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(dir.expand(arg));
+        }
+        const Result result = run(args, c.input);
+        EXPECT_EQ(result.out, dir.expand(c.out));
+        EXPECT_EQ(result.err, dir.expand(c.err));
+        EXPECT_EQ(result.status, c.status);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            names.push_back("f" + std::to_string(i + 1));
+            EXPECT_EQ(slurp(dir.file(i)), c.after.empty() ? c.files[i] : c.after[i]) << "file " << i + 1;
+        }
+        EXPECT_EQ(dir.entries(), names) << "no file but the case's";
+    }
+}
+
 TEST(Tool, Table) {
-    struct Case {
-        std::vector<std::string> args;  // "FILE" stands for a file holding `file`
-        std::string input;              // standard input
-        std::string out;
-        std::string err;  // the whole of standard error
-        int status;
-        std::string file = "";
-    };
     const std::string tryHelp = kTryHelp;
     const std::string crlf = "{\r\n  192.0.2.1;\r\n  ns1.example.net;\r\n}\r\n";
-    const Case cases[] = {
+    runCases({
         // Input sources: TEXT, a file, standard input (only when neither is given).
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
         {{}, "{ a;b }", "{ a; b; }\n", "", 0},
@@ -121,9 +196,10 @@ TEST(Tool, Table) {
         {{"-f", "-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
         {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read
-        {{"--file", "FILE"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, crlf},  // CRLF, several lines
-        {{"-f", "FILE", "--contains", "ns1.example.net"}, "", "", "", 0, crlf},
-        {{"-f", "FILE", "a"}, "", "", "dnsarray: TEXT and --file exclude each other\n" + tryHelp, 2, "x"},
+        {{"--file", "FILE1"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, {crlf}},  // CRLF, several
+                                                                                           // lines
+        {{"-f", "FILE1", "--contains", "ns1.example.net"}, "", "", "", 0, {crlf}},
+        {{"-f", "FILE1", "a"}, "", "", "dnsarray: TEXT and --file exclude each other\n" + tryHelp, 2, {"x"}},
         {{"-f", "/nonexistent/x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2},
         {{"-f", "/"}, "", "", "dnsarray: /: Is a directory\n", 2},
         // White space: dropped by default, kept with --exact.
@@ -131,18 +207,18 @@ TEST(Tool, Table) {
         {{"--exact", "--list"},
          "a\tb;c\n",
          "",  // a small output is held back from the error
-         "dnsarray: value 'c\\n' on line 1 cannot be listed: it holds a line feed\n",
+         "dnsarray: -:1: value 'c\\n' cannot be listed: it holds a line feed\n",
          2},
         {{"--exact"}, "a\tb;", "{ a\tb; }\n", "", 0},
         {{"--exact"},
          std::string("a\0b;c", 5),
          "",
-         "dnsarray: value 'a\\0b' on line 1 cannot be written: it holds a NUL byte\n",
+         "dnsarray: -:1: value 'a\\0b' cannot be written: it holds a NUL byte\n",
          2},
         {{},
          std::string("x;\n\na\0b;c", 9),
          "",
-         "dnsarray: value 'a\\0b' on line 3 cannot be written: it holds a NUL byte\n",
+         "dnsarray: -:3: value 'a\\0b' cannot be written: it holds a NUL byte\n",
          2},
         {{"--list"}, std::string("a\0b;c", 5), std::string("a\0b\nc\n", 6), "", 0},
         // List input and output.
@@ -150,7 +226,7 @@ TEST(Tool, Table) {
         {{"--from-list", "-z"},
          std::string("a b\0\0c\0", 7),
          "",
-         "dnsarray: value 'a b' on record 1 cannot be written: it holds a space\n",
+         "dnsarray: -:1: value 'a b' cannot be written: it holds a space\n",
          2},
         {{"--from-list", "-z", "--list"},
          std::string("a b\0\0c\nd", 8),
@@ -160,13 +236,13 @@ TEST(Tool, Table) {
         {{"--from-list"},
          "ok\n{x}\n",
          "",
-         "dnsarray: value '{x}' on line 2 cannot be written: it holds a brace\n",
+         "dnsarray: -:2: value '{x}' cannot be written: it holds a brace\n",
          2},
         {{"--from-list", "--exact"}, "a\tb\n", "{ a\tb; }\n", "", 0},
         {{"--from-list"},
          "a\tb\n",
          "",
-         "dnsarray: value 'a\\tb' on line 1 cannot be written: it holds white space\n",
+         "dnsarray: -:1: value 'a\\tb' cannot be written: it holds white space\n",
          2},
         {{"-l", "-z", "a;b"}, "", std::string("a\0b\0", 4), "", 0},
         {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list or --list\n" + tryHelp, 2},
@@ -208,29 +284,155 @@ TEST(Tool, Table) {
         {{"-xy"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},  // grouped: the first one
         {{"-lx"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
         {{"--add"}, "", "", "dnsarray: option '--add' needs an argument\n" + tryHelp, 2},
-        {{"-r"}, "", "", "dnsarray: option '--remove' needs an argument\n" + tryHelp, 2},
+        {{"-r"}, "", "", "dnsarray: option '-r' needs an argument\n" + tryHelp, 2},
         {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + tryHelp, 2},
-        {{"-f"}, "", "", "dnsarray: option '--file' needs an argument\n" + tryHelp, 2},
+        {{"-f"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
         {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
         {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
         {{"--list", "--count", "a"},
          "",
          "",
-         "dnsarray: --list, --count and --contains exclude each other\n" + tryHelp,
+         "dnsarray: options '--list' and '--count' exclude each other\n" + tryHelp,
          2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
-        const TempFile file(c.file);
-        std::vector<std::string> args = c.args;
-        for (std::string& arg : args) {
-            arg = arg == "FILE" ? file.path() : arg;
-        }
-        const Result result = run(args, c.input);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, c.status);
-    }
+    });
+}
+
+TEST(Tool, SeveralInputsAndWhatNamesThem) {
+    const std::string tryHelp = kTryHelp;
+    runCases({
+        // Each file is a text of its own, read in the order given: no value joins two.
+        {{"-f", "FILE1", "-f", "FILE2"}, "", "{ a; b; c; }\n", "", 0, {"{ a; b }", "{ c; }"}},
+        {{"-f", "FILE2", "--file=FILE1", "-l"}, "", "c\na\nb\n", "", 0, {"{ a; b }", "c"}},
+        {{"-f", "FILE1", "-f", "-"}, "x", "{ a; x; }\n", "", 0, {"a"}},
+        {{"-f", "FILE1", "-f", "FILE2"},
+         "",
+         "",
+         "dnsarray: FILE2:2:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
+         2,
+         {"ok;", std::string("x;\na\0b;", 7)}},
+        {{"-f", "FILE1", "-f", "/nonexistent/x"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: No such file or directory\n",
+         2,
+         {"a"}},
+        // --contains stops once all is found: the second file is never opened.
+        {{"--contains", "b", "-f", "FILE1", "-f", "/nonexistent/x"}, "", "", "", 0, {"a;b;"}},
+        // TEXT that names a file is still TEXT, with a note; "--" ends the options.
+        {{"FILE1"},
+         "",
+         "{ FILE1; }\n",
+         "dnsarray: note: TEXT 'FILE1' is read as text, though a file has that name; use -f to read the "
+         "file\n",
+         0,
+         {"{ a; }"}},
+        {{"--", "-a;--file=/etc/hostname"}, "", "{ -a; --file=/etc/hostname; }\n", "", 0},
+        {{"-l", "--", "-"}, "x", "x\n", "", 0},
+        // Options are named as typed.
+        {{"a", "--bogus=1"}, "", "", "dnsarray: unknown option '--bogus'\n" + tryHelp, 2},
+        {{"-lf"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
+        {{"--output"}, "", "", "dnsarray: option '--output' needs an argument\n" + tryHelp, 2},
+        {{"-c", "--json", "a"},
+         "",
+         "",
+         "dnsarray: options '-c' and '--json' exclude each other\n" + tryHelp,
+         2},
+        {{"--pretty", "-l", "a"},
+         "",
+         "",
+         "dnsarray: --pretty needs the written form or --json\n" + tryHelp,
+         2},
+    });
+}
+
+TEST(Tool, FormsAndEdits) {
+    runCases({
+        // --pretty reads back as the same list.
+        {{"--pretty", "a;b"}, "", "{\n    a;\n    b;\n}\n", "", 0},
+        {{"--pretty"}, "", "{\n}\n", "", 0},
+        {{}, "{\n    a;\n    b;\n}\n", "{ a; b; }\n", "", 0},
+        // --json, with the escapes JSON needs; a value that is not UTF-8 is refused.
+        {{"--json", "a;b"}, "", "[\"a\",\"b\"]\n", "", 0},
+        {{"--json"}, "", "[]\n", "", 0},
+        {{"--json", "--pretty", "a;b"}, "", "[\n  \"a\",\n  \"b\"\n]\n", "", 0},
+        {{"--json", "--exact"},
+         "q\"\\\tx\x01\x7f;\xc3\xa9;\xf0\x9f\x98\x80;",
+         "[\"q\\\"\\\\\\tx\\u0001\x7f\",\"\xc3\xa9\",\"\xf0\x9f\x98\x80\"]\n",
+         "",
+         0},
+        {{"--json"},
+         "ok;\n\xc3(;",
+         "",
+         "dnsarray: -:2:3: value '\\xc3(' cannot be written as JSON: it is not UTF-8\n",
+         2},
+        {{"--json"},
+         "\xed\xa0\x80;",
+         "",
+         "dnsarray: -:1:4: value '\\xed\\xa0\\x80' cannot be written as JSON: it is not UTF-8\n",
+         2},
+        {{"--json"},
+         "\xc0\xaf;",
+         "",
+         "dnsarray: -:1:3: value '\\xc0\\xaf' cannot be written as JSON: it is not UTF-8\n",
+         2},
+        // --unique keeps the first of equal values, in order; -I folds ASCII case.
+        {{"--unique", "b;a;b;c;a"}, "", "{ b; a; c; }\n", "", 0},
+        {{"--unique", "-a", "a", "-a", "d", "b;a"}, "", "{ b; a; d; }\n", "", 0},
+        {{"--unique", "-I", "NS1.example;ns1.EXAMPLE;x;X"}, "", "{ NS1.example; x; }\n", "", 0},
+        {{"--unique", "NS1.example;ns1.EXAMPLE"}, "", "{ NS1.example; ns1.EXAMPLE; }\n", "", 0},
+        {{"-I", "-r", "ns1.EXAMPLE", "NS1.example;x;Ns1.Example"}, "", "{ x; }\n", "", 0},
+        {{"-r", "ns1.EXAMPLE", "NS1.example;x"}, "", "{ NS1.example; x; }\n", "", 0},
+        {{"-I", "--contains", "X", "--contains", "ns1.example", "NS1.Example;x"}, "", "", "", 0},
+        {{"--contains", "X", "x"}, "", "", "", 1},
+        // --list refuses what --from-list would read differently.
+        {{"--exact", "--list"},
+         "a\r;b",
+         "",
+         "dnsarray: -:1:3: value 'a\\r' cannot be listed: it ends with a carriage return\n",
+         2},
+        {{"--from-list", "-z", "--list"}, std::string("a\r\0", 3), std::string("a\r\0", 3), "", 0},
+        {{"--exact", "--list"}, "a\rb;", "a\rb\n", "", 0},
+        // Every value that would not read back is refused, and shown escaped.
+        {{"--exact"},
+         "a\nb;",
+         "",
+         "dnsarray: -:2:2: value 'a\\nb' cannot be written: it holds a line end\n",
+         2},
+        {{"--from-list"},
+         "a\fb\n",
+         "",
+         "dnsarray: -:1: value 'a\\x0cb' cannot be written: it holds white space\n",
+         2},
+        {{"--from-list"},
+         "a\x7f b\n",
+         "",
+         "dnsarray: -:1: value 'a\\x7f b' cannot be written: it holds a space\n",
+         2},
+        {{"--from-list"},
+         "\xc2\x9b[2J x\n",
+         "",
+         "dnsarray: -:1: value '\\xc2\\x9b[2J x' cannot be written: it holds a space\n",
+         2},
+        {{"--from-list"},
+         "it's\\ x\n",
+         "",
+         "dnsarray: -:1: value 'it\\'s\\\\ x' cannot be written: it holds a space\n",
+         2},
+        // -o replaces its file only when all is written, so it may name the input.
+        {{"-f", "FILE1", "-o", "FILE1"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{ a; b; }\n"}},
+        {{"-l", "-o", "FILE1", "a;b"}, "", "", "", 0, {"old"}, {"a\nb\n"}},
+        {{"-o", "FILE1"},
+         std::string("a;\0;", 4),
+         "",
+         "dnsarray: -:1:4: value '\\0' cannot be written: it holds a NUL byte\n",
+         2,
+         {"old"}},
+        {{"-o", "/nonexistent/x", "a"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: cannot create a temporary file beside it: No such file or directory\n",
+         2},
+    });
 }
 
 TEST(Tool, OutputReadsBackAndListsRoundTrip) {
@@ -301,7 +503,7 @@ TEST(Tool, ALateErrorLeavesAPrefixAndStillFails) {
     const Result result = run({}, input + std::string("a\0b;", 4));
     EXPECT_GT(result.out.size(), 65536U);
     EXPECT_EQ(result.out.rfind("{ value0; value1; ", 0), 0U);
-    EXPECT_EQ(result.err, "dnsarray: value 'a\\0b' on line 1 cannot be written: it holds a NUL byte\n");
+    EXPECT_EQ(result.err, "dnsarray: -:1: value 'a\\0b' cannot be written: it holds a NUL byte\n");
     EXPECT_EQ(result.status, 2);
 }
 

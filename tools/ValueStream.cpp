@@ -57,8 +57,11 @@ const char* lastOf(const char* data, std::size_t size, char c) {
 
 }  // namespace
 
-ValueStream::ValueStream(InputForm form, bool exact, Sink sink)
-    : form_(form), exact_(exact), sink_(std::move(sink)), values_(dnsarray_new()) {
+ValueStream::ValueStream(InputForm form, const DnsArray::ReadRules& rules, Sink sink, FindingSink)
+    : form_(form),
+      exact_(rules.whiteSpace == DnsArray::WhiteSpace::spaces),
+      sink_(std::move(sink)),
+      values_(dnsarray_new()) {
     if (values_ == nullptr) {
         throw std::bad_alloc();
     }
@@ -126,7 +129,7 @@ void ValueStream::readText(const char* data, std::size_t size) {
         [](const char* value, std::size_t length, void* user) {
             auto* w = static_cast<Walk*>(user);
             try {
-                w->self->sink_(std::string_view(value, length), w->index++);
+                w->self->sink_(std::string_view(value, length), Where{w->self->lineOf(w->index++), 0});
             } catch (const std::bad_alloc&) {
                 w->exhausted = true;
                 return 1;
@@ -161,7 +164,7 @@ void ValueStream::readList(const char* data, std::size_t size) {
             --length;  // CRLF
         }
         if (length > 0) {  // the text form has no empty values
-            sink_(std::string_view(start, length), line_);
+            sink_(std::string_view(start, length), Where{line_, 0});
         }
         start = lineEnd + 1;
     }

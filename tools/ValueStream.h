@@ -4,6 +4,7 @@
 #ifndef DNSARRAY_TOOLS_VALUESTREAM_H
 #define DNSARRAY_TOOLS_VALUESTREAM_H
 
+#include <DnsArray.h>
 #include <dnsarray/c.h>
 
 #include <cstddef>
@@ -17,17 +18,21 @@ enum class InputForm {
     records,  // one value per NUL-terminated record
 };
 
+// Where a value stands: for text, the line and column of the ';' that ends it
+// (or of the end of the text); for lists, its line or record and column 0.
+struct Where {
+    std::size_t line;
+    std::size_t column;
+};
+
 class ValueStream {
 public:
-    // Gets each value in input order (the bytes live during the call only),
-    // and a position that `lineOf` turns into the value's line (or record)
-    // number while the call lasts.
-    using Sink = std::function<void(std::string_view value, std::size_t position)>;
+    // Gets each value in input order (the bytes live during the call only).
+    using Sink = std::function<void(std::string_view value, Where where)>;
+    // Gets each finding of the text form, when given.
+    using FindingSink = std::function<void(const DnsArray::Finding&)>;
 
-    // `exact`: text input goes to the library byte for byte; otherwise every
-    // ASCII white-space byte (tab, LF, VT, FF, CR) is dropped first, as the
-    // library drops spaces.
-    ValueStream(InputForm form, bool exact, Sink sink);
+    ValueStream(InputForm form, const DnsArray::ReadRules& rules, Sink sink, FindingSink findings = nullptr);
     ~ValueStream();
     ValueStream(const ValueStream&) = delete;
     ValueStream& operator=(const ValueStream&) = delete;
