@@ -941,12 +941,209 @@ int filter(const Options& options) {
     return status;
 }
 
+// ---------------------------------------------------------------------------
+// In-place editing
+
+std::string readWhole(const std::string& path) {
+    const Source source{nullptr, path};
+    const int fd = openInput(source);
+    std::string content;
+    readBlocks(fd, path, [&](const char* data, std::size_t size) {
+        content.append(data, size);
+        return true;
+    });
+    close(fd);
+    return content;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Replaces text[at, at + length) with `insert`.
+struct Splice {
+    std::size_t at;
+    std::size_t length;
+    std::string insert;
+};
+
+// Where the list's closing brace stands: the first '}' after `from` that the
+// reading rules do not drop as part of a comment, or npos. Nothing after the
+// last value is a value, so a '}' is outside comments exactly when a value
+// put right after it reads.
+std::size_t closingBrace(const std::string& text, std::size_t from, const DnsArray::ReadRules& rules) {
+    for (std::size_t at = text.find('}', from); at != std::string::npos; at = text.find('}', at + 1)) {
+        DnsArray probe;
+        probe.read(text.substr(from, at - from) + " x;", rules);
+        if (probe.size() != 0) {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+std::size_t lineStartOf(const std::string& text, std::size_t at) {
+    const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    return newline == std::string::npos ? 0 : newline + 1;
+}
+
+// The edits that remove the values marked in `removed` and add `added`, each
+// keeping the rest of `text` byte for byte.
+std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray::Place>& places,
+                            const std::vector<bool>& removed, const std::vector<std::string_view>& added,
+                            const DnsArray::ReadRules& rules) {
+    std::vector<Splice> splices;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!removed[i]) {
+            continue;
+        }
+        const DnsArray::Place& place = places[i];
+        std::size_t start = place.begin;
+        std::size_t stop = place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
+        const std::size_t lineStart = lineStartOf(text, start);
+        std::size_t after = stop;
+        while (after < text.size() && isBlank(text[after])) {
+            ++after;
+        }
+        const bool aloneOnLine = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
+                                             text.begin() + static_cast<std::ptrdiff_t>(start), isBlank) &&
+                                 (after == text.size() || text[after] == '\n');
+        if (aloneOnLine) {
+            start = lineStart;
+            stop = after == text.size() ? after : after + 1;
+        } else {
+            stop = after;  // the spaces that separated it from the next
+        }
+        splices.push_back({start, stop - start, ""});
+    }
+    if (added.empty()) {
+        return splices;
+    }
+    // The last value, or none, and where the added ones go.
+    const DnsArray::Place* last = places.empty() ? nullptr : &places.back();
+    const std::size_t anchor = last == nullptr                                 ? 0
+                               : last->semicolon != DnsArray::Finding::noValue ? last->semicolon + 1
+                                                                               : last->end;
+    if (last != nullptr && last->semicolon == DnsArray::Finding::noValue) {
+        splices.push_back({last->end, 0, ";"});
+    }
+    std::size_t open = anchor;
+    if (last == nullptr) {  // the values go after the opening brace
+        const std::size_t brace = text.find('{');
+        open = brace == std::string::npos ? 0 : brace + 1;
+    }
+    const std::size_t brace = closingBrace(text, open, rules);
+    std::string insert;
+    if (brace == std::string::npos) {
+        if (last == nullptr) {  // no list at all: write one
+            insert = text.empty() || text.back() == '\n' ? "{" : " {";
+            for (const std::string_view value : added) {
+                insert += " " + std::string(value) + ";";
+            }
+            insert += " }\n";
+            splices.push_back({text.size(), 0, insert});
+        } else {
+            for (const std::string_view value : added) {
+                insert += " " + std::string(value) + ";";
+            }
+            splices.push_back({anchor, 0, insert});
+        }
+    } else if (text.find('\n', open) < brace) {  // a list over several lines
+        const std::size_t braceLine = lineStartOf(text, brace);
+        std::string indent;
+        if (last != nullptr) {
+            const std::size_t valueLine = lineStartOf(text, last->begin);
+            for (std::size_t k = valueLine; k < last->begin && (text[k] == ' ' || text[k] == '\t'); ++k) {
+                indent += text[k];
+            }
+        } else {
+            for (std::size_t k = braceLine; k < brace && (text[k] == ' ' || text[k] == '\t'); ++k) {
+                indent += text[k];
+            }
+            indent += "    ";
+        }
+        const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
+        for (const std::string_view value : added) {
+            insert += indent + std::string(value) + (crlf ? ";\r\n" : ";\n");
+        }
+        splices.push_back({braceLine, 0, insert});
+    } else if (last != nullptr) {  // one line: after the last value
+        for (const std::string_view value : added) {
+            insert += " " + std::string(value) + ";";
+        }
+        splices.push_back({anchor, 0, insert});
+    } else {  // an empty one-line list
+        insert = brace > 0 && text[brace - 1] == ' ' ? "" : " ";
+        for (const std::string_view value : added) {
+            insert += std::string(value) + "; ";
+        }
+        splices.push_back({brace, 0, insert});
+    }
+    return splices;
+}
+
+std::string applied(const std::string& text, std::vector<Splice> splices) {
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.at < b.at; });
+    std::string result;
+    result.reserve(text.size() + 64);
+    std::size_t from = 0;
+    for (const Splice& splice : splices) {
+        result.append(text, from, splice.at - from);
+        result += splice.insert;
+        from = splice.at + splice.length;
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
+
+// Edits each file in its own layout. Every file is read and checked before
+// any is written, so that a refusal in one leaves them all as they were.
+int editInPlace(const Options& options) {
+    const Plan plan(options);
+    const DnsArray::ReadRules rules = options.rules();
+    std::vector<std::pair<std::string, std::string>> results;  // file, new content
+    for (const std::string& path : options.files) {
+        Seen seen(options.ignoreCase);  // each file is a list of its own
+        const std::string text = readWhole(path);
+        DnsArray values;
+        std::vector<DnsArray::Finding> findings;
+        std::vector<DnsArray::Place> places;
+        DnsArray::Reader reader(rules);
+        std::vector<DnsArray::Finding>* const found = options.strict ? &findings : nullptr;
+        reader.feed(values, text.data(), text.size(), found, &places);
+        reader.finish(values, found, &places);
+        if (!findings.empty()) {
+            fail(findingLine(path, findings.front()));
+        }
+        std::vector<bool> removed;
+        removed.reserve(places.size());
+        for (const std::string& value : values) {
+            removed.push_back(!plan.keeps(value) || (options.unique && !seen.first(value)));
+        }
+        std::vector<std::string_view> added;
+        for (const std::string_view value : plan.appended) {
+            if (!options.unique || seen.first(value)) {
+                added.push_back(value);
+            }
+        }
+        std::string edited = applied(text, editsOf(text, places, removed, added, rules));
+        if (edited != text) {
+            results.emplace_back(path, std::move(edited));
+        }
+    }
+    for (const auto& result : results) {
+        AtomicFile file(result.first);
+        writeAll(file.fd(), result.second.data(), result.second.size(), result.first);
+        file.commit(options.suffix);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
         const Options options = parseOptions(argc, argv);
-        return filter(options);
+        return options.inPlace ? editInPlace(options) : filter(options);
     } catch (const Failure&) {
         return 2;
     } catch (const std::bad_alloc&) {
