@@ -207,18 +207,18 @@ TEST(Tool, Table) {
         {{"--exact", "--list"},
          "a\tb;c\n",
          "",  // a small output is held back from the error
-         "dnsarray: -:1: value 'c\\n' cannot be listed: it holds a line feed\n",
+         "dnsarray: -:2:1: value 'c\\n' cannot be listed: it holds a line feed\n",
          2},
         {{"--exact"}, "a\tb;", "{ a\tb; }\n", "", 0},
         {{"--exact"},
          std::string("a\0b;c", 5),
          "",
-         "dnsarray: -:1: value 'a\\0b' cannot be written: it holds a NUL byte\n",
+         "dnsarray: -:1:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
          2},
         {{},
          std::string("x;\n\na\0b;c", 9),
          "",
-         "dnsarray: -:3: value 'a\\0b' cannot be written: it holds a NUL byte\n",
+         "dnsarray: -:3:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
          2},
         {{"--list"}, std::string("a\0b;c", 5), std::string("a\0b\nc\n", 6), "", 0},
         // List input and output.
@@ -503,7 +503,8 @@ TEST(Tool, ALateErrorLeavesAPrefixAndStillFails) {
     const Result result = run({}, input + std::string("a\0b;", 4));
     EXPECT_GT(result.out.size(), 65536U);
     EXPECT_EQ(result.out.rfind("{ value0; value1; ", 0), 0U);
-    EXPECT_EQ(result.err, "dnsarray: -:1: value 'a\\0b' cannot be written: it holds a NUL byte\n");
+    EXPECT_EQ(result.err, "dnsarray: -:1:" + std::to_string(input.size() + 4) +
+                              ": value 'a\\0b' cannot be written: it holds a NUL byte\n");
     EXPECT_EQ(result.status, 2);
 }
 

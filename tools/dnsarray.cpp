@@ -684,7 +684,7 @@ std::string located(const std::string& source, Where where) {
 
 std::string findingLine(const std::string& source, const DnsArray::Finding& finding) {
     return source + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
-           std::to_string(finding.kind);  // TEMPORARY until the reader lands
+           DnsArray::Finding::describe(finding.kind);
 }
 
 // Takes the values that the plan keeps and writes them in the chosen form.
