@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +58,10 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the command with `input` on standard input (a path to open when
-// `inputIsPath`), optionally under an address-space limit or with standard
+// `inputIsPath`), optionally under an address-space or file-size limit, or with standard
 // output sent to `outPath` instead of a file that is read back.
 Result run(const std::vector<std::string>& args, const std::string& input, bool inputIsPath = false,
-           rlim_t addressSpace = 0, const std::string& outPath = "") {
+           rlim_t addressSpace = 0, const std::string& outPath = "", rlim_t fileSize = 0) {
     char dir[] = "/tmp/dnsarray-tool-test-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         ADD_FAILURE() << "mkdtemp";
@@ -75,6 +77,11 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
         if (addressSpace != 0) {
             const rlimit limit{addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (fileSize != 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+            const rlimit limit{fileSize, fileSize};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         const int in = open(inPath.c_str(), O_RDONLY);
         const int out =
@@ -433,6 +440,236 @@ TEST(Tool, FormsAndEdits) {
          "dnsarray: /nonexistent/x: cannot create a temporary file beside it: No such file or directory\n",
          2},
     });
+}
+
+TEST(Tool, ChecksStrictAndComments) {
+    const std::string acl = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }";
+    const std::string joined = "two words joined: white space dropped between them\n";
+    runCases({
+        // --check: every finding, located, on standard output; status 1 when any.
+        {{"--check"},
+         acl,
+         "-:1:31: a value that starts like a comment, read as a value\n-:1:32: " + joined +
+             "-:1:40: " + joined + "-:1:45: " + joined,
+         "",
+         1},
+        {{"--check", "--comments"}, acl, "", "", 0},
+        {{"--comments"}, acl, "{ 192.0.2.0/24; !203.0.113.7; localhost; }\n", "", 0},
+        {{"--comments", "--contains", "localhost"}, acl, "", "", 0},
+        {{"--contains", "localhost"}, acl, "", "", 1},
+        {{"--check", "-f", "FILE1", "-f", "FILE2"},
+         "",
+         "FILE1:1:1: text outside the braces, read as a value\nFILE1:1:11: " + joined +
+             "FILE1:1:11: a brace inside a value: dropped, and the bytes around it joined\n"
+             "FILE2:2:11: " +
+             joined,
+         "",
+         1,
+         {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
+        {{"--check", "{ 192.0.2.10 port 5353; }"},
+         "",
+         "TEXT:1:13: " + joined + "TEXT:1:18: " + joined,
+         "",
+         1},
+        {{"--check"},
+         "{ \"ns2 example\"; }",
+         "-:1:3: a quote kept in a value: quotes are value bytes\n-:1:7: " + joined,
+         "",
+         1},
+        {{"--check"},
+         "{ a; { b; }; c; }",
+         "-:1:6: a '{' inside braces: nested blocks are read as one list\n",
+         "",
+         1},
+        {{"--check"}, "{\n\t192.0.2.1;\r\n}\n", "", "", 0},
+        {{"--check", "--exact"},
+         "{\n\t192.0.2.1;\n}",
+         "-:1:2: white space kept in a value: a tab, line end or the like\n"
+         "-:2:12: white space kept in a value: a tab, line end or the like\n"
+         "-:3:1: no ';' after the last value\n",
+         "",
+         1},
+        {{"--check"}, "\xef\xbb\xbf{ a; }", "", "", 0},
+        {{"--check", "--exact"},
+         "\xef\xbb\xbf{ a; }",
+         "-:1:1: text outside the braces, read as a value\n"
+         "-:1:1: a byte-order mark kept at the start of the first value\n"
+         "-:1:4: " +
+             joined + "-:1:4: a brace inside a value: dropped, and the bytes around it joined\n",
+         "",
+         1},
+        {{"--check", "--comments"},
+         "{ a; /* b;\n c; }",
+         "-:1:6: a comment never closed: the rest of the text is dropped\n"
+         "-:2:6: unbalanced brace: a '}' with none open, or a '{' never closed\n",
+         "",
+         1},
+        {{"--check", "-f", "/nonexistent/x"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: No such file or directory\n",
+         2},
+        // --strict: every mode refuses input with a finding, and writes nothing.
+        {{"--strict"}, "{ a; b c; }", "", "dnsarray: -:1:7: " + joined, 2},
+        {{"--strict", "-l"}, "{ a; b; }", "a\nb\n", "", 0},
+        {{"--strict", "--count", "-f", "FILE1"},
+         "",
+         "",
+         "dnsarray: FILE1:1:4: no ';' after the last value\n",
+         2,
+         {"{ a }"}},
+        {{"--strict", "--contains", "a"}, "{ a; b c; }", "", "dnsarray: -:1:7: " + joined, 2},
+        {{"--strict", "--json", "--comments"}, "{ a; # b c\n}", "[\"a\"]\n", "", 0},
+        {{"--strict", "-o", "FILE1"},
+         "{ a;; }",
+         "",
+         "dnsarray: -:1:5: an empty value: a ';' with nothing kept before it\n",
+         2,
+         {"old"}},
+    });
+}
+
+TEST(Tool, InPlace) {
+    const std::string tryHelp = kTryHelp;
+    const std::string multi =
+        "# resolvers\n"
+        "{\n"
+        "    192.0.2.0/24;   // office\n"
+        "    # the lab\n"
+        "\t198.51.100.7;\n"
+        "    10.0.0.1; /* last */\n"
+        "};\n";
+    runCases({
+        // Layout kept byte for byte: a removed value goes with its line, an
+        // added one comes before the brace, indented like the one before it.
+        {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"},
+         "",
+         "",
+         "",
+         0,
+         {multi},
+         {"# resolvers\n"
+          "{\n"
+          "    192.0.2.0/24;   // office\n"
+          "    # the lab\n"
+          "    10.0.0.1; /* last */\n"
+          "    203.0.113.9;\n"
+          "};\n"}},
+        {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"},
+         "",
+         "",
+         "",
+         0,
+         {multi},
+         {"# resolvers\n"
+          "{\n"
+          "    // office\n"
+          "    # the lab\n"
+          "\t198.51.100.7;\n"
+          "    /* last */\n"
+          "};\n"}},
+        // One line: after the last value; a removed value takes its ';' and space.
+        {{"-i", "--comments", "-f", "FILE1", "-r", "b", "-a", "d"},
+         "",
+         "",
+         "",
+         0,
+         {"{ a; b; c; }  # x\n"},
+         {"{ a; c; d; }  # x\n"}},
+        {{"-i", "-f", "FILE1", "-r", "b"}, "", "", "", 0, {"{ a; b }\n"}, {"{ a; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "c"}, "", "", "", 0, {"{ a; b }\n"}, {"{ a; b; c; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "x", "-a", "y"}, "", "", "", 0, {"{ }\n"}, {"{ x; y; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{}"}, {"{ x; }"}},
+        {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {""}, {"{ x; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"  {\n  }\n"}, {"  {\n      x;\n  }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "b"},
+         "",
+         "",
+         "",
+         0,
+         {"{\r\n  a;\r\n}\r\n"},
+         {"{\r\n  a;\r\n  b;\r\n}\r\n"}},
+        {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{\n}\n"}},
+        {{"-i", "-f", "FILE1", "--unique", "-I"}, "", "", "", 0, {"{ a; B; A; b; c; }"}, {"{ a; B; c; }"}},
+        {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
+        // Each file on its own; nothing is written when one is refused.
+        {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"},
+         "",
+         "",
+         "",
+         0,
+         {"{ a; }", "{\n  b;\n}\n"},
+         {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
+        {{"-i", "--strict", "-f", "FILE1", "-f", "FILE2", "-a", "x"},
+         "",
+         "",
+         "dnsarray: FILE2:1:4: " + std::string("two words joined: white space dropped between them\n"),
+         2,
+         {"{ a; }", "{ b c; }"}},
+        {{"-i", "-f", "FILE1", "-f", "/nonexistent/x", "-a", "x"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: No such file or directory\n",
+         2,
+         {"{ a; }"}},
+        {{"-i", "-a", "x"},
+         "",
+         "",
+         "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp,
+         2},
+        {{"-i", "-f", "-"},
+         "",
+         "",
+         "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp,
+         2},
+        {{"-i", "-l", "-f", "FILE1"},
+         "",
+         "",
+         "dnsarray: --in-place writes the text form in its layout: it takes no other output or input form\n" +
+             tryHelp,
+         2,
+         {"a"}},
+    });
+}
+
+// In-place editing follows a symbolic link and keeps it, keeps the mode and,
+// with a suffix, the original beside the file.
+TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
+    const Directory dir({"{ a; b; }\n"});
+    const std::string link = dir.path() + "/link";
+    ASSERT_EQ(symlink("f1", link.c_str()), 0);
+    ASSERT_EQ(chmod(dir.file(0).c_str(), 0640), 0);
+    const Result result = run({"-i.orig", "-f", link, "-r", "a"}, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(slurp(dir.file(0)), "{ b; }\n");
+    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ a; b; }\n");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(dir.file(0).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "f1.orig", "link"}));
+    // A second run replaces the backup.
+    EXPECT_EQ(run({"--in-place=.orig", "-f", link, "-a", "c"}, "").status, 0);
+    EXPECT_EQ(slurp(dir.file(0)), "{ b; c; }\n");
+    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ b; }\n");
+}
+
+// A write that fails once the temporary file is there (a file-size limit
+// stands for a full disk) leaves the original as it was, and no other file.
+TEST(Tool, InPlaceFailureLeavesTheOriginal) {
+    std::string list = "{\n";
+    for (int i = 0; i < 10000; ++i) {
+        list += "    192.0.2." + std::to_string(i) + ";\n";
+    }
+    list += "}\n";
+    const Directory dir({list});
+    const Result result = run({"-i", "-f", dir.file(0), "-a", "x"}, "", false, 0, "", rlim_t{64} << 10);
+    EXPECT_EQ(result.err, "dnsarray: cannot write " + dir.file(0) + ": File too large\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(slurp(dir.file(0)), list);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f1"});
 }
 
 TEST(Tool, OutputReadsBackAndListsRoundTrip) {
