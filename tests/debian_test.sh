@@ -40,6 +40,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 dnsarray --version | head -n 1 | grep -qx "dnsarray $version" || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
+[ -f /usr/share/bash-completion/completions/dnsarray ] || fail "no bash completion"
 hardening-check --nocfprotection /usr/bin/dnsarray
 hardening-check --nocfprotection --nofortify "$(dpkg -L libdnsarray0 | grep 'libdnsarray\.so\.0\.')"
 cmake -S "$source/tests/consumer" -B cxx >/dev/null && cmake --build cxx >/dev/null && cxx/consumer
