@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Result {
     std::string out;
     std::string err;
@@ -670,6 +672,94 @@ TEST(Tool, InPlaceFailureLeavesTheOriginal) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(slurp(dir.file(0)), list);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f1"});
+}
+
+// A value longer than the output block goes out whole in every mode, and a
+// refused one is shown by its first 64 bytes and its length.
+TEST(Tool, ValuesLongerThanTheOutputBlock) {
+    const std::string big(200 << 10, 'v');
+    const std::string text = "{ a; " + big + "; b; }";
+    const std::string arg(100 << 10, 'm');  // an argument can hold 128 KiB at most
+    const std::string argText = "{ a; " + arg + "; b; }";
+    runCases({
+        {{}, text, "{ a; " + big + "; b; }\n", "", 0},
+        {{"--pretty"}, text, "{\n    a;\n    " + big + ";\n    b;\n}\n", "", 0},
+        {{"--list"}, text, "a\n" + big + "\nb\n", "", 0},
+        {{"--from-list", "-z", "--list", "-z"}, "a\0"s + big + "\0b"s, "a\0"s + big + "\0b\0"s, "", 0},
+        {{"--json"}, text, "[\"a\",\"" + big + "\",\"b\"]\n", "", 0},
+        {{"--count", "--unique", "-a", arg}, argText, "3\n", "", 0},
+        {{"--contains", arg}, argText, "", "", 0},
+        {{"-r", arg, "-i", "-f", "FILE1"}, "", "", "", 0, {argText}, {"{ a; b; }"}},
+        {{},
+         big + "\0;"s,
+         "",
+         "dnsarray: -:1:" + std::to_string(big.size() + 2) + ": value '" + big.substr(0, 64) + "'... (" +
+             std::to_string(big.size() + 1) + " bytes) cannot be written: it holds a NUL byte\n",
+         2},
+    });
+}
+
+// JSON output is what jq reads: the same values, whatever bytes they hold.
+TEST(Tool, JsonReadsInJq) {
+    if (std::system("command -v jq >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "jq is not installed";
+    }
+    std::string input;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != ';' && byte != '\n' && byte < 0x80) {
+            input += "v" + std::string(1, static_cast<char>(byte)) + "\"\\;";
+        }
+    }
+    input += "caf\xc3\xa9;\xe2\x82\xac;\xf0\x9f\x98\x80;";
+    const Result json = run({"--json", "--exact"}, input);
+    ASSERT_EQ(json.status, 0) << json.err;
+    // jq gives each string back NUL-separated, as --list -z writes them.
+    const Result listed = run({"--list", "-z", "--exact"}, input);
+    const Directory dir({json.out});
+    const std::string jq = "jq -j '.[] | (., \"\\u0000\")' " + dir.file(0) + " > " + dir.path() + "/decoded";
+    ASSERT_EQ(std::system(jq.c_str()), 0);
+    EXPECT_EQ(slurp(dir.path() + "/decoded"), listed.out);
+    std::remove((dir.path() + "/decoded").c_str());
+    const Result pretty = run({"--json", "--pretty", "--exact"}, input);
+    const Directory again({pretty.out, json.out});
+    EXPECT_EQ(std::system(("jq -e --slurpfile a " + again.file(0) + " --slurpfile b " + again.file(1) +
+                           " -n '$a == $b' >/dev/null")
+                              .c_str()),
+              0);
+}
+
+// Standard input that would block is waited for, not taken for an error.
+TEST(Tool, NonBlockingInputIsWaitedFor) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int outFds[2];
+    ASSERT_EQ(pipe(outFds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+        dup2(pipeFds[0], 0);
+        dup2(outFds[1], 1);
+        close(pipeFds[1]);
+        close(outFds[0]);
+        execl(DNSARRAY_TOOL, DNSARRAY_TOOL, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[0]);
+    close(outFds[1]);
+    ASSERT_EQ(write(pipeFds[1], "{ a;", 4), 4);
+    usleep(100000);  // the command meets an empty pipe meanwhile
+    ASSERT_EQ(write(pipeFds[1], " b; }", 5), 5);
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(outFds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(outFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(out, "{ a; b; }\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Tool, OutputReadsBackAndListsRoundTrip) {

@@ -487,6 +487,9 @@ class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path) : name_(path) {
         char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr && errno == ENOMEM) {
+            throw std::bad_alloc();
+        }
         target_ = resolved != nullptr ? resolved : path;  // a new file, named as given
         std::free(resolved);
         struct stat st;
