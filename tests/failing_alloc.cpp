@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "failing_alloc.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,7 @@ void* allocate(std::size_t size) {
         ++attemptCount;
         if (attemptCount == failAt) {
             fired = true;
+            errno = ENOMEM;  // as malloc does: callers such as realpath report it
             return nullptr;
         }
         if (liveCount + 1 >= static_cast<long>(kSlots / 2)) {

@@ -24,6 +24,9 @@ namespace {
 
 using namespace std::string_literals;
 
+// Set in the command's environment, as NAME=VALUE.
+std::vector<std::string> childEnvironment;
+
 struct Result {
     std::string out;
     std::string err;
@@ -84,6 +87,9 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
             const rlimit limit{fileSize, fileSize};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (std::string& setting : childEnvironment) {
+            putenv(&setting[0]);
         }
         const int in = open(inPath.c_str(), O_RDONLY);
         const int out =
@@ -760,6 +766,87 @@ TEST(Tool, NonBlockingInputIsWaitedFor) {
     waitpid(pid, &status, 0);
     EXPECT_EQ(out, "{ a; b; }\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Every mode with each of its allocations failing in turn: status 2 and the
+// message, nothing written but a prefix of the full output, every file as it
+// was, and no block left allocated.
+TEST(Tool, EveryModeUnderFailingAllocation) {
+#ifndef DNSARRAY_FAILING_ALLOC
+    GTEST_SKIP() << "the failing allocator is not preloaded into sanitizer builds";
+#else
+    const std::string big(70000, 'v');  // past the first output block
+    const std::string text = "{ a; " + big + "; # note\n b; B; c; }";
+    const std::string list = "a\n" + big + "\nb\nB\nc\n";
+    struct Mode {
+        std::vector<std::string> args;  // "FILE1" is a file holding `file`
+        std::string input;
+        std::string file = "";
+    };
+    const Mode modes[] = {
+        {{"-a", "x", "-r", "b"}, text},
+        {{"--pretty", "--unique", "-I"}, text},
+        {{"--list"}, text},
+        {{"--list", "-z", "--comments"}, text},
+        {{"--count"}, text},
+        {{"--contains", "c", "--contains", "x"}, text},
+        {{"--json", "--pretty"}, text},
+        {{"--check"}, text},
+        {{"--strict", "--comments"}, text},
+        {{"--from-list"}, list},
+        {{"--from-list", "-z", "--list"}, list},
+        {{"-f", "FILE1", "-f", "-"}, text, "{ z; }"},
+        {{"-o", "FILE1", "-a", "x"}, text, "old"},
+        {{"-i", "--comments", "-f", "FILE1", "-a", "x", "-r", "a"}, "", text},
+        {{"-i.orig", "-f", "FILE1", "--unique"}, "", "{ a;\n  a; }\n"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(::testing::PrintToString(mode.args));
+        const auto runWith = [&](long failAt, const Directory& dir) {
+            childEnvironment = {"LD_PRELOAD=" DNSARRAY_FAILING_ALLOC,
+                                "DNSARRAY_FAIL_AT=" + std::to_string(failAt)};
+            std::vector<std::string> args;
+            for (const std::string& arg : mode.args) {
+                args.push_back(dir.expand(arg));
+            }
+            Result result = run(args, mode.input);
+            childEnvironment.clear();
+            return result;
+        };
+        const Directory whole({mode.file});
+        const Result full = runWith(0, whole);
+        ASSERT_EQ(full.err.substr(full.err.rfind("failing_alloc: ")), "failing_alloc: passed, 0 live\n");
+        const std::string fullFile = slurp(whole.file(0));
+        long failed = 0;
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k));
+            const Directory dir({mode.file});
+            const Result result = runWith(k, dir);
+            if (result.err.find("failing_alloc: passed") != std::string::npos) {
+                EXPECT_EQ(result.out, full.out);
+                EXPECT_EQ(result.status, full.status);
+                break;
+            }
+            ++failed;
+            if (result.err.find("dnsarray: out of memory\n") == std::string::npos) {
+                // A failure that a fallback absorbed, as std::stable_sort's
+                // does: then the whole run must be as without it.
+                EXPECT_EQ(result.err, full.err.substr(0, full.err.rfind("failing_alloc: ")) +
+                                          "failing_alloc: failed, 0 live\n");
+                EXPECT_EQ(result.out, full.out);
+                EXPECT_EQ(result.status, full.status);
+                EXPECT_EQ(slurp(dir.file(0)), fullFile);
+                continue;
+            }
+            ASSERT_EQ(result.err, "dnsarray: out of memory\nfailing_alloc: failed, 0 live\n");
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(full.out.compare(0, result.out.size(), result.out), 0) << "a prefix of the full output";
+            EXPECT_EQ(slurp(dir.file(0)), mode.file);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"f1"});
+        }
+        EXPECT_GT(failed, 3) << "the mode allocates";
+    }
+#endif
 }
 
 TEST(Tool, OutputReadsBackAndListsRoundTrip) {

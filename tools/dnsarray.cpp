@@ -486,20 +486,23 @@ std::string directoryOf(const std::string& path) {
 class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path) : name_(path) {
-        char* resolved = realpath(path.c_str(), nullptr);
+        const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr), std::free);
         if (resolved == nullptr && errno == ENOMEM) {
             throw std::bad_alloc();
         }
-        target_ = resolved != nullptr ? resolved : path;  // a new file, named as given
-        std::free(resolved);
+        target_ = resolved != nullptr ? resolved.get() : path;  // a new file, named as given
         struct stat st;
         const bool exists = stat(target_.c_str(), &st) == 0;
-        temporary_ = directoryOf(target_) + "/.dnsarray-XXXXXX";
-        fd_ = mkstemp(&temporary_[0]);
+        directory_ = directoryOf(target_);
+        temporary_ = directory_ + "/.dnsarray-XXXXXX";
+        // Named for removal before it exists: no allocation may come between.
+        pendingTemporary = temporary_;
+        fd_ = mkstemp(&pendingTemporary[0]);
         if (fd_ < 0) {
+            pendingTemporary.clear();
             fail(name_ + ": cannot create a temporary file beside it: " + std::strerror(errno));
         }
-        pendingTemporary = temporary_;
+        temporary_.assign(pendingTemporary);  // same length: no allocation
         mode_t mode;
         if (exists) {
             mode = st.st_mode & 07777;
@@ -549,7 +552,7 @@ public:
             fail("cannot replace " + name_ + ": " + std::strerror(errno));
         }
         pendingTemporary.clear();
-        const int dir = open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             (void)fsync(dir);  // the rename itself lasts
             close(dir);
@@ -559,6 +562,7 @@ public:
 private:
     std::string name_;
     std::string target_;
+    std::string directory_;  // named before the rename, after which nothing may fail
     std::string temporary_;
     int fd_ = -1;
 };
