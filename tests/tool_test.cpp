@@ -876,9 +876,16 @@ TEST(Tool, OutputReadsBackAndListsRoundTrip) {
 TEST(Tool, HelpAndVersion) {
     const Result help = run({"-h"}, "");
     EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0U) << help.out;
-    for (const char* option :
-         {"-a, --add VALUE", "-r, --remove VALUE", "-l, --list", "-c, --count", "--contains VALUE",
-          "-f, --file FILE", "--from-list", "-z, --null", "--exact", "-h, --help", "-V, --version"}) {
+    for (const char* option : {"-a, --add VALUE",   "-r, --remove VALUE",
+                               "-l, --list",        "-c, --count",
+                               "--contains VALUE",  "-f, --file FILE",
+                               "--from-list",       "-z, --null",
+                               "--exact",           "--comments",
+                               "--strict",          "--unique",
+                               "-I, --ignore-case", "-i, --in-place[=SUFFIX]",
+                               "--pretty",          "--json",
+                               "--check",           "-o, --output FILE",
+                               "-h, --help",        "-V, --version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.err, "");
