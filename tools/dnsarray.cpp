@@ -371,6 +371,9 @@ Options parseOptions(int argc, char** argv) {
     if (options.nul && !options.fromList && options.output != Output::list) {
         usageError("-z needs --from-list or --list");
     }
+    if (options.output == Output::check && options.fromList) {
+        usageError("--check reads the text form: a list has no findings");
+    }
     if (options.pretty && options.output != Output::text && options.output != Output::json) {
         usageError("--pretty needs the written form or --json");
     }
