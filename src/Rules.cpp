@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Classify.h"
 #include "internal.h"
 
 namespace dnsarray_internal {
@@ -66,6 +67,31 @@ constexpr ClassTable kTables[4] = {makeTable(false, false), makeTable(false, tru
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// Bits [0, count) of a block, for count <= 64.
+std::uint64_t lowBits(std::size_t count) {
+    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+std::size_t lowest(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
+std::size_t highest(std::uint64_t bits) { return 63 - static_cast<std::size_t>(__builtin_clzll(bits)); }
+// Without a popcount instruction in the baseline target, the builtin is a
+// library call; this is a dozen inline operations.
+std::size_t count(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The number of set bits of a mask that forms one run.
+std::size_t span(std::uint64_t run) { return highest(run) - lowest(run) + 1; }
+
+// Whether the set bits of a non-zero mask form one run.
+bool oneRun(std::uint64_t bits) {
+    const std::uint64_t run = bits >> lowest(bits);
+    return (run & (run + 1)) == 0;
+}
+
 bool isPlainRules(const ReadRules& rules) {
     return rules.whiteSpace == DnsArray::WhiteSpace::spaces && !rules.comments && rules.maxValues == 0 &&
            rules.maxValueBytes == 0;
@@ -99,6 +125,7 @@ void RulesReader::reset() noexcept {
     // A long value's buffer is not kept for the next text.
     std::string().swap(value_);
     held_.clear();
+    pending_ = nullptr;
 }
 
 bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::vector<Finding>* findings,
@@ -117,7 +144,10 @@ bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::
         if (!bomDone_ && size != 0) {
             p = byteOrderMark(p, end);
         }
-        if (stopped_ || !run(p, end)) {
+        if (stopped_) {
+            return false;
+        }
+        if (!(findings == nullptr && places == nullptr ? fast(p, end) : run(p, end))) {
             return false;
         }
     } catch (...) {
@@ -217,29 +247,12 @@ bool RulesReader::run(const char* p, const char* const end) {
         switch (lex_) {
             case Lex::normal:
                 break;
-            case Lex::lineComment: {
-                // The '\n' ends the comment and is read as any byte.
-                const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                if (lineEnd == nullptr) {
-                    return true;
-                }
-                p = static_cast<const char*>(lineEnd);
-                lex_ = Lex::normal;
+            case Lex::lineComment:
+                p = skipComment(p, end);
                 break;
-            }
             case Lex::blockComment:
             case Lex::blockStar:
-                for (; p < end; ++p) {
-                    if (*p == '/' && lex_ == Lex::blockStar) {
-                        lex_ = Lex::normal;
-                        ++p;
-                        break;
-                    }
-                    lex_ = *p == '*' ? Lex::blockStar : Lex::blockComment;
-                    if (*p == '\n') {
-                        newline(p);
-                    }
-                }
+                p = skipComment(p, end);
                 continue;
             case Lex::slash:
                 if (*p == '/' || *p == '*') {
@@ -314,6 +327,218 @@ bool RulesReader::run(const char* p, const char* const end) {
         }
     }
     return true;
+}
+
+// Past the open comment's bytes in [p, end): to where the comment ends (its
+// line's '\n', read as any byte, or just past "*/"), or to `end`.
+const char* RulesReader::skipComment(const char* p, const char* end) {
+    if (lex_ == Lex::lineComment) {
+        const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (lineEnd == nullptr) {
+            return end;
+        }
+        lex_ = Lex::normal;
+        return static_cast<const char*>(lineEnd);
+    }
+    for (; p < end; ++p) {
+        if (*p == '/' && lex_ == Lex::blockStar) {
+            lex_ = Lex::normal;
+            return p + 1;
+        }
+        lex_ = *p == '*' ? Lex::blockStar : Lex::blockComment;
+        if (*p == '\n') {
+            newline(p);
+        }
+    }
+    return end;
+}
+
+// The path without findings or places: a 64-byte block at a time up to its
+// first special byte (a brace, or a comment's '#' or '/'), which goes to the
+// byte engine, as does a block near a limit. What a block ends with open is
+// carried exactly as the byte engine carries it.
+bool RulesReader::fast(const char* p, const char* const end) {
+    const bool ascii = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
+    if (rules_.comments) {
+        return ascii ? fastUnder<true, true>(p, end) : fastUnder<false, true>(p, end);
+    }
+    return ascii ? fastUnder<true, false>(p, end) : fastUnder<false, false>(p, end);
+}
+
+template <bool ascii, bool comments>
+bool RulesReader::fastUnder(const char* p, const char* const end) {
+    while (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
+        if (lex_ == Lex::slash) {
+            materialize();
+            if (!run(p, p + 1)) {
+                return false;
+            }
+            ++p;
+            continue;
+        }
+        if (lex_ != Lex::normal) {
+            p = skipComment(p, end);
+            continue;
+        }
+        const RuleClasses classes = classifyRules<ascii, comments>(p);
+        std::size_t plain = classes.special == 0 ? kBlock : lowest(classes.special);
+        // Within a block no limit can be passed when there is room for every
+        // value it may start and for all its bytes in the open one.
+        const std::size_t open = open_ ? kept_ : 0;
+        if ((rules_.maxValues != 0 && appended_ + count(classes.semicolons) + 1 > rules_.maxValues) ||
+            (rules_.maxValueBytes != 0 && open + kBlock > rules_.maxValueBytes)) {
+            materialize();
+            if (!run(p, p + kBlock)) {
+                return false;
+            }
+            p += kBlock;
+            continue;
+        }
+        if (plain != 0) {
+            fastBlock(p, plain, classes);
+            p += plain;
+        }
+        if (plain < kBlock) {
+            materialize();
+            if (!run(p, p + 1)) {
+                return false;
+            }
+            ++p;
+        }
+    }
+    materialize();
+    return run(p, end);
+}
+
+// The open value's run still in the text goes to its buffer: the byte engine
+// and the next piece see only the buffer.
+void RulesReader::materialize() {
+    if (pending_ != nullptr) {
+        value_.append(pending_, pendingLength_);
+        pending_ = nullptr;
+    }
+}
+
+// Bytes [0, count) of the block at p, each a kept byte, white space or ';'.
+// No limit can be reached here (see fast).
+__attribute__((always_inline)) inline bool RulesReader::fastBlock(const char* p, std::size_t count,
+                                                                  const RuleClasses& classes) {
+    const std::uint64_t within = lowBits(count);
+    const std::uint64_t semicolons = classes.semicolons & within;
+    const std::uint64_t white = classes.white & within;
+    const std::uint64_t kept = ~(classes.semicolons | classes.white) & within;
+    const std::uint64_t newlines = classes.newlines & within;
+    const std::size_t blockAt = base_ + static_cast<std::size_t>(p - data_);
+    const std::size_t lineBefore = line_;
+    const std::size_t lineStartBefore = lineStart_;
+    if (newlines != 0) {
+        line_ += dnsarray_internal::count(newlines);
+        lineStart_ = blockAt + highest(newlines) + 1;
+    }
+    const auto at = [=](std::size_t i) {
+        const std::uint64_t below = newlines & lowBits(i);
+        if (below == 0) {
+            return Pos{blockAt + i, lineBefore, blockAt + i - lineStartBefore + 1};
+        }
+        const std::size_t start = blockAt + highest(below) + 1;
+        return Pos{blockAt + i, lineBefore + dnsarray_internal::count(below), blockAt + i - start + 1};
+    };
+    if ((kept | semicolons) != 0) {
+        excuse_ = false;
+    }
+    // Locals, not members, across the allocations: they stay in registers.
+    Elements& into = *into_;
+    std::size_t appended = appended_;
+    std::size_t from = 0;  // the first byte after the last ';' handled
+    for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
+        const std::size_t semicolon = lowest(rest);
+        const std::uint64_t bits = kept & lowBits(semicolon) & ~lowBits(from);
+        from = semicolon + 1;
+        if (!open_) {
+            if (bits == 0) {
+                continue;
+            }
+            if (oneRun(bits)) {  // straight from the text
+                into.emplace_back(p + lowest(bits), span(bits));
+                ++appended;
+                continue;
+            }
+        } else if (continues(p, bits)) {  // the value carried in, still one run in the text
+            into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
+            ++appended;
+            pending_ = nullptr;
+            kept_ = 0;
+            open_ = gap_ = false;
+            continue;
+        }
+        materialize();
+        appendBits(p, bits);
+        into.emplace_back(value_);
+        ++appended;
+        value_.clear();
+        kept_ = 0;
+        open_ = gap_ = false;
+    }
+    appended_ = appended;
+    const std::uint64_t above = ~lowBits(from);
+    const std::uint64_t tail = kept & above;
+    if (tail != 0) {
+        const std::size_t first = lowest(tail);
+        if (!open_) {
+            open_ = true;
+            missing_ = false;
+            flags_ = 0;
+            first_ = 0;
+            valueAt_ = at(first);
+            if (oneRun(tail)) {
+                pending_ = p + first;
+                pendingLength_ = 0;
+            }
+        }
+        if (pending_ != nullptr && pending_ + pendingLength_ == p + first && oneRun(tail)) {
+            pendingLength_ += span(tail);
+            kept_ = pendingLength_;
+        } else {
+            materialize();
+            appendBits(p, tail);
+            kept_ = value_.size();
+        }
+        const std::size_t last = highest(tail);
+        after_ = at(last + 1);
+        const std::uint64_t whiteAfter = white & ~lowBits(last + 1);
+        gap_ = whiteAfter != 0;
+        if (gap_) {
+            gapWhite_ = true;
+            gapBrace_ = false;
+            gapAt_ = at(lowest(whiteAfter));
+        }
+    } else if (open_ && (white & above) != 0) {
+        if (!gap_) {
+            gap_ = true;
+            gapBrace_ = false;
+            gapAt_ = at(lowest(white & above));
+        }
+        gapWhite_ = true;
+    }
+    return true;
+}
+
+// Whether the open value is a run of the text that `bits` of the block at p,
+// from its first byte, continue.
+bool RulesReader::continues(const char* p, std::uint64_t bits) const {
+    return pending_ != nullptr && !gap_ && pending_ + pendingLength_ == p &&
+           (bits == 0 || ((bits & 1) != 0 && oneRun(bits)));
+}
+
+// Appends the bytes of `block` at the set bits, a run at a time.
+void RulesReader::appendBits(const char* block, std::uint64_t bits) {
+    while (bits != 0) {
+        const std::size_t low = lowest(bits);
+        const std::uint64_t shifted = ~(bits >> low);
+        const std::size_t length = shifted == 0 ? kBlock - low : lowest(shifted);
+        value_.append(block + low, length);
+        bits &= ~lowBits(low + length);
+    }
 }
 
 // `count` kept bytes at `at`, all on one line but for a last '\n'.
@@ -420,9 +645,13 @@ void RulesReader::closeBrace(Pos at) {
     excuse_ = true;  // "};" ends a statement, a nested block's too
     if (--depth_ == 0) {
         if (open_ && !missing_) {
-            // The list's last value: its ';' is missing before the '}'.
+            // The list's last value: its ';' is missing before the '}'. Held
+            // first, since it stands where the gap starts, before any brace in it.
             missing_ = true;
-            emit(Finding::missingSemicolon, after_, appended_);
+            if (findings_ != nullptr) {
+                held_.insert(held_.begin(), Finding{Finding::missingSemicolon, after_.offset, after_.line,
+                                                    after_.column, appended_});
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <DnsArray.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ std::size_t writeInto(const Elements& elements, char* out);
 // nothing left allocated.
 char** exportArray(const Elements& elements, bool nullTerminated);
 
+struct RuleClasses;
+
 using Finding = DnsArray::Finding;
 using Place = DnsArray::Place;
 using ReadRules = DnsArray::ReadRules;
@@ -55,7 +58,8 @@ bool readStrict(Elements& elements, const char* text, std::size_t length, const 
 
 // The reading state carried from one piece of a text to the next, for
 // DnsArray::Reader, dnsarray_reader and every whole-text read under rules. One
-// byte at a time, with findings and places when asked for.
+// byte at a time when findings or places are asked for; else 64-byte blocks,
+// with the bytes that need the lexer handed to the byte engine.
 class RulesReader {
 public:
     explicit RulesReader(const ReadRules& rules) noexcept;
@@ -82,6 +86,14 @@ private:
     const char* byteOrderMark(const char* p, const char* end);
     bool replayByteOrderMark();
     bool run(const char* p, const char* end);
+    const char* skipComment(const char* p, const char* end);
+    bool fast(const char* p, const char* end);
+    template <bool ascii, bool comments>
+    bool fastUnder(const char* p, const char* end);
+    bool fastBlock(const char* p, std::size_t count, const RuleClasses& classes);
+    void appendBits(const char* block, std::uint64_t bits);
+    void materialize();
+    bool continues(const char* p, std::uint64_t bits) const;
     bool kept(const char* bytes, std::size_t count, Pos at);
     void notable(char c, Pos at);
     void dropped(bool white, bool brace, Pos at);
@@ -140,6 +152,10 @@ private:
     Pos gapAt_;
     Pos after_;  // just past the open value's last kept byte
     std::string value_;
+    // Within a fast read: the open value's kept bytes are value_ and then
+    // [pending_, pending_ + pendingLength_) of the piece, never both.
+    const char* pending_ = nullptr;
+    std::size_t pendingLength_ = 0;
     std::vector<Finding> held_;  // brace findings inside a gap, given once the gap is settled
 };
 

@@ -124,8 +124,8 @@ const Case kCases[] = {
     {"{a}b;",
      kPlain,
      {"ab"},
-     {{Finding::missingSemicolon, 1, 3, 0},
-      {Finding::braceInValue, 1, 3, 0},
+     {{Finding::braceInValue, 1, 3, 0},
+      {Finding::missingSemicolon, 1, 3, 0},
       {Finding::outsideBraces, 1, 4, 0}}},
     {"{ ;a;; }; ;",
      kConfiguration,
@@ -241,22 +241,25 @@ TEST(Rules, DefaultRulesReadAsTheTextForm) {
     }
 }
 
-// Random texts from the bytes that matter, under every set of rules and some
-// limits: read, readChecked, a Reader in random pieces and the model agree.
+// Random texts from the bytes that matter, short and past several 64-byte
+// blocks, under every set of rules and some limits: read, readChecked, and a
+// Reader in random pieces with and without findings agree with the model.
 TEST(Rules, ReadsAgreeWithTheModel) {
-    const std::string alphabet = std::string(" \t\n\r\v\f{};#/*\"'ab\xEF\xBB\xBF", 20) + '\0';
+    const std::string special = std::string(" \t\n\r\v\f{};#/*\"'\xEF\xBB\xBF", 18) + '\0';
     std::mt19937 random(17);
     for (int round = 0; round < 4000; ++round) {
-        std::string text(random() % 40, ' ');
+        std::string text(random() % (round % 2 == 0 ? 40 : 400), ' ');
+        const unsigned plainShare = random() % 8;  // in eighths
         for (char& c : text) {
-            c = alphabet[random() % alphabet.size()];
+            c = random() % 8 < plainShare ? static_cast<char>('a' + random() % 3)
+                                          : special[random() % special.size()];
         }
         if (random() % 4 == 0) {
             text.insert(0, "\xEF\xBB\xBF");
         }
         Rules rules = kAllRules[random() % 4];
-        rules.maxValues = random() % 3 == 0 ? random() % 4 : 0;
-        rules.maxValueBytes = random() % 3 == 0 ? 1 + random() % 4 : 0;
+        rules.maxValues = random() % 3 == 0 ? random() % 40 : 0;
+        rules.maxValueBytes = random() % 3 == 0 ? 1 + random() % 80 : 0;
         SCOPED_TRACE(::testing::PrintToString(text));
         SCOPED_TRACE(round);
         const reference::RulesRead expected = reference::readRules(text, rules);
@@ -272,6 +275,20 @@ TEST(Rules, ReadsAgreeWithTheModel) {
         EXPECT_TRUE(expected.stoppedBy == 0 || stoppedLast);
         EXPECT_TRUE(std::is_sorted(findings.begin(), findings.end(),
                                    [](const Finding& a, const Finding& b) { return a.offset < b.offset; }));
+
+        DnsArray quiet;
+        DnsArray::Reader quietReader(rules);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t size = std::min<std::size_t>(random() % 150, text.size() - at);
+            quietReader.feed(quiet, text.data() + at, size);
+            at += size;
+            if (quietReader.offset() != at) {
+                EXPECT_TRUE(expected.stoppedBy != 0);
+                break;
+            }
+        }
+        EXPECT_EQ(quietReader.finish(quiet), expected.stoppedBy == 0);
+        EXPECT_EQ(quiet, checked);
 
         DnsArray pieced;
         DnsArray::Reader reader(rules);
