@@ -495,6 +495,13 @@ TEST(Tool, ChecksStrictAndComments) {
          "",
          1},
         {{"--check"}, "{\n\t192.0.2.1;\r\n}\n", "", "", 0},
+        // What a person reads: comments, tabs, Windows line ends and a byte-order mark dropped.
+        {{"--comments"},
+         "\xef\xbb\xbf{\r\n\t192.0.2.0/24; // office\r\n\t/* lab: */ 198.51.100.7;\r\n\tlocalhost;\r\n};\r\n",
+         "{ 192.0.2.0/24; 198.51.100.7; localhost; }\n",
+         "",
+         0},
+        {{"--comments", "--check", "-"}, "{ a; // x;\n b; /* c; */ d; }", "", "", 0},
         {{"--check", "--exact"},
          "{\n\t192.0.2.1;\n}",
          "-:1:2: white space kept in a value: a tab, line end or the like\n"
@@ -652,6 +659,10 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
     const std::string link = dir.path() + "/link";
     ASSERT_EQ(symlink("f1", link.c_str()), 0);
     ASSERT_EQ(chmod(dir.file(0).c_str(), 0640), 0);
+    const bool root = geteuid() == 0;  // only root can give the file away, and keep that
+    if (root) {
+        ASSERT_EQ(chown(dir.file(0).c_str(), 4321, 4322), 0);
+    }
     const Result result = run({"-i.orig", "-f", link, "-r", "a"}, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
@@ -662,6 +673,10 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat(dir.file(0).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321U);
+        EXPECT_EQ(st.st_gid, 4322U);
+    }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "f1.orig", "link"}));
     // A second run replaces the backup.
     EXPECT_EQ(run({"--in-place=.orig", "-f", link, "-a", "c"}, "").status, 0);
