@@ -38,12 +38,15 @@ DnsArray::ReadRules rulesOf(bool exact, bool comments) {
 Read readInBlocks(InputForm form, const DnsArray::ReadRules& rules, const std::string& input,
                   std::size_t block) {
     Read read;
+    ValueStream* self = nullptr;
     ValueStream stream(
         form, rules,
-        [&](std::string_view value, Where where) {
+        [&](std::string_view value, std::size_t mark) {
+            const Where where = self->where(mark);
             read.values.emplace_back(std::string(value), where.line, where.column);
         },
         [&](const DnsArray::Finding& f) { read.findings.emplace_back(f.kind, f.offset, f.line, f.column); });
+    self = &stream;
     for (std::size_t at = 0; at < input.size(); at += block) {
         stream.feed(input.data() + at, std::min(block, input.size() - at));
     }

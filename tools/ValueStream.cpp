@@ -40,10 +40,9 @@ void ValueStream::finish() {
 }
 
 void ValueStream::readText(const char* data, std::size_t size, bool last) {
-    // Where the piece starts, so that a ';' in it can be located.
-    const std::size_t start = reader_.offset();
-    Where at{reader_.line(), reader_.column()};
-    std::size_t scanned = 0;  // bytes of the piece that `at` has passed
+    piece_ = data;
+    pieceOffset_ = reader_.offset();
+    pieceStart_ = Where{reader_.line(), reader_.column()};
     std::vector<DnsArray::Finding>* const findings = onFinding_ ? &findings_ : nullptr;
     if (last) {
         reader_.finish(values_, findings, &places_);
@@ -56,24 +55,32 @@ void ValueStream::readText(const char* data, std::size_t size, bool last) {
     findings_.clear();
     std::size_t i = 0;
     for (const std::string& value : values_) {
-        const DnsArray::Place& place = places_[i++];
-        if (place.semicolon != DnsArray::Finding::noValue) {
-            // Line ends are counted only up to each ';', in one pass over the piece.
-            const std::size_t to = place.semicolon - start;
-            for (const char* p = data + scanned; p != data + to; ++p) {
-                if (*p == '\n') {
-                    ++at.line;
-                    at.column = 1;
-                } else {
-                    ++at.column;
-                }
-            }
-            scanned = to;
-        }
-        sink_(value, at);
+        sink_(value, places_[i++].semicolon);
     }
     values_.clear();
     places_.clear();
+    piece_ = nullptr;
+}
+
+Where ValueStream::where(std::size_t mark) const {
+    if (form_ != InputForm::text) {
+        return Where{mark, 0};
+    }
+    // A value that no ';' ended stands at the end of the text: the start of
+    // the last, empty piece.
+    Where at = pieceStart_;
+    if (mark == DnsArray::Finding::noValue) {
+        return at;
+    }
+    for (const char* p = piece_; p != piece_ + (mark - pieceOffset_); ++p) {
+        if (*p == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else {
+            ++at.column;
+        }
+    }
+    return at;
 }
 
 void ValueStream::readList(const char* data, std::size_t size) {
@@ -88,7 +95,7 @@ void ValueStream::readList(const char* data, std::size_t size) {
             --length;  // CRLF
         }
         if (length > 0) {  // the text form has no empty values
-            sink_(std::string_view(start, length), Where{line_, 0});
+            sink_(std::string_view(start, length), line_);
         }
         start = lineEnd + 1;
     }

@@ -28,8 +28,9 @@ struct Where {
 
 class ValueStream {
 public:
-    // Gets each value in input order (the bytes live during the call only).
-    using Sink = std::function<void(std::string_view value, Where where)>;
+    // Gets each value in input order (the bytes live during the call only),
+    // and a mark that `where` turns into its place while the call lasts.
+    using Sink = std::function<void(std::string_view value, std::size_t mark)>;
     // Gets each finding of the text form, in text order, before the values
     // that the same bytes complete.
     using FindingSink = std::function<void(const DnsArray::Finding&)>;
@@ -44,6 +45,10 @@ public:
     // The input has ended: what waits is read too.
     void finish();
 
+    // Where the value given with `mark` stands. Only a refused value needs
+    // it, so the line ends before it are counted on demand.
+    Where where(std::size_t mark) const;
+
 private:
     void readText(const char* data, std::size_t size, bool last);
     void readList(const char* data, std::size_t size);
@@ -55,6 +60,10 @@ private:
     DnsArray values_;  // what one piece completed, emptied after each
     std::vector<DnsArray::Finding> findings_;
     std::vector<DnsArray::Place> places_;
+    // The text piece being handed out, and where it starts.
+    const char* piece_ = nullptr;
+    std::size_t pieceOffset_ = 0;
+    Where pieceStart_{1, 1};
     std::string pending_;   // list input: the bytes after the last record end
     std::size_t line_ = 1;  // list input: the line at which `pending_` starts
 };

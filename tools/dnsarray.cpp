@@ -586,30 +586,33 @@ private:
 // block or more goes out from where it stands, never copied.
 class OutputBlock {
 public:
-    OutputBlock(int fd, std::string name) : fd_(fd), name_(std::move(name)) { buffer_.reserve(2 * kBlock); }
+    OutputBlock(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(2 * kBlock) {}
     void put(const char* data, std::size_t size) {
         if (size >= kBlock) {
             flush();
             writeAll(fd_, data, size, name_);
             return;
         }
-        buffer_.append(data, size);
-        if (buffer_.size() >= kBlock) {
+        // Below a block each, so that two always fit.
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
+        if (used_ >= kBlock) {
             flush();
         }
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
     void put(char c) { put(&c, 1); }
     void flush() {
-        writeAll(fd_, buffer_.data(), buffer_.size(), name_);
-        buffer_.clear();
+        writeAll(fd_, buffer_.data(), used_, name_);
+        used_ = 0;
     }
 
 private:
     static constexpr std::size_t kBlock = 65536;
     int fd_;
     std::string name_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 // Whether data[0, size) is UTF-8: no stray or missing continuation byte, no
@@ -907,12 +910,14 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
     } else if (options.strict) {
         onFinding = [&](const DnsArray::Finding& finding) { fail(findingLine(name, finding)); };
     }
+    ValueStream* self = nullptr;
     ValueStream stream(
         form, options.rules(),
-        [&](std::string_view value, Where where) {
-            writer.take(value, [&] { return located(name, where); });
+        [&](std::string_view value, std::size_t mark) {
+            writer.take(value, [&] { return located(name, self->where(mark)); });
         },
         onFinding);
+    self = &stream;
     if (source.text != nullptr) {
         stream.feed(source.text, std::strlen(source.text));
     } else {
