@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Peak resident memory of the dnsarray command on a large input (1 GiB by
-# default) in every input and output mode, with /usr/bin/time -v. The command
-# streams, so the peak must not grow with the input.
+# default) in every input and output mode, with /usr/bin/time. The command
+# streams, so the peak must not grow with the input: not with values, nor with
+# bytes that the reading drops; one long value (half the size) costs about
+# twice its bytes.
 # usage: tool_memory.sh DNSARRAY [MIB]
 set -euo pipefail
 tool=$1
@@ -22,6 +24,11 @@ awk -v bytes=$((mib << 20)) 'BEGIN {
     print "}" > "'"$work"'/text"
 }'
 tr '\n' '\0' <"$work/list" >"$work/records"
+bytes() { head -c $((mib << 20)) /dev/zero | tr '\0' "$1"; }
+bytes ' ' >"$work/spaces"
+bytes '\n' >"$work/linefeeds"
+{ printf '{ a'; bytes ' '; printf '; }'; } >"$work/cut"
+{ printf '{ '; head -c $((mib << 19)) /dev/zero | tr '\0' 'v'; printf '; }'; } >"$work/long"
 
 measure() {  # label, then the command's arguments
     local label=$1
@@ -42,3 +49,15 @@ measure "text in, --contains" --contains absent -f "$work/text"
 measure "text in, edits" --add x --remove ns2.example.net -f "$work/text"
 measure "--from-list, written form out" --from-list -f "$work/list"
 measure "--from-list -z, --list -z" --from-list -z --list -f "$work/records"
+measure "--from-list -z, --json" --from-list -z --json -f "$work/records"
+measure "text in, --unique" --unique -f "$work/text"
+measure "text in, --check" --check -f "$work/text"
+measure "text in, --comments --pretty" --comments --pretty -f "$work/text"
+measure "spaces, written form out" -f "$work/spaces"
+measure "spaces, --check" --check -f "$work/spaces"
+measure "line feeds, written form out" -f "$work/linefeeds"
+measure "line feeds, --check" --check -f "$work/linefeeds"
+measure "line feeds, --exact --count (one value)" --exact --count -f "$work/linefeeds"
+measure "{ a, spaces, ; }, --list" --list -f "$work/cut"
+measure "one value of half the size, written form out" -f "$work/long"
+measure "one value of half the size, --count" --count -f "$work/long"

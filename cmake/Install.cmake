@@ -54,4 +54,6 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/libdnsarray.3 DESTINATION ${CMAKE_INSTAL
 if(TARGET dnsarray_cli)
     install(TARGETS dnsarray_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
     install(FILES ${PROJECT_BINARY_DIR}/tools/dnsarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+    install(FILES tools/dnsarray.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME dnsarray COMPONENT tool)
 endif()

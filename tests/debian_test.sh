@@ -56,12 +56,14 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
 man -w 3 libdnsarray >/dev/null || fail "no libdnsarray(3) manual page"
-MANWIDTH=80 man 3 libdnsarray 2>&1 | grep -q OWNERSHIP || fail "man 3 libdnsarray shows no ownership rules"
+# Matched on whole captures: under pipefail, a reader that leaves early fails the writer.
+[[ "$(MANWIDTH=80 man 3 libdnsarray 2>&1)" == *OWNERSHIP* ]] || fail "man 3 libdnsarray shows no ownership rules"
 [ -e /usr/share/doc/libdnsarray-doc/html/classDnsArray.html ] || fail "no API reference for DnsArray"
-dpkg -L libdnsarray-doc | grep -q '^/usr/share/doc-base/' || fail "the API reference is not registered with doc-base"
+[[ "$(dpkg -L libdnsarray-doc)" == *$'\n'/usr/share/doc-base/* ]] || fail "the API reference is not registered with doc-base"
 for doc in README.md CHANGELOG.md examples/typical_use.cpp; do
     ls /usr/share/doc/libdnsarray-dev/"$doc"* >/dev/null 2>&1 || fail "libdnsarray-dev lacks $doc"
 done
+[ -f /usr/share/bash-completion/completions/dnsarray ] || fail "no bash completion"
 hardening-check --nocfprotection /usr/bin/dnsarray
 hardening-check --nocfprotection --nofortify "$(dpkg -L libdnsarray0 | grep 'libdnsarray\.so\.0\.')"
 cmake -S "$source/tests/consumer" -B cxx >/dev/null && cmake --build cxx >/dev/null && cxx/consumer

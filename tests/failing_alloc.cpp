@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,7 @@ void* allocate(std::size_t size) {
                 onFailure(onFailureContext);
             }
             fired = true;
+            errno = ENOMEM;  // as malloc does: callers such as realpath report it
             return nullptr;
         }
         if (liveCount + 1 >= static_cast<long>(kSlots / 2)) {

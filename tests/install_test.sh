@@ -54,6 +54,7 @@ if [ "$runpath" = system ]; then
     command=(env LD_LIBRARY_PATH="$libdir" "$prefix/bin/dnsarray")
 fi
 [ "$("${command[@]}" --add b '{ a; }')" = "{ a; b; }" ] || { echo "the moved command fails" >&2; exit 1; }
+[ -f "$prefix/share/bash-completion/completions/dnsarray" ] || { echo "no bash completion" >&2; exit 1; }
 
 # The same major version is accepted, whatever the minor; another is refused.
 for wanted in 0.1 0.2; do

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The dnsarray command, run as a user would: arguments and standard input in;
 // standard output, standard error and the exit status out.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,13 +22,18 @@
 
 namespace {
 
+using namespace std::string_literals;
+
+// Set in the command's environment, as NAME=VALUE.
+std::vector<std::string> childEnvironment;
+
 struct Result {
     std::string out;
     std::string err;
     int status = -1;
 };
 
-const std::string kUsageLine = "usage: dnsarray [OPTION]... [TEXT]\n";
+const std::string kUsageLine = "usage: dnsarray [OPTION]... [--] [TEXT]\n";
 const std::string kTryHelp = "Try 'dnsarray --help' for more information.\n";
 
 // A file holding `content`, removed with the object.
@@ -54,10 +63,10 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the command with `input` on standard input (a path to open when
-// `inputIsPath`), optionally under an address-space limit or with standard
+// `inputIsPath`), optionally under an address-space or file-size limit, or with standard
 // output sent to `outPath` instead of a file that is read back.
 Result run(const std::vector<std::string>& args, const std::string& input, bool inputIsPath = false,
-           rlim_t addressSpace = 0, const std::string& outPath = "") {
+           rlim_t addressSpace = 0, const std::string& outPath = "", rlim_t fileSize = 0) {
     char dir[] = "/tmp/dnsarray-tool-test-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         ADD_FAILURE() << "mkdtemp";
@@ -73,6 +82,14 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
         if (addressSpace != 0) {
             const rlimit limit{addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (fileSize != 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+            const rlimit limit{fileSize, fileSize};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (std::string& setting : childEnvironment) {
+            putenv(&setting[0]);
         }
         const int in = open(inPath.c_str(), O_RDONLY);
         const int out =
@@ -102,18 +119,91 @@ Result run(const std::vector<std::string>& args, const std::string& input, bool 
     return result;
 }
 
+// A directory of files named f1, f2, ..., removed with the object.
+class Directory {
+public:
+    explicit Directory(const std::vector<std::string>& contents) {
+        char name[] = "/tmp/dnsarray-tool-dir-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "/nonexistent";
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            std::ofstream(file(i), std::ios::binary) << contents[i];
+        }
+    }
+    ~Directory() {
+        for (const std::string& entry : entries()) {
+            std::remove((path_ + "/" + entry).c_str());
+        }
+        rmdir(path_.c_str());
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    std::string file(std::size_t i) const { return path_ + "/f" + std::to_string(i + 1); }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(path_.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                    names.emplace_back(entry->d_name);
+                }
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // `text` with each "FILEn" replaced by the path of file n.
+    std::string expand(std::string text) const {
+        for (std::size_t i = 9; i >= 1; --i) {
+            const std::string mark = "FILE" + std::to_string(i);
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+                text.replace(at, mark.size(), file(i - 1));
+            }
+        }
+        return text;
+    }
+
+private:
+    std::string path_;
+};
+
+struct Case {
+    std::vector<std::string> args;  // "FILEn" stands for file n, here and in `out` and `err`
+    std::string input;              // standard input
+    std::string out;
+    std::string err;  // the whole of standard error
+    int status;
+    std::vector<std::string> files = {};
+    std::vector<std::string> after = {};  // the files afterwards, when they change
+};
+
+// Runs each case in a directory of its own, and checks that it holds only
+// the case's files afterwards, with the contents expected.
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
+        const Directory dir(c.files);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(dir.expand(arg));
+        }
+        const Result result = run(args, c.input);
+        EXPECT_EQ(result.out, dir.expand(c.out));
+        EXPECT_EQ(result.err, dir.expand(c.err));
+        EXPECT_EQ(result.status, c.status);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            names.push_back("f" + std::to_string(i + 1));
+            EXPECT_EQ(slurp(dir.file(i)), c.after.empty() ? c.files[i] : c.after[i]) << "file " << i + 1;
+        }
+        EXPECT_EQ(dir.entries(), names) << "no file but the case's";
+    }
+}
+
 TEST(Tool, Table) {
-    struct Case {
-        std::vector<std::string> args;  // "FILE" stands for a file holding `file`
-        std::string input;              // standard input
-        std::string out;
-        std::string err;  // the whole of standard error
-        int status;
-        std::string file = "";
-    };
     const std::string tryHelp = kTryHelp;
     const std::string crlf = "{\r\n  192.0.2.1;\r\n  ns1.example.net;\r\n}\r\n";
-    const Case cases[] = {
+    runCases({
         // Input sources: TEXT, a file, standard input (only when neither is given).
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
         {{}, "{ a;b }", "{ a; b; }\n", "", 0},
@@ -121,9 +211,10 @@ TEST(Tool, Table) {
         {{"-f", "-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
         {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read
-        {{"--file", "FILE"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, crlf},  // CRLF, several lines
-        {{"-f", "FILE", "--contains", "ns1.example.net"}, "", "", "", 0, crlf},
-        {{"-f", "FILE", "a"}, "", "", "dnsarray: TEXT and --file exclude each other\n" + tryHelp, 2, "x"},
+        {{"--file", "FILE1"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, {crlf}},  // CRLF, several
+                                                                                           // lines
+        {{"-f", "FILE1", "--contains", "ns1.example.net"}, "", "", "", 0, {crlf}},
+        {{"-f", "FILE1", "a"}, "", "", "dnsarray: TEXT and --file exclude each other\n" + tryHelp, 2, {"x"}},
         {{"-f", "/nonexistent/x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2},
         {{"-f", "/"}, "", "", "dnsarray: /: Is a directory\n", 2},
         // White space: dropped by default, kept with --exact.
@@ -131,18 +222,18 @@ TEST(Tool, Table) {
         {{"--exact", "--list"},
          "a\tb;c\n",
          "",  // a small output is held back from the error
-         "dnsarray: value 'c\\n' on line 1 cannot be listed: it holds a line feed\n",
+         "dnsarray: -:2:1: value 'c\\n' cannot be listed: it holds a line feed\n",
          2},
         {{"--exact"}, "a\tb;", "{ a\tb; }\n", "", 0},
         {{"--exact"},
          std::string("a\0b;c", 5),
          "",
-         "dnsarray: value 'a\\0b' on line 1 cannot be written: it holds a NUL byte\n",
+         "dnsarray: -:1:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
          2},
         {{},
          std::string("x;\n\na\0b;c", 9),
          "",
-         "dnsarray: value 'a\\0b' on line 3 cannot be written: it holds a NUL byte\n",
+         "dnsarray: -:3:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
          2},
         {{"--list"}, std::string("a\0b;c", 5), std::string("a\0b\nc\n", 6), "", 0},
         // List input and output.
@@ -150,7 +241,7 @@ TEST(Tool, Table) {
         {{"--from-list", "-z"},
          std::string("a b\0\0c\0", 7),
          "",
-         "dnsarray: value 'a b' on record 1 cannot be written: it holds a space\n",
+         "dnsarray: -:1: value 'a b' cannot be written: it holds a space\n",
          2},
         {{"--from-list", "-z", "--list"},
          std::string("a b\0\0c\nd", 8),
@@ -160,13 +251,13 @@ TEST(Tool, Table) {
         {{"--from-list"},
          "ok\n{x}\n",
          "",
-         "dnsarray: value '{x}' on line 2 cannot be written: it holds a brace\n",
+         "dnsarray: -:2: value '{x}' cannot be written: it holds a brace\n",
          2},
         {{"--from-list", "--exact"}, "a\tb\n", "{ a\tb; }\n", "", 0},
         {{"--from-list"},
          "a\tb\n",
          "",
-         "dnsarray: value 'a\\tb' on line 1 cannot be written: it holds white space\n",
+         "dnsarray: -:1: value 'a\\tb' cannot be written: it holds white space\n",
          2},
         {{"-l", "-z", "a;b"}, "", std::string("a\0b\0", 4), "", 0},
         {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list or --list\n" + tryHelp, 2},
@@ -208,29 +299,574 @@ TEST(Tool, Table) {
         {{"-xy"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},  // grouped: the first one
         {{"-lx"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
         {{"--add"}, "", "", "dnsarray: option '--add' needs an argument\n" + tryHelp, 2},
-        {{"-r"}, "", "", "dnsarray: option '--remove' needs an argument\n" + tryHelp, 2},
+        {{"-r"}, "", "", "dnsarray: option '-r' needs an argument\n" + tryHelp, 2},
         {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + tryHelp, 2},
-        {{"-f"}, "", "", "dnsarray: option '--file' needs an argument\n" + tryHelp, 2},
+        {{"-f"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
         {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
         {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
         {{"--list", "--count", "a"},
          "",
          "",
-         "dnsarray: --list, --count and --contains exclude each other\n" + tryHelp,
+         "dnsarray: options '--list' and '--count' exclude each other\n" + tryHelp,
          2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
-        const TempFile file(c.file);
-        std::vector<std::string> args = c.args;
-        for (std::string& arg : args) {
-            arg = arg == "FILE" ? file.path() : arg;
-        }
-        const Result result = run(args, c.input);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, c.status);
+    });
+}
+
+TEST(Tool, SeveralInputsAndWhatNamesThem) {
+    const std::string tryHelp = kTryHelp;
+    runCases({
+        // Each file is a text of its own, read in the order given: no value joins two.
+        {{"-f", "FILE1", "-f", "FILE2"}, "", "{ a; b; c; }\n", "", 0, {"{ a; b }", "{ c; }"}},
+        {{"-f", "FILE2", "--file=FILE1", "-l"}, "", "c\na\nb\n", "", 0, {"{ a; b }", "c"}},
+        {{"-f", "FILE1", "-f", "-"}, "x", "{ a; x; }\n", "", 0, {"a"}},
+        {{"-f", "FILE1", "-f", "FILE2"},
+         "",
+         "",
+         "dnsarray: FILE2:2:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
+         2,
+         {"ok;", std::string("x;\na\0b;", 7)}},
+        {{"-f", "FILE1", "-f", "/nonexistent/x"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: No such file or directory\n",
+         2,
+         {"a"}},
+        // --contains stops once all is found: the second file is never opened.
+        {{"--contains", "b", "-f", "FILE1", "-f", "/nonexistent/x"}, "", "", "", 0, {"a;b;"}},
+        // TEXT that names a file is still TEXT, with a note; "--" ends the options.
+        {{"FILE1"},
+         "",
+         "{ FILE1; }\n",
+         "dnsarray: note: TEXT 'FILE1' is read as text, though a file has that name; use -f to read the "
+         "file\n",
+         0,
+         {"{ a; }"}},
+        {{"--", "-a;--file=/etc/hostname"}, "", "{ -a; --file=/etc/hostname; }\n", "", 0},
+        {{"-l", "--", "-"}, "x", "x\n", "", 0},
+        // Options are named as typed.
+        {{"a", "--bogus=1"}, "", "", "dnsarray: unknown option '--bogus'\n" + tryHelp, 2},
+        {{"-lf"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
+        {{"--output"}, "", "", "dnsarray: option '--output' needs an argument\n" + tryHelp, 2},
+        {{"-c", "--json", "a"},
+         "",
+         "",
+         "dnsarray: options '-c' and '--json' exclude each other\n" + tryHelp,
+         2},
+        {{"--check", "--from-list"},
+         "",
+         "",
+         "dnsarray: --check reads the text form: a list has no findings\n" + tryHelp,
+         2},
+        {{"--pretty", "-l", "a"},
+         "",
+         "",
+         "dnsarray: --pretty needs the written form or --json\n" + tryHelp,
+         2},
+    });
+}
+
+TEST(Tool, FormsAndEdits) {
+    runCases({
+        // --pretty reads back as the same list.
+        {{"--pretty", "a;b"}, "", "{\n    a;\n    b;\n}\n", "", 0},
+        {{"--pretty"}, "", "{\n}\n", "", 0},
+        {{}, "{\n    a;\n    b;\n}\n", "{ a; b; }\n", "", 0},
+        // --json, with the escapes JSON needs; a value that is not UTF-8 is refused.
+        {{"--json", "a;b"}, "", "[\"a\",\"b\"]\n", "", 0},
+        {{"--json"}, "", "[]\n", "", 0},
+        {{"--json", "--pretty", "a;b"}, "", "[\n  \"a\",\n  \"b\"\n]\n", "", 0},
+        {{"--json", "--exact"},
+         "q\"\\\tx\x01\x7f;\xc3\xa9;\xf0\x9f\x98\x80;",
+         "[\"q\\\"\\\\\\tx\\u0001\x7f\",\"\xc3\xa9\",\"\xf0\x9f\x98\x80\"]\n",
+         "",
+         0},
+        {{"--json"},
+         "ok;\n\xc3(;",
+         "",
+         "dnsarray: -:2:3: value '\\xc3(' cannot be written as JSON: it is not UTF-8\n",
+         2},
+        {{"--json"},
+         "\xed\xa0\x80;",
+         "",
+         "dnsarray: -:1:4: value '\\xed\\xa0\\x80' cannot be written as JSON: it is not UTF-8\n",
+         2},
+        {{"--json"},
+         "\xc0\xaf;",
+         "",
+         "dnsarray: -:1:3: value '\\xc0\\xaf' cannot be written as JSON: it is not UTF-8\n",
+         2},
+        // --unique keeps the first of equal values, in order; -I folds ASCII case.
+        {{"--unique", "b;a;b;c;a"}, "", "{ b; a; c; }\n", "", 0},
+        {{"--unique", "-a", "a", "-a", "d", "b;a"}, "", "{ b; a; d; }\n", "", 0},
+        {{"--unique", "-I", "NS1.example;ns1.EXAMPLE;x;X"}, "", "{ NS1.example; x; }\n", "", 0},
+        {{"--unique", "NS1.example;ns1.EXAMPLE"}, "", "{ NS1.example; ns1.EXAMPLE; }\n", "", 0},
+        {{"-I", "-r", "ns1.EXAMPLE", "NS1.example;x;Ns1.Example"}, "", "{ x; }\n", "", 0},
+        {{"-r", "ns1.EXAMPLE", "NS1.example;x"}, "", "{ NS1.example; x; }\n", "", 0},
+        {{"-I", "--contains", "X", "--contains", "ns1.example", "NS1.Example;x"}, "", "", "", 0},
+        {{"--contains", "X", "x"}, "", "", "", 1},
+        // --list refuses what --from-list would read differently.
+        {{"--exact", "--list"},
+         "a\r;b",
+         "",
+         "dnsarray: -:1:3: value 'a\\r' cannot be listed: it ends with a carriage return\n",
+         2},
+        {{"--from-list", "-z", "--list"}, std::string("a\r\0", 3), std::string("a\r\0", 3), "", 0},
+        {{"--exact", "--list"}, "a\rb;", "a\rb\n", "", 0},
+        // Every value that would not read back is refused, and shown escaped.
+        {{"--exact"},
+         "a\nb;",
+         "",
+         "dnsarray: -:2:2: value 'a\\nb' cannot be written: it holds a line end\n",
+         2},
+        {{"--from-list"},
+         "a\fb\n",
+         "",
+         "dnsarray: -:1: value 'a\\x0cb' cannot be written: it holds white space\n",
+         2},
+        {{"--from-list"},
+         "a\x7f b\n",
+         "",
+         "dnsarray: -:1: value 'a\\x7f b' cannot be written: it holds a space\n",
+         2},
+        {{"--from-list"},
+         "\xc2\x9b[2J x\n",
+         "",
+         "dnsarray: -:1: value '\\xc2\\x9b[2J x' cannot be written: it holds a space\n",
+         2},
+        {{"--from-list"},
+         "it's\\ x\n",
+         "",
+         "dnsarray: -:1: value 'it\\'s\\\\ x' cannot be written: it holds a space\n",
+         2},
+        // -o replaces its file only when all is written, so it may name the input.
+        {{"-f", "FILE1", "-o", "FILE1"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{ a; b; }\n"}},
+        {{"-l", "-o", "FILE1", "a;b"}, "", "", "", 0, {"old"}, {"a\nb\n"}},
+        {{"-o", "FILE1"},
+         std::string("a;\0;", 4),
+         "",
+         "dnsarray: -:1:4: value '\\0' cannot be written: it holds a NUL byte\n",
+         2,
+         {"old"}},
+        {{"-o", "/nonexistent/x", "a"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: cannot create a temporary file beside it: No such file or directory\n",
+         2},
+    });
+}
+
+TEST(Tool, ChecksStrictAndComments) {
+    const std::string acl = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }";
+    const std::string joined = "two words joined: white space dropped between them\n";
+    runCases({
+        // --check: every finding, located, on standard output; status 1 when any.
+        {{"--check"},
+         acl,
+         "-:1:31: a value that starts like a comment, read as a value\n-:1:32: " + joined +
+             "-:1:40: " + joined + "-:1:45: " + joined,
+         "",
+         1},
+        {{"--check", "--comments"}, acl, "", "", 0},
+        {{"--comments"}, acl, "{ 192.0.2.0/24; !203.0.113.7; localhost; }\n", "", 0},
+        {{"--comments", "--contains", "localhost"}, acl, "", "", 0},
+        {{"--contains", "localhost"}, acl, "", "", 1},
+        {{"--check", "-f", "FILE1", "-f", "FILE2"},
+         "",
+         "FILE1:1:1: text outside the braces, read as a value\nFILE1:1:11: " + joined +
+             "FILE1:1:11: a brace inside a value: dropped, and the bytes around it joined\n"
+             "FILE2:2:11: " +
+             joined,
+         "",
+         1,
+         {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
+        {{"--check", "{ 192.0.2.10 port 5353; }"},
+         "",
+         "TEXT:1:13: " + joined + "TEXT:1:18: " + joined,
+         "",
+         1},
+        {{"--check"},
+         "{ \"ns2 example\"; }",
+         "-:1:3: a quote kept in a value: quotes are value bytes\n-:1:7: " + joined,
+         "",
+         1},
+        {{"--check"},
+         "{ a; { b; }; c; }",
+         "-:1:6: a '{' inside braces: nested blocks are read as one list\n",
+         "",
+         1},
+        {{"--check"}, "{\n\t192.0.2.1;\r\n}\n", "", "", 0},
+        // What a person reads: comments, tabs, Windows line ends and a byte-order mark dropped.
+        {{"--comments"},
+         "\xef\xbb\xbf{\r\n\t192.0.2.0/24; // office\r\n\t/* lab: */ 198.51.100.7;\r\n\tlocalhost;\r\n};\r\n",
+         "{ 192.0.2.0/24; 198.51.100.7; localhost; }\n",
+         "",
+         0},
+        {{"--comments", "--check", "-"}, "{ a; // x;\n b; /* c; */ d; }", "", "", 0},
+        {{"--check", "--exact"},
+         "{\n\t192.0.2.1;\n}",
+         "-:1:2: white space kept in a value: a tab, line end or the like\n"
+         "-:2:12: white space kept in a value: a tab, line end or the like\n"
+         "-:3:1: no ';' after the last value\n",
+         "",
+         1},
+        {{"--check"}, "\xef\xbb\xbf{ a; }", "", "", 0},
+        {{"--check", "--exact"},
+         "\xef\xbb\xbf{ a; }",
+         "-:1:1: text outside the braces, read as a value\n"
+         "-:1:1: a byte-order mark kept at the start of the first value\n"
+         "-:1:4: " +
+             joined + "-:1:4: a brace inside a value: dropped, and the bytes around it joined\n",
+         "",
+         1},
+        {{"--check", "--comments"},
+         "{ a; /* b;\n c; }",
+         "-:1:6: a comment never closed: the rest of the text is dropped\n"
+         "-:2:6: unbalanced brace: a '}' with none open, or a '{' never closed\n",
+         "",
+         1},
+        {{"--check", "-f", "/nonexistent/x"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: No such file or directory\n",
+         2},
+        // --strict: every mode refuses input with a finding, and writes nothing.
+        {{"--strict"}, "{ a; b c; }", "", "dnsarray: -:1:7: " + joined, 2},
+        {{"--strict", "-l"}, "{ a; b; }", "a\nb\n", "", 0},
+        {{"--strict", "--count", "-f", "FILE1"},
+         "",
+         "",
+         "dnsarray: FILE1:1:4: no ';' after the last value\n",
+         2,
+         {"{ a }"}},
+        {{"--strict", "--contains", "a"}, "{ a; b c; }", "", "dnsarray: -:1:7: " + joined, 2},
+        {{"--strict", "--json", "--comments"}, "{ a; # b c\n}", "[\"a\"]\n", "", 0},
+        {{"--strict", "-o", "FILE1"},
+         "{ a;; }",
+         "",
+         "dnsarray: -:1:5: an empty value: a ';' with nothing kept before it\n",
+         2,
+         {"old"}},
+    });
+}
+
+TEST(Tool, InPlace) {
+    const std::string tryHelp = kTryHelp;
+    const std::string multi =
+        "# resolvers\n"
+        "{\n"
+        "    192.0.2.0/24;   // office\n"
+        "    # the lab\n"
+        "\t198.51.100.7;\n"
+        "    10.0.0.1; /* last */\n"
+        "};\n";
+    runCases({
+        // Layout kept byte for byte: a removed value goes with its line, an
+        // added one comes before the brace, indented like the one before it.
+        {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"},
+         "",
+         "",
+         "",
+         0,
+         {multi},
+         {"# resolvers\n"
+          "{\n"
+          "    192.0.2.0/24;   // office\n"
+          "    # the lab\n"
+          "    10.0.0.1; /* last */\n"
+          "    203.0.113.9;\n"
+          "};\n"}},
+        {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"},
+         "",
+         "",
+         "",
+         0,
+         {multi},
+         {"# resolvers\n"
+          "{\n"
+          "    // office\n"
+          "    # the lab\n"
+          "\t198.51.100.7;\n"
+          "    /* last */\n"
+          "};\n"}},
+        // One line: after the last value; a removed value takes its ';' and space.
+        {{"-i", "--comments", "-f", "FILE1", "-r", "b", "-a", "d"},
+         "",
+         "",
+         "",
+         0,
+         {"{ a; b; c; }  # x\n"},
+         {"{ a; c; d; }  # x\n"}},
+        {{"-i", "-f", "FILE1", "-r", "b"}, "", "", "", 0, {"{ a; b }\n"}, {"{ a; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "c"}, "", "", "", 0, {"{ a; b }\n"}, {"{ a; b; c; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "x", "-a", "y"}, "", "", "", 0, {"{ }\n"}, {"{ x; y; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{}"}, {"{ x; }"}},
+        {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {""}, {"{ x; }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"  {\n  }\n"}, {"  {\n      x;\n  }\n"}},
+        {{"-i", "-f", "FILE1", "-a", "b"},
+         "",
+         "",
+         "",
+         0,
+         {"{\r\n  a;\r\n}\r\n"},
+         {"{\r\n  a;\r\n  b;\r\n}\r\n"}},
+        {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{\n}\n"}},
+        {{"-i", "-f", "FILE1", "--unique", "-I"}, "", "", "", 0, {"{ a; B; A; b; c; }"}, {"{ a; B; c; }"}},
+        {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
+        // Each file on its own; nothing is written when one is refused.
+        {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"},
+         "",
+         "",
+         "",
+         0,
+         {"{ a; }", "{\n  b;\n}\n"},
+         {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
+        {{"-i", "--strict", "-f", "FILE1", "-f", "FILE2", "-a", "x"},
+         "",
+         "",
+         "dnsarray: FILE2:1:4: " + std::string("two words joined: white space dropped between them\n"),
+         2,
+         {"{ a; }", "{ b c; }"}},
+        {{"-i", "-f", "FILE1", "-f", "/nonexistent/x", "-a", "x"},
+         "",
+         "",
+         "dnsarray: /nonexistent/x: No such file or directory\n",
+         2,
+         {"{ a; }"}},
+        {{"-i", "-a", "x"},
+         "",
+         "",
+         "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp,
+         2},
+        {{"-i", "-f", "-"},
+         "",
+         "",
+         "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp,
+         2},
+        {{"-i", "-l", "-f", "FILE1"},
+         "",
+         "",
+         "dnsarray: --in-place writes the text form in its layout: it takes no other output or input form\n" +
+             tryHelp,
+         2,
+         {"a"}},
+    });
+}
+
+// In-place editing follows a symbolic link and keeps it, keeps the mode and,
+// with a suffix, the original beside the file.
+TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
+    const Directory dir({"{ a; b; }\n"});
+    const std::string link = dir.path() + "/link";
+    ASSERT_EQ(symlink("f1", link.c_str()), 0);
+    ASSERT_EQ(chmod(dir.file(0).c_str(), 0640), 0);
+    const bool root = geteuid() == 0;  // only root can give the file away, and keep that
+    if (root) {
+        ASSERT_EQ(chown(dir.file(0).c_str(), 4321, 4322), 0);
     }
+    const Result result = run({"-i.orig", "-f", link, "-r", "a"}, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(slurp(dir.file(0)), "{ b; }\n");
+    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ a; b; }\n");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(dir.file(0).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321U);
+        EXPECT_EQ(st.st_gid, 4322U);
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "f1.orig", "link"}));
+    // A second run replaces the backup.
+    EXPECT_EQ(run({"--in-place=.orig", "-f", link, "-a", "c"}, "").status, 0);
+    EXPECT_EQ(slurp(dir.file(0)), "{ b; c; }\n");
+    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ b; }\n");
+}
+
+// A write that fails once the temporary file is there (a file-size limit
+// stands for a full disk) leaves the original as it was, and no other file.
+TEST(Tool, InPlaceFailureLeavesTheOriginal) {
+    std::string list = "{\n";
+    for (int i = 0; i < 10000; ++i) {
+        list += "    192.0.2." + std::to_string(i) + ";\n";
+    }
+    list += "}\n";
+    const Directory dir({list});
+    const Result result = run({"-i", "-f", dir.file(0), "-a", "x"}, "", false, 0, "", rlim_t{64} << 10);
+    EXPECT_EQ(result.err, "dnsarray: cannot write " + dir.file(0) + ": File too large\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(slurp(dir.file(0)), list);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f1"});
+}
+
+// A value longer than the output block goes out whole in every mode, and a
+// refused one is shown by its first 64 bytes and its length.
+TEST(Tool, ValuesLongerThanTheOutputBlock) {
+    const std::string big(200 << 10, 'v');
+    const std::string text = "{ a; " + big + "; b; }";
+    const std::string arg(100 << 10, 'm');  // an argument can hold 128 KiB at most
+    const std::string argText = "{ a; " + arg + "; b; }";
+    runCases({
+        {{}, text, "{ a; " + big + "; b; }\n", "", 0},
+        {{"--pretty"}, text, "{\n    a;\n    " + big + ";\n    b;\n}\n", "", 0},
+        {{"--list"}, text, "a\n" + big + "\nb\n", "", 0},
+        {{"--from-list", "-z", "--list", "-z"}, "a\0"s + big + "\0b"s, "a\0"s + big + "\0b\0"s, "", 0},
+        {{"--json"}, text, "[\"a\",\"" + big + "\",\"b\"]\n", "", 0},
+        {{"--count", "--unique", "-a", arg}, argText, "3\n", "", 0},
+        {{"--contains", arg}, argText, "", "", 0},
+        {{"-r", arg, "-i", "-f", "FILE1"}, "", "", "", 0, {argText}, {"{ a; b; }"}},
+        {{},
+         big + "\0;"s,
+         "",
+         "dnsarray: -:1:" + std::to_string(big.size() + 2) + ": value '" + big.substr(0, 64) + "'... (" +
+             std::to_string(big.size() + 1) + " bytes) cannot be written: it holds a NUL byte\n",
+         2},
+    });
+}
+
+// JSON output is what jq reads: the same values, whatever bytes they hold.
+TEST(Tool, JsonReadsInJq) {
+    if (std::system("command -v jq >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "jq is not installed";
+    }
+    std::string input;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != ';' && byte != '\n' && byte < 0x80) {
+            input += "v" + std::string(1, static_cast<char>(byte)) + "\"\\;";
+        }
+    }
+    input += "caf\xc3\xa9;\xe2\x82\xac;\xf0\x9f\x98\x80;";
+    const Result json = run({"--json", "--exact"}, input);
+    ASSERT_EQ(json.status, 0) << json.err;
+    // jq gives each string back NUL-separated, as --list -z writes them.
+    const Result listed = run({"--list", "-z", "--exact"}, input);
+    const Directory dir({json.out});
+    const std::string jq = "jq -j '.[] | (., \"\\u0000\")' " + dir.file(0) + " > " + dir.path() + "/decoded";
+    ASSERT_EQ(std::system(jq.c_str()), 0);
+    EXPECT_EQ(slurp(dir.path() + "/decoded"), listed.out);
+    std::remove((dir.path() + "/decoded").c_str());
+    const Result pretty = run({"--json", "--pretty", "--exact"}, input);
+    const Directory again({pretty.out, json.out});
+    EXPECT_EQ(std::system(("jq -e --slurpfile a " + again.file(0) + " --slurpfile b " + again.file(1) +
+                           " -n '$a == $b' >/dev/null")
+                              .c_str()),
+              0);
+}
+
+// Standard input that would block is waited for, not taken for an error.
+TEST(Tool, NonBlockingInputIsWaitedFor) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int outFds[2];
+    ASSERT_EQ(pipe(outFds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+        dup2(pipeFds[0], 0);
+        dup2(outFds[1], 1);
+        close(pipeFds[1]);
+        close(outFds[0]);
+        execl(DNSARRAY_TOOL, DNSARRAY_TOOL, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[0]);
+    close(outFds[1]);
+    ASSERT_EQ(write(pipeFds[1], "{ a;", 4), 4);
+    usleep(100000);  // the command meets an empty pipe meanwhile
+    ASSERT_EQ(write(pipeFds[1], " b; }", 5), 5);
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(outFds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(outFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(out, "{ a; b; }\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Every mode with each of its allocations failing in turn: status 2 and the
+// message, nothing written but a prefix of the full output, every file as it
+// was, and no block left allocated.
+TEST(Tool, EveryModeUnderFailingAllocation) {
+#ifndef DNSARRAY_FAILING_ALLOC
+    GTEST_SKIP() << "the failing allocator is not preloaded into sanitizer builds";
+#else
+    const std::string big(70000, 'v');  // past the first output block
+    const std::string text = "{ a; " + big + "; # note\n b; B; c; }";
+    const std::string list = "a\n" + big + "\nb\nB\nc\n";
+    struct Mode {
+        std::vector<std::string> args;  // "FILE1" is a file holding `file`
+        std::string input;
+        std::string file = "";
+    };
+    const Mode modes[] = {
+        {{"-a", "x", "-r", "b"}, text},
+        {{"--pretty", "--unique", "-I"}, text},
+        {{"--list"}, text},
+        {{"--list", "-z", "--comments"}, text},
+        {{"--count"}, text},
+        {{"--contains", "c", "--contains", "x"}, text},
+        {{"--json", "--pretty"}, text},
+        {{"--check"}, text},
+        {{"--strict", "--comments"}, text},
+        {{"--from-list"}, list},
+        {{"--from-list", "-z", "--list"}, list},
+        {{"-f", "FILE1", "-f", "-"}, text, "{ z; }"},
+        {{"-o", "FILE1", "-a", "x"}, text, "old"},
+        {{"-i", "--comments", "-f", "FILE1", "-a", "x", "-r", "a"}, "", text},
+        {{"-i.orig", "-f", "FILE1", "--unique"}, "", "{ a;\n  a; }\n"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(::testing::PrintToString(mode.args));
+        const auto runWith = [&](long failAt, const Directory& dir) {
+            childEnvironment = {"LD_PRELOAD=" DNSARRAY_FAILING_ALLOC,
+                                "DNSARRAY_FAIL_AT=" + std::to_string(failAt)};
+            std::vector<std::string> args;
+            for (const std::string& arg : mode.args) {
+                args.push_back(dir.expand(arg));
+            }
+            Result result = run(args, mode.input);
+            childEnvironment.clear();
+            return result;
+        };
+        const Directory whole({mode.file});
+        const Result full = runWith(0, whole);
+        ASSERT_EQ(full.err.substr(full.err.rfind("failing_alloc: ")), "failing_alloc: passed, 0 live\n");
+        const std::string fullFile = slurp(whole.file(0));
+        long failed = 0;
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k));
+            const Directory dir({mode.file});
+            const Result result = runWith(k, dir);
+            if (result.err.find("failing_alloc: passed") != std::string::npos) {
+                EXPECT_EQ(result.out, full.out);
+                EXPECT_EQ(result.status, full.status);
+                break;
+            }
+            ++failed;
+            if (result.err.find("dnsarray: out of memory\n") == std::string::npos) {
+                // A failure that a fallback absorbed, as std::stable_sort's
+                // does: then the whole run must be as without it.
+                EXPECT_EQ(result.err, full.err.substr(0, full.err.rfind("failing_alloc: ")) +
+                                          "failing_alloc: failed, 0 live\n");
+                EXPECT_EQ(result.out, full.out);
+                EXPECT_EQ(result.status, full.status);
+                EXPECT_EQ(slurp(dir.file(0)), fullFile);
+                continue;
+            }
+            ASSERT_EQ(result.err, "dnsarray: out of memory\nfailing_alloc: failed, 0 live\n");
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(full.out.compare(0, result.out.size(), result.out), 0) << "a prefix of the full output";
+            EXPECT_EQ(slurp(dir.file(0)), mode.file);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"f1"});
+        }
+        EXPECT_GT(failed, 3) << "the mode allocates";
+    }
+#endif
 }
 
 TEST(Tool, OutputReadsBackAndListsRoundTrip) {
@@ -260,9 +896,16 @@ TEST(Tool, OutputReadsBackAndListsRoundTrip) {
 TEST(Tool, HelpAndVersion) {
     const Result help = run({"-h"}, "");
     EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0U) << help.out;
-    for (const char* option :
-         {"-a, --add VALUE", "-r, --remove VALUE", "-l, --list", "-c, --count", "--contains VALUE",
-          "-f, --file FILE", "--from-list", "-z, --null", "--exact", "-h, --help", "-V, --version"}) {
+    for (const char* option : {"-a, --add VALUE",   "-r, --remove VALUE",
+                               "-l, --list",        "-c, --count",
+                               "--contains VALUE",  "-f, --file FILE",
+                               "--from-list",       "-z, --null",
+                               "--exact",           "--comments",
+                               "--strict",          "--unique",
+                               "-I, --ignore-case", "-i, --in-place[=SUFFIX]",
+                               "--pretty",          "--json",
+                               "--check",           "-o, --output FILE",
+                               "-h, --help",        "-V, --version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.err, "");
@@ -301,7 +944,8 @@ TEST(Tool, ALateErrorLeavesAPrefixAndStillFails) {
     const Result result = run({}, input + std::string("a\0b;", 4));
     EXPECT_GT(result.out.size(), 65536U);
     EXPECT_EQ(result.out.rfind("{ value0; value1; ", 0), 0U);
-    EXPECT_EQ(result.err, "dnsarray: value 'a\\0b' on line 1 cannot be written: it holds a NUL byte\n");
+    EXPECT_EQ(result.err, "dnsarray: -:1:" + std::to_string(input.size() + 4) +
+                              ": value 'a\\0b' cannot be written: it holds a NUL byte\n");
     EXPECT_EQ(result.status, 2);
 }
 

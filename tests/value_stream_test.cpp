@@ -1,36 +1,57 @@
 // SPDX-License-Identifier: MIT
-// The command's streamed reading: whatever the block sizes, the values and the
-// lines they are reported on are those of reading the whole input at once, in
-// every input form; and the text form is the library's, less white space.
+// The command's streamed reading: whatever the block sizes, the values, where
+// they are reported and the findings are those of reading the whole input at
+// once, in every input form; and the text form reads as the library reads it.
 #include <DnsArray.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "ValueStream.h"
-#include "reference.h"
 
 namespace {
 
 using namespace std::string_literals;
-using Seen = std::vector<std::pair<std::string, std::size_t>>;  // value, line
 
-Seen readInBlocks(InputForm form, bool exact, const std::string& input, std::size_t block) {
-    Seen seen;
+struct Read {
+    std::vector<std::tuple<std::string, std::size_t, std::size_t>> values;  // value, line, column
+    std::vector<std::tuple<unsigned, std::size_t, std::size_t, std::size_t>>
+        findings;  // kind, offset, line, column
+    bool operator==(const Read& other) const { return values == other.values && findings == other.findings; }
+};
+
+void PrintTo(const Read& read, std::ostream* out) {
+    *out << ::testing::PrintToString(read.values) << " " << ::testing::PrintToString(read.findings);
+}
+
+DnsArray::ReadRules rulesOf(bool exact, bool comments) {
+    DnsArray::ReadRules rules;
+    rules.whiteSpace = exact ? DnsArray::WhiteSpace::spaces : DnsArray::WhiteSpace::ascii;
+    rules.comments = comments;
+    return rules;
+}
+
+Read readInBlocks(InputForm form, const DnsArray::ReadRules& rules, const std::string& input,
+                  std::size_t block) {
+    Read read;
     ValueStream* self = nullptr;
-    ValueStream stream(form, exact, [&](std::string_view value, std::size_t position) {
-        seen.emplace_back(std::string(value), self->lineOf(position));
-    });
+    ValueStream stream(
+        form, rules,
+        [&](std::string_view value, std::size_t mark) {
+            const Where where = self->where(mark);
+            read.values.emplace_back(std::string(value), where.line, where.column);
+        },
+        [&](const DnsArray::Finding& f) { read.findings.emplace_back(f.kind, f.offset, f.line, f.column); });
     self = &stream;
     for (std::size_t at = 0; at < input.size(); at += block) {
         stream.feed(input.data() + at, std::min(block, input.size() - at));
     }
     stream.finish();
-    return seen;
+    return read;
 }
 
 std::string randomInput(std::mt19937& random, const char* alphabet, std::size_t length) {
@@ -46,70 +67,73 @@ TEST(ValueStream, EveryBlockSizeReadsAsTheWholeInput) {
     struct Form {
         InputForm form;
         bool exact;
+        bool comments;
         const char* alphabet;  // bytes that matter to the form
     };
     const Form forms[] = {
-        {InputForm::text, false, " {};\n\r\t\v\f"},
-        {InputForm::text, true, " {};\n\r\t"},
-        {InputForm::lines, false, "\n\r ;"},
-        {InputForm::records, false, "\n\r"},
+        {InputForm::text, false, false, " {};\n\r\t\v\f#\"'"},
+        {InputForm::text, true, false, " {};\n\r\t"},
+        {InputForm::text, false, true, " {};\n#/*"},
+        {InputForm::lines, false, false, "\n\r ;"},
+        {InputForm::records, false, false, "\n\r"},
     };
     std::mt19937 random(9);
     for (const Form& f : forms) {
+        const DnsArray::ReadRules rules = rulesOf(f.exact, f.comments);
         for (int round = 0; round < 40; ++round) {
             const std::string input = randomInput(random, f.alphabet, 1 + random() % 150);
             SCOPED_TRACE(::testing::PrintToString(input) + " form " +
-                         std::to_string(static_cast<int>(f.form)) + (f.exact ? " exact" : ""));
-            const Seen whole = readInBlocks(f.form, f.exact, input, input.size());
+                         std::to_string(static_cast<int>(f.form)) + (f.exact ? " exact" : "") +
+                         (f.comments ? " comments" : ""));
+            const Read whole = readInBlocks(f.form, rules, input, input.size());
             for (std::size_t block = 1; block < input.size(); ++block) {
-                ASSERT_EQ(readInBlocks(f.form, f.exact, input, block), whole) << "block " << block;
+                ASSERT_EQ(readInBlocks(f.form, rules, input, block), whole) << "block " << block;
             }
         }
     }
 }
 
-TEST(ValueStream, TextIsTheLibrarysLessWhiteSpace) {
+TEST(ValueStream, TextReadsAsTheLibraryReadsIt) {
     std::mt19937 random(10);
     for (int round = 0; round < 200; ++round) {
-        std::string input = randomInput(random, " {};\n\r\t\v\f", random() % 300);
-        input.insert(random() % (input.size() + 1), std::string(random() % 40, 'w'));  // a long run
-        std::string kept;
-        for (const char c : input) {
-            if (c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') {
-                kept += c;
+        const std::string input = randomInput(random, " {};\n\r\t\v\f#/*", random() % 300);
+        for (const bool exact : {false, true}) {
+            for (const bool comments : {false, true}) {
+                const DnsArray::ReadRules rules = rulesOf(exact, comments);
+                DnsArray library;
+                const auto findings = library.readChecked(input, rules);
+                const Read read = readInBlocks(InputForm::text, rules, input, 7);
+                std::vector<std::string> values;
+                for (const auto& value : read.values) {
+                    values.push_back(std::get<0>(value));
+                }
+                ASSERT_EQ(values, std::vector<std::string>(library.begin(), library.end()))
+                    << ::testing::PrintToString(input);
+                ASSERT_EQ(read.findings.size(), findings.size());
             }
         }
-        for (const std::size_t block : {std::size_t{7}, input.size() + 1}) {  // short parts, and one long one
-            std::vector<std::string> values;
-            for (const auto& seen : readInBlocks(InputForm::text, false, input, block)) {
-                values.push_back(seen.first);
-            }
-            ASSERT_EQ(values, reference::read(kept)) << ::testing::PrintToString(input);
-        }
-        std::vector<std::string> exact;
-        for (const auto& seen : readInBlocks(InputForm::text, true, input, 7)) {
-            exact.push_back(seen.first);
-        }
-        ASSERT_EQ(exact, reference::read(input)) << ::testing::PrintToString(input);
     }
 }
 
-TEST(ValueStream, LinesAreCountedAsCatNDoes) {
+TEST(ValueStream, ValuesAreLocated) {
     struct Case {
         InputForm form;
         std::string input;
-        Seen seen;
+        std::vector<std::tuple<std::string, std::size_t, std::size_t>> values;
     };
     const Case cases[] = {
-        {InputForm::text, "{\n  a;\r\n  b c;\n}\n", {{"a", 2}, {"bc", 3}}},
-        {InputForm::text, "a;\n\n;b", {{"a", 1}, {"b", 3}}},
-        {InputForm::lines, "x\n\ny\r\nz", {{"x", 1}, {"y", 3}, {"z", 4}}},  // the empty line counts
+        // Text: the ';' that ends a value, or the end of the text.
+        {InputForm::text, "{\n  a;\r\n  b c;\n}\n", {{"a", 2, 4}, {"bc", 3, 6}}},
+        {InputForm::text, "a;\n\n;b", {{"a", 1, 2}, {"b", 3, 3}}},
+        {InputForm::text, "x\ny", {{"xy", 2, 2}}},
+        // Lists: the line or record, counted as cat -n counts, empty ones included.
+        {InputForm::lines, "x\n\ny\r\nz", {{"x", 1, 0}, {"y", 3, 0}, {"z", 4, 0}}},
         {InputForm::lines, "\r\n\n", {}},
-        {InputForm::records, "a\0\0b\nc\0"s, {{"a", 1}, {"b\nc", 3}}},
+        {InputForm::records, "a\0\0b\nc\0"s, {{"a", 1, 0}, {"b\nc", 3, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.input));
-        EXPECT_EQ(readInBlocks(c.form, false, c.input, 3), c.seen);
+        EXPECT_EQ(readInBlocks(c.form, rulesOf(false, false), c.input, 3).values, c.values);
     }
 }
 

@@ -1,152 +1,86 @@
 // SPDX-License-Identifier: MIT
 #include "ValueStream.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <cstring>
-#include <new>
 #include <utility>
 
-namespace {
-
-// Tab, line feed, vertical tab, form feed and carriage return are contiguous.
-bool isLineSpace(char c) { return static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
-
-constexpr std::size_t kSlack = 16;  // dropLineSpace may write this far past what it keeps
-
-// Copies data[0, size) to `out` without its white space and gives the length
-// kept. Sixteen bytes are tested at once and stored whole, so that a run
-// without white space costs one step per sixteen bytes and each white-space
-// byte one step more; that keeps the command near the library's own speed.
-std::size_t dropLineSpace(const char* data, std::size_t size, char* out) {
-    const char* in = data;
-    const char* const end = data + size;
-    char* to = out;
-#if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i span = _mm_set1_epi8('\r' - '\t');
-    while (end - in >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i offset = _mm_sub_epi8(bytes, tab);
-        // offset <= span, unsigned, marks tab, LF, VT, FF and CR.
-        const auto mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-        if (mask == 0) {
-            to += 16;
-            in += 16;
-        } else {
-            const auto kept = static_cast<std::size_t>(__builtin_ctz(mask));
-            to += kept;
-            in += kept + 1;
-        }
-    }
-#endif
-    for (; in != end; ++in) {  // branch-free: every byte is written, a kept one advances
-        *to = *in;
-        to += isLineSpace(*in) ? 0 : 1;
-    }
-    return static_cast<std::size_t>(to - out);
-}
-
-const char* lastOf(const char* data, std::size_t size, char c) {
-    return static_cast<const char*>(memrchr(data, c, size));
-}
-
-}  // namespace
-
-ValueStream::ValueStream(InputForm form, bool exact, Sink sink)
-    : form_(form), exact_(exact), sink_(std::move(sink)), values_(dnsarray_new()) {
-    if (values_ == nullptr) {
-        throw std::bad_alloc();
-    }
-}
-
-ValueStream::~ValueStream() { dnsarray_free(values_); }
+ValueStream::ValueStream(InputForm form, const DnsArray::ReadRules& rules, Sink sink, FindingSink findings)
+    : form_(form), sink_(std::move(sink)), onFinding_(std::move(findings)), reader_(rules) {}
 
 void ValueStream::feed(const char* data, std::size_t size) {
-    const char cut = form_ == InputForm::text ? ';' : form_ == InputForm::lines ? '\n' : '\0';
-    const char* last = lastOf(data, size, cut);
+    if (form_ == InputForm::text) {
+        readText(data, size, false);
+        return;
+    }
+    // A list value can straddle blocks only after the last record end.
+    const char cut = form_ == InputForm::lines ? '\n' : '\0';
+    const char* last = static_cast<const char*>(memrchr(data, cut, size));
     if (last == nullptr) {
         pending_.append(data, size);
         return;
     }
     const auto head = static_cast<std::size_t>(last - data) + 1;
     if (pending_.empty()) {
-        read(data, head);
+        readList(data, head);
     } else {
         pending_.append(data, head);
-        read(pending_.data(), pending_.size());
+        readList(pending_.data(), pending_.size());
     }
     pending_.assign(data + head, size - head);
 }
 
 void ValueStream::finish() {
-    if (!pending_.empty()) {
+    if (form_ == InputForm::text) {
+        readText(nullptr, 0, true);
+    } else if (!pending_.empty()) {
         std::string rest;
         rest.swap(pending_);
-        read(rest.data(), rest.size());
+        readList(rest.data(), rest.size());
     }
 }
 
-void ValueStream::read(const char* data, std::size_t size) {
-    if (form_ == InputForm::text) {
-        readText(data, size);
+void ValueStream::readText(const char* data, std::size_t size, bool last) {
+    piece_ = data;
+    pieceOffset_ = reader_.offset();
+    pieceStart_ = Where{reader_.line(), reader_.column()};
+    std::vector<DnsArray::Finding>* const findings = onFinding_ ? &findings_ : nullptr;
+    if (last) {
+        reader_.finish(values_, findings, &places_);
     } else {
-        readList(data, size);
+        reader_.feed(values_, data, size, findings, &places_);
     }
+    for (const DnsArray::Finding& finding : findings_) {
+        onFinding_(finding);
+    }
+    findings_.clear();
+    std::size_t i = 0;
+    for (const std::string& value : values_) {
+        sink_(value, places_[i++].semicolon);
+    }
+    values_.clear();
+    places_.clear();
+    piece_ = nullptr;
 }
 
-void ValueStream::readText(const char* data, std::size_t size) {
-    part_ = data;
-    partSize_ = size;
-    partLine_ = line_;
-    const char* text = data;
-    if (!exact_) {
-        kept_.resize(size + kSlack);
-        char* const out = &kept_[0];
-        const std::size_t count = dropLineSpace(data, size, out);
-        text = out;
-        size = count;
+Where ValueStream::where(std::size_t mark) const {
+    if (form_ != InputForm::text) {
+        return Where{mark, 0};
     }
-    if (dnsarray_read(values_, text, size) != 0) {
-        throw std::bad_alloc();
+    // A value that no ';' ended stands at the end of the text: the start of
+    // the last, empty piece.
+    Where at = pieceStart_;
+    if (mark == DnsArray::Finding::noValue) {
+        return at;
     }
-    // No exception may cross the C interface: one from the sink stops the walk
-    // and is thrown again here.
-    struct Walk {
-        ValueStream* self;
-        std::size_t index;
-        bool exhausted;
-    } walk{this, 0, false};
-    dnsarray_foreach(
-        values_,
-        [](const char* value, std::size_t length, void* user) {
-            auto* w = static_cast<Walk*>(user);
-            try {
-                w->self->sink_(std::string_view(value, length), w->index++);
-            } catch (const std::bad_alloc&) {
-                w->exhausted = true;
-                return 1;
-            }
-            return 0;
-        },
-        &walk);
-    if (walk.exhausted) {
-        throw std::bad_alloc();
+    for (const char* p = piece_; p != piece_ + (mark - pieceOffset_); ++p) {
+        if (*p == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else {
+            ++at.column;
+        }
     }
-    dnsarray_free(values_);
-    values_ = dnsarray_new();
-    if (values_ == nullptr) {
-        throw std::bad_alloc();
-    }
-    for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, '\n', partSize_ - (p - data)))) != nullptr; ++p) {
-        ++line_;
-    }
-    part_ = nullptr;
+    return at;
 }
 
 void ValueStream::readList(const char* data, std::size_t size) {
@@ -165,30 +99,4 @@ void ValueStream::readList(const char* data, std::size_t size) {
         }
         start = lineEnd + 1;
     }
-}
-
-std::size_t ValueStream::lineOf(std::size_t position) const {
-    if (form_ != InputForm::text) {
-        return position;
-    }
-    // Only a refused value needs its line: walk the part again by the reading
-    // rules, counting values and line feeds.
-    std::size_t line = partLine_;
-    std::size_t seen = 0;
-    bool inValue = false;
-    std::size_t valueLine = line;
-    for (std::size_t i = 0; i < partSize_; ++i) {
-        const char c = part_[i];
-        if (c == ';') {
-            if (inValue && seen++ == position) {
-                return valueLine;
-            }
-            inValue = false;
-        } else if (c != ' ' && c != '{' && c != '}' && (exact_ || !isLineSpace(c)) && !inValue) {
-            inValue = true;
-            valueLine = line;
-        }
-        line += c == '\n' ? 1 : 0;
-    }
-    return valueLine;
 }

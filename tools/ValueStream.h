@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The command's input, read in blocks of any size and handed out value by
 // value, so that memory grows with the longest value, never with the input.
+// The text form is read by the library's streaming reader, under its rules.
 #ifndef DNSARRAY_TOOLS_VALUESTREAM_H
 #define DNSARRAY_TOOLS_VALUESTREAM_H
 
-#include <dnsarray/c.h>
+#include <DnsArray.h>
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class InputForm {
     text,     // the text form, read by the library
@@ -17,53 +19,53 @@ enum class InputForm {
     records,  // one value per NUL-terminated record
 };
 
+// Where a value stands: for text, the line and column of the ';' that ends it
+// (or of the end of the text); for lists, its line or record, and column 0.
+struct Where {
+    std::size_t line;
+    std::size_t column;
+};
+
 class ValueStream {
 public:
     // Gets each value in input order (the bytes live during the call only),
-    // and a position that `lineOf` turns into the value's line (or record)
-    // number while the call lasts.
-    using Sink = std::function<void(std::string_view value, std::size_t position)>;
+    // and a mark that `where` turns into its place while the call lasts.
+    using Sink = std::function<void(std::string_view value, std::size_t mark)>;
+    // Gets each finding of the text form, in text order, before the values
+    // that the same bytes complete.
+    using FindingSink = std::function<void(const DnsArray::Finding&)>;
 
-    // `exact`: text input goes to the library byte for byte; otherwise every
-    // ASCII white-space byte (tab, LF, VT, FF, CR) is dropped first, as the
-    // library drops spaces.
-    ValueStream(InputForm form, bool exact, Sink sink);
-    ~ValueStream();
-    ValueStream(const ValueStream&) = delete;
-    ValueStream& operator=(const ValueStream&) = delete;
+    // `rules` apply to the text form; findings are sought only when
+    // `findings` is given.
+    ValueStream(InputForm form, const DnsArray::ReadRules& rules, Sink sink, FindingSink findings = nullptr);
 
-    // Takes the next bytes of the input. Everything up to the last ';' (the
-    // last line or record end in list input) is read now: no value can
-    // straddle that cut, since the reader drops spaces and braces wherever
-    // they stand; the rest waits for more.
+    // Takes the next bytes of the input.
     void feed(const char* data, std::size_t size);
 
     // The input has ended: what waits is read too.
     void finish();
 
-    // The line (record) number, counted as `cat -n` counts, skipped empty lines
-    // included, of the value at `position`; for text input, the line where the
-    // value's first byte stands.
-    std::size_t lineOf(std::size_t position) const;
+    // Where the value given with `mark` stands. Only a refused value needs
+    // it, so the line ends before it are counted on demand.
+    Where where(std::size_t mark) const;
 
 private:
-    void read(const char* data, std::size_t size);
-    void readText(const char* data, std::size_t size);
+    void readText(const char* data, std::size_t size, bool last);
     void readList(const char* data, std::size_t size);
 
     InputForm form_;
-    bool exact_;
     Sink sink_;
-    std::string pending_;   // bytes after the last cut
-    std::size_t line_ = 1;  // the line at which `pending_` starts
-    std::string kept_;      // a text part without its white space, reused
-    // The C interface reads straight from a buffer and walks the values in
-    // place: no copy of the text, no string per value.
-    dnsarray* values_ = nullptr;
-    // The text part being handed out, for `lineOf`.
-    const char* part_ = nullptr;
-    std::size_t partSize_ = 0;
-    std::size_t partLine_ = 1;
+    FindingSink onFinding_;
+    DnsArray::Reader reader_;
+    DnsArray values_;  // what one piece completed, emptied after each
+    std::vector<DnsArray::Finding> findings_;
+    std::vector<DnsArray::Place> places_;
+    // The text piece being handed out, and where it starts.
+    const char* piece_ = nullptr;
+    std::size_t pieceOffset_ = 0;
+    Where pieceStart_{1, 1};
+    std::string pending_;   // list input: the bytes after the last record end
+    std::size_t line_ = 1;  // list input: the line at which `pending_` starts
 };
 
 #endif

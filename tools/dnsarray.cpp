@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// dnsarray: reads an array text (or a list of values), applies edits, and
-// writes the result, streaming: memory grows with the longest value, never
-// with the input.
+// dnsarray: reads array texts (or lists of values), applies edits, and writes
+// the result, streaming: memory grows with the longest value, never with the
+// input. In-place editing is the exception: it holds each file whole.
 #include <DnsArray.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -23,94 +27,158 @@
 
 namespace {
 
-const char kUsage[] = "usage: dnsarray [OPTION]... [TEXT]\n";
+const char kUsage[] =
+    "usage: dnsarray [OPTION]... [--] [TEXT]\n"
+    "       dnsarray [OPTION]... -f FILE [-f FILE]...\n";
 
 const char kHelp[] =
-    "Reads TEXT, or the file of --file, or else standard input (also when TEXT is\n"
+    "Reads TEXT, or each --file in turn, or else standard input (also when TEXT is\n"
     "\"-\"), as an array text such as \"{ a; b; }\" (or as a list of values with\n"
     "--from-list), applies the edits in the order given, and writes the result in\n"
-    "the written form.\n"
+    "the written form. Each input is read as a text of its own: no value joins two.\n"
+    "Put \"--\" before a TEXT that may start with '-'.\n"
     "\n"
     "Input:\n"
-    "  -f, --file FILE       read FILE (\"-\" is standard input) instead of TEXT\n"
+    "  -f, --file FILE       read FILE (\"-\" is standard input) instead of TEXT;\n"
+    "                        repeatable, read in the order given\n"
     "      --from-list       read one value a line (LF or CRLF); empty lines are skipped\n"
     "  -z, --null            values end with a NUL byte, in list input and list output\n"
-    "      --exact           hand the text to the library byte for byte; by default\n"
-    "                        tabs, line ends, vertical tabs and form feeds are dropped\n"
-    "                        from a text first, as the text form drops spaces\n"
+    "      --exact           drop only spaces from a text; by default every ASCII\n"
+    "                        white-space byte (tab, line end, vertical tab, form feed)\n"
+    "                        is dropped, and a byte-order mark at the start\n"
+    "      --comments        drop '#' and '//' to the line end, and '/* ... */'\n"
+    "      --strict          refuse an input with a finding (see --check)\n"
     "Edits:\n"
     "  -a, --add VALUE       append VALUE (repeatable)\n"
     "  -r, --remove VALUE    erase every value equal to VALUE (repeatable)\n"
+    "      --unique          keep only the first of equal values\n"
+    "  -I, --ignore-case     compare ASCII letters without case in --remove,\n"
+    "                        --contains and --unique\n"
+    "  -i, --in-place[=SUFFIX]  edit each --file, keeping its layout (the file is\n"
+    "                        held in memory); with SUFFIX keep the original as\n"
+    "                        FILE then SUFFIX (write -iSUFFIX, no space)\n"
     "Output (the written form and a line feed by default):\n"
+    "      --pretty          one value a line, indented (also with --json)\n"
     "  -l, --list            one value a line (with -z, each followed by a NUL byte)\n"
     "  -c, --count           the number of values\n"
     "      --contains VALUE  nothing; exit 0 when every VALUE given is present\n"
+    "      --json            the values as a JSON array of strings\n"
+    "      --check           every finding, one a line, as FILE:LINE:COL: message;\n"
+    "                        exit 1 when there is one\n"
+    "  -o, --output FILE     write to FILE, replacing it only once all is written\n"
     "  -h, --help            print this help and exit\n"
     "  -V, --version         print the version and exit\n"
     "\n"
-    "Dropping white space is this command's rule, not the text form's: the library\n"
-    "keeps tabs and line ends as value bytes. A value that would not read back as\n"
-    "itself is refused: empty, or holding a space, brace, semicolon, NUL byte, line\n"
-    "end or (without --exact) other white space, in an --add or in written output.\n"
+    "A finding is a place where the reading changed or dropped what a person may\n"
+    "have meant: two words joined, a nested brace, a value outside the braces, a\n"
+    "quote, an empty value, a missing last ';'. Messages name the input as FILE,\n"
+    "\"-\" for standard input or \"TEXT\", then the line and column.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a --contains VALUE is absent, 2 on any error.\n";
+    "A value that would not read back as itself is refused, and located by the ';'\n"
+    "that ends it: empty, or holding a space, brace, semicolon, NUL byte, line end\n"
+    "or (without --exact) other white space, in an --add or in written output; with\n"
+    "--list, one holding a line feed or ending with a carriage return (with -z, a\n"
+    "NUL byte); with --json, one that is not UTF-8.\n"
+    "\n"
+    "Examples:\n"
+    "  dnsarray --check --comments -f named.acl\n"
+    "  dnsarray -i.bak --comments -f named.acl --add 192.0.2.9 --remove 10.0.0.1\n"
+    "  dnsarray --json -f a.conf -f b.conf | jq -r '.[]'\n"
+    "  dnsarray -- \"$untrusted\"\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a --contains VALUE is absent or --check\n"
+    "finds something, 2 on any error.\n";
 
 const char kTryHelp[] = "Try 'dnsarray --help' for more information.\n";
 
-enum class Output { text, list, count, contains };
+// ---------------------------------------------------------------------------
+// Messages
+
+// A file whose removal an error must not forget: the temporary file of an
+// output that is not complete.
+std::string pendingTemporary;
+
+// Thrown to leave from deep inside with exit status 2 once the message is out,
+// so that every destructor runs.
+struct Failure {};
+
+[[noreturn]] void fail(const std::string& message) {
+    if (!pendingTemporary.empty()) {
+        unlink(pendingTemporary.c_str());
+        pendingTemporary.clear();
+    }
+    const std::string line = "dnsarray: " + message + "\n";
+    (void)!::write(2, line.data(), line.size());
+    throw Failure();
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+    fail(message + "\n" + std::string(kTryHelp, sizeof kTryHelp - 2));
+}
+
+// A value shown in a message: its first 64 bytes, each byte outside printable
+// ASCII escaped, then its length when it is longer.
+std::string shown(std::string_view value) {
+    constexpr std::size_t kShown = 64;
+    std::string text = "'";
+    for (const char c : value.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\'') {
+            text += '\\';
+            text += c;
+        } else if (c == '\n' || c == '\r' || c == '\t' || c == '\0') {
+            text += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : "\\0";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            text += hex;
+        } else {
+            text += c;
+        }
+    }
+    text += '\'';
+    if (value.size() > kShown) {
+        text += "... (" + std::to_string(value.size()) + " bytes)";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+enum class Output { text, list, count, contains, json, check };
+
+struct Edit {
+    bool add;
+    std::string value;
+};
 
 struct Options {
-    std::vector<std::pair<bool, std::string>> edits;  // true: add, false: remove
+    std::vector<Edit> edits;
     Output output = Output::text;
-    bool outputGiven = false;
+    std::string outputOption;  // as typed, for a conflict
     std::vector<std::string> probes;
+    bool pretty = false;
+    bool unique = false;
+    bool ignoreCase = false;
     bool fromList = false;
     bool nul = false;
     bool exact = false;
-    const char* text = nullptr;
-    const char* file = nullptr;
+    bool comments = false;
+    bool strict = false;
+    bool inPlace = false;
+    std::string suffix;
+    const char* text = nullptr;  // null: read the files, or standard input
+    std::vector<std::string> files;
+    const char* outputFile = nullptr;
+
+    DnsArray::ReadRules rules() const {
+        DnsArray::ReadRules r;
+        r.whiteSpace = exact ? DnsArray::WhiteSpace::spaces : DnsArray::WhiteSpace::ascii;
+        r.comments = comments;
+        return r;
+    }
 };
-
-[[noreturn]] void usageError(const std::string& message) {
-    std::fprintf(stderr, "dnsarray: %s\n%s", message.c_str(), kTryHelp);
-    std::exit(2);
-}
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "dnsarray: %s\n", message.c_str());
-    std::exit(2);
-}
-
-// Output that did not reach its destination is a failure, --help and --version
-// included: a script must not take a full disk for success.
-void writeOut(const char* data, std::size_t size) {
-    if ((size != 0 && std::fwrite(data, 1, size, stdout) != size) || std::fflush(stdout) != 0) {
-        fail(std::string("cannot write standard output: ") + std::strerror(errno));
-    }
-}
-
-void writeOut(const std::string& text) { writeOut(text.data(), text.size()); }
-
-// A value shown in a message: printable bytes as they are, others escaped.
-std::string escaped(std::string_view value) {
-    std::string shown = "'";
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '\'') {
-            shown += '\\';
-            shown += c;
-        } else if (c == '\n' || c == '\r' || c == '\t' || c == '\0') {
-            shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : "\\0";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", byte);
-            shown += octal;
-        } else {
-            shown += c;
-        }
-    }
-    return shown + "'";
-}
 
 // Why `value` would not read back as itself from the written form, or null.
 const char* unwritable(std::string_view value, bool exact) {
@@ -145,56 +213,94 @@ const char* unwritable(std::string_view value, bool exact) {
     return nullptr;
 }
 
-void setOutput(Options& options, Output output) {
-    if (options.outputGiven && options.output != output) {
-        usageError("--list, --count and --contains exclude each other");
-    }
-    options.output = output;
-    options.outputGiven = true;
+void writeAll(int fd, const char* data, std::size_t size, const std::string& name);
+
+[[noreturn]] void printAndExit(const std::string& text) {
+    writeAll(1, text.data(), text.size(), "standard output");
+    std::exit(0);
 }
 
-Options parse(int argc, char** argv) {
-    enum { kContains = 256, kFromList, kExact };
-    static const option longOptions[] = {
-        {"add", required_argument, nullptr, 'a'},
-        {"remove", required_argument, nullptr, 'r'},
-        {"list", no_argument, nullptr, 'l'},
-        {"count", no_argument, nullptr, 'c'},
-        {"contains", required_argument, nullptr, kContains},
-        {"file", required_argument, nullptr, 'f'},
-        {"from-list", no_argument, nullptr, kFromList},
-        {"null", no_argument, nullptr, 'z'},
-        {"exact", no_argument, nullptr, kExact},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
-    };
+const option kLongOptions[] = {
+    {"add", required_argument, nullptr, 'a'},
+    {"remove", required_argument, nullptr, 'r'},
+    {"list", no_argument, nullptr, 'l'},
+    {"count", no_argument, nullptr, 'c'},
+    {"contains", required_argument, nullptr, 256},
+    {"file", required_argument, nullptr, 'f'},
+    {"from-list", no_argument, nullptr, 257},
+    {"null", no_argument, nullptr, 'z'},
+    {"exact", no_argument, nullptr, 258},
+    {"pretty", no_argument, nullptr, 259},
+    {"json", no_argument, nullptr, 260},
+    {"unique", no_argument, nullptr, 261},
+    {"ignore-case", no_argument, nullptr, 'I'},
+    {"output", required_argument, nullptr, 'o'},
+    {"in-place", optional_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, 262},
+    {"strict", no_argument, nullptr, 263},
+    {"comments", no_argument, nullptr, 264},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments };
+
+// The name of the option just parsed, as typed: its long form or its letter.
+std::string typedName(int c, int longIndex) {
+    return longIndex >= 0 ? std::string("--") + kLongOptions[longIndex].name
+                          : std::string{'-', static_cast<char>(c)};
+}
+
+void setOutput(Options& options, Output output, const std::string& name) {
+    if (!options.outputOption.empty() && options.output != output) {
+        usageError("options '" + options.outputOption + "' and '" + name + "' exclude each other");
+    }
+    options.output = output;
+    options.outputOption = name;
+}
+
+// Reads the command line into options; a usage error ends the command.
+Options parseOptions(int argc, char** argv) {
     Options options;
     opterr = 0;  // our own messages, each on one line
     for (;;) {
         optopt = 0;
-        const int previous = optind;
-        const int c = getopt_long(argc, argv, ":a:r:lcf:zhV", longOptions, nullptr);
+        int longIndex = -1;
+        const int c = getopt_long(argc, argv, ":a:r:lcf:zIo:i::hV", kLongOptions, &longIndex);
         if (c == -1) {
             break;
         }
+        const std::string name = typedName(c, longIndex);
         switch (c) {
             case 'a':
             case 'r':
-                options.edits.emplace_back(c == 'a', optarg);
+                options.edits.push_back({c == 'a', optarg});
                 break;
             case 'l':
-                setOutput(options, Output::list);
+                setOutput(options, Output::list, name);
                 break;
             case 'c':
-                setOutput(options, Output::count);
+                setOutput(options, Output::count, name);
                 break;
             case kContains:
-                setOutput(options, Output::contains);
+                setOutput(options, Output::contains, name);
                 options.probes.emplace_back(optarg);
                 break;
+            case kJson:
+                setOutput(options, Output::json, name);
+                break;
+            case kCheck:
+                setOutput(options, Output::check, name);
+                break;
             case 'f':
-                options.file = optarg;
+                options.files.emplace_back(optarg);
+                break;
+            case 'o':
+                options.outputFile = optarg;
+                break;
+            case 'i':
+                options.inPlace = true;
+                options.suffix = optarg != nullptr ? optarg : "";
                 break;
             case kFromList:
                 options.fromList = true;
@@ -205,62 +311,289 @@ Options parse(int argc, char** argv) {
             case kExact:
                 options.exact = true;
                 break;
+            case kComments:
+                options.comments = true;
+                break;
+            case kStrict:
+                options.strict = true;
+                break;
+            case kPretty:
+                options.pretty = true;
+                break;
+            case kUnique:
+                options.unique = true;
+                break;
+            case 'I':
+                options.ignoreCase = true;
+                break;
             case 'h':
-                writeOut(std::string(kUsage) + kHelp);
-                std::exit(0);
+                printAndExit(std::string(kUsage) + kHelp);
             case 'V':
-                writeOut(
+                printAndExit(
                     "dnsarray " DNSARRAY_VERSION
                     "\nCopyright (c) 2026 the libdnsarray authors.\n"
                     "License MIT: you may use, copy, change and redistribute it; there is NO WARRANTY.\n");
-                std::exit(0);
-            case ':':
-                for (const option& known : longOptions) {
-                    if (known.val == optopt) {
-                        usageError(std::string("option '--") + known.name + "' needs an argument");
-                    }
-                }
-                usageError(std::string("option '-") + static_cast<char>(optopt) + "' needs an argument");
-            default:
+            case ':': {
+                // Only the last word can lack its argument.
+                const std::string last = argv[argc - 1];
+                const std::string typed = last.rfind("--", 0) == 0
+                                              ? last.substr(0, last.find('='))
+                                              : std::string{'-', static_cast<char>(optopt)};
+                usageError("option '" + typed + "' needs an argument");
+            }
+            default: {
                 // optopt names an unknown short option; a long one is the word just passed.
+                const std::string word = argv[optind - 1];
                 usageError("unknown option '" +
-                           (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[previous]) +
+                           (optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
+                                        : word.substr(0, word.find('='))) +
                            "'");
+            }
         }
     }
     if (argc - optind > 1) {
         usageError(std::string("unexpected argument '") + argv[optind + 1] + "'");
     }
     if (optind < argc) {
-        if (options.file != nullptr) {
+        if (!options.files.empty()) {
             usageError("TEXT and --file exclude each other");
         }
         // "-" has always named standard input here.
         options.text = std::strcmp(argv[optind], "-") == 0 ? nullptr : argv[optind];
+        struct stat st;
+        if (options.text != nullptr && stat(options.text, &st) == 0) {
+            const std::string note =
+                "dnsarray: note: TEXT " + shown(options.text) +
+                " is read as text, though a file has that name; use -f to read the file\n";
+            (void)!::write(2, note.data(), note.size());
+        }
     }
     if (options.nul && !options.fromList && options.output != Output::list) {
         usageError("-z needs --from-list or --list");
     }
-    for (const auto& edit : options.edits) {
-        if (!edit.first) {
+    if (options.output == Output::check && options.fromList) {
+        usageError("--check reads the text form: a list has no findings");
+    }
+    if (options.pretty && options.output != Output::text && options.output != Output::json) {
+        usageError("--pretty needs the written form or --json");
+    }
+    if (options.inPlace) {
+        if (options.files.empty() ||
+            std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
+            usageError("--in-place needs each input to be a --file other than standard input");
+        }
+        if (options.output != Output::text || options.pretty || options.outputFile != nullptr ||
+            options.fromList) {
+            usageError(
+                "--in-place writes the text form in its layout: it takes no other output or input form");
+        }
+    }
+    for (const Edit& edit : options.edits) {
+        if (!edit.add) {
             continue;
         }
-        if (const char* why = unwritable(edit.second, options.exact)) {
-            fail("--add " + escaped(edit.second) + " cannot be written: " + why);
+        if (const char* why = unwritable(edit.value, options.exact)) {
+            fail("--add " + shown(edit.value) + " cannot be written: " + why);
         }
     }
     return options;
 }
 
+// ---------------------------------------------------------------------------
+// The edit plan
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equality and hashing by bytes, or by bytes with ASCII letters folded.
+struct Compare {
+    bool ignoreCase;
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 1469598103934665603ULL;
+        for (const char c : s) {
+            h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
+        }
+        return h;
+    }
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (!ignoreCase) {
+            return a == b;
+        }
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    }
+};
+using ValueSet = std::unordered_set<std::string_view, Compare, Compare>;
+
+struct Plan {
+    explicit Plan(const Options& options)
+        : removed(0, Compare{options.ignoreCase}, Compare{options.ignoreCase}) {
+        // In the order given: an input value goes when any --remove names it;
+        // an --add value stays unless a later --remove names it. Walking the
+        // edits backwards, `removed` holds the later removes, and in the end
+        // all of them.
+        for (auto edit = options.edits.rbegin(); edit != options.edits.rend(); ++edit) {
+            if (!edit->add) {
+                removed.insert(edit->value);
+            } else if (removed.count(edit->value) == 0) {
+                appended.push_back(edit->value);
+            }
+        }
+        std::reverse(appended.begin(), appended.end());
+    }
+    bool keeps(std::string_view value) const { return removed.empty() || removed.count(value) == 0; }
+
+    ValueSet removed;                        // views of the options' strings
+    std::vector<std::string_view> appended;  // likewise
+};
+
+// The values seen so far, for --unique: a copy of each distinct one.
+class Seen {
+public:
+    explicit Seen(bool ignoreCase) : set_(0, Compare{ignoreCase}, Compare{ignoreCase}) {}
+    // True the first time `value` (or an equal one) comes.
+    bool first(std::string_view value) {
+        if (set_.count(value) != 0) {
+            return false;
+        }
+        kept_.emplace_back(value);
+        set_.insert(kept_.back());
+        return true;
+    }
+
+private:
+    std::deque<std::string> kept_;  // a deque never moves its strings
+    ValueSet set_;
+};
+
+// ---------------------------------------------------------------------------
+// Output
+
+// Writes all of data[0, size) to `fd`, waiting when it would block; an error
+// ends the command, since a script must not take a full disk for success.
+void writeAll(int fd, const char* data, std::size_t size, const std::string& name) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLOUT, 0};
+            (void)poll(&wait, 1, -1);
+            continue;
+        }
+        if (put < 0) {
+            fail("cannot write " + name + ": " + std::strerror(errno));
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file replaced whole or not at all: written to a temporary file beside it,
+// flushed, and renamed over it, keeping its mode (and owner, as root). A
+// symbolic link is followed, so that the link stays.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::string& path) : name_(path) {
+        const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr), std::free);
+        if (resolved == nullptr && errno == ENOMEM) {
+            throw std::bad_alloc();
+        }
+        target_ = resolved != nullptr ? resolved.get() : path;  // a new file, named as given
+        struct stat st;
+        const bool exists = stat(target_.c_str(), &st) == 0;
+        directory_ = directoryOf(target_);
+        temporary_ = directory_ + "/.dnsarray-XXXXXX";
+        // Named for removal before it exists: no allocation may come between.
+        pendingTemporary = temporary_;
+        fd_ = mkstemp(&pendingTemporary[0]);
+        if (fd_ < 0) {
+            pendingTemporary.clear();
+            fail(name_ + ": cannot create a temporary file beside it: " + std::strerror(errno));
+        }
+        temporary_.assign(pendingTemporary);  // same length: no allocation
+        mode_t mode;
+        if (exists) {
+            mode = st.st_mode & 07777;
+            if (geteuid() == 0 && fchown(fd_, st.st_uid, st.st_gid) != 0) {
+                fail(name_ + ": cannot keep the owner: " + std::strerror(errno));
+            }
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (fchmod(fd_, mode) != 0) {
+            fail(name_ + ": cannot keep the mode: " + std::strerror(errno));
+        }
+    }
+    ~AtomicFile() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        if (!pendingTemporary.empty() && pendingTemporary == temporary_) {
+            unlink(temporary_.c_str());
+            pendingTemporary.clear();
+        }
+    }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+    // Keeps the original as target then `suffix` (when not empty) and puts the
+    // new content in its place.
+    void commit(const std::string& suffix) {
+        if (fsync(fd_) != 0 || close(fd_) != 0) {
+            fd_ = -1;
+            fail("cannot write " + name_ + ": " + std::strerror(errno));
+        }
+        fd_ = -1;
+        if (!suffix.empty()) {
+            const std::string backup = target_ + suffix;
+            if ((unlink(backup.c_str()) != 0 && errno != ENOENT) ||
+                link(target_.c_str(), backup.c_str()) != 0) {
+                fail(name_ + ": cannot keep the original as " + backup + ": " + std::strerror(errno));
+            }
+        }
+        if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+            fail("cannot replace " + name_ + ": " + std::strerror(errno));
+        }
+        pendingTemporary.clear();
+        const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)fsync(dir);  // the rename itself lasts
+            close(dir);
+        }
+    }
+
+private:
+    std::string name_;
+    std::string target_;
+    std::string directory_;  // named before the rename, after which nothing may fail
+    std::string temporary_;
+    int fd_ = -1;
+};
+
 // The output, held back until a first block is complete, so that an error in
-// a small input leaves standard output empty; then written a block at a time.
+// a small input leaves it empty; then written a block at a time. A value of a
+// block or more goes out from where it stands, never copied.
 class OutputBlock {
 public:
-    OutputBlock() : buffer_(2 * kBlock) {}
+    OutputBlock(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(2 * kBlock) {}
     void put(const char* data, std::size_t size) {
-        if (used_ + size > buffer_.size()) {
-            buffer_.resize(used_ + size);  // only a value longer than a block grows it
+        if (size >= kBlock) {
+            flush();
+            writeAll(fd_, data, size, name_);
+            return;
         }
+        // Below a block each, so that two always fit.
         std::memcpy(buffer_.data() + used_, data, size);
         used_ += size;
         if (used_ >= kBlock) {
@@ -268,134 +601,566 @@ public:
         }
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c) { put(&c, 1); }
     void flush() {
-        writeOut(buffer_.data(), used_);
+        writeAll(fd_, buffer_.data(), used_, name_);
         used_ = 0;
     }
 
 private:
     static constexpr std::size_t kBlock = 65536;
+    int fd_;
+    std::string name_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };
 
-int run(const Options& options) {
-    // In the order given: an input value goes when any --remove names it; an
-    // --add value stays unless a later --remove names it. Walking the edits
-    // backwards, `removed` holds the later removes, and in the end all of them.
-    std::unordered_set<std::string> removed;
-    std::vector<std::string> appended;
-    for (auto edit = options.edits.rbegin(); edit != options.edits.rend(); ++edit) {
-        if (!edit->first) {
-            removed.insert(edit->second);
-        } else if (removed.count(edit->second) == 0) {
-            appended.push_back(edit->second);
+// Whether data[0, size) is UTF-8: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing past U+10FFFF.
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t more;
+        unsigned low = 0x80;
+        unsigned high = 0xbf;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xc2 && b <= 0xdf) {
+            more = 1;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            more = 2;
+            low = b == 0xe0 ? 0xa0 : 0x80;
+            high = b == 0xed ? 0x9f : 0xbf;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            more = 3;
+            low = b == 0xf0 ? 0x90 : 0x80;
+            high = b == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= more) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xbf)) {
+                return false;
+            }
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+void putJsonString(OutputBlock& out, std::string_view value) {
+    out.put('"');
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        if (b >= 0x20 && b != '"' && b != '\\') {
+            continue;
+        }
+        out.put(value.data() + from, i - from);
+        from = i + 1;
+        switch (b) {
+            case '"':
+                out.put("\\\"");
+                break;
+            case '\\':
+                out.put("\\\\");
+                break;
+            case '\n':
+                out.put("\\n");
+                break;
+            case '\r':
+                out.put("\\r");
+                break;
+            case '\t':
+                out.put("\\t");
+                break;
+            case '\b':
+                out.put("\\b");
+                break;
+            case '\f':
+                out.put("\\f");
+                break;
+            default: {
+                char escape[7];
+                std::snprintf(escape, sizeof escape, "\\u%04x", b);
+                out.put(escape);
+            }
         }
     }
-    std::reverse(appended.begin(), appended.end());
+    out.put(value.data() + from, value.size() - from);
+    out.put('"');
+}
 
+// Where a value came from, for a message: "FILE:LINE:COL" or "FILE:LINE".
+std::string located(const std::string& source, Where where) {
+    std::string at = source + ":" + std::to_string(where.line);
+    if (where.column != 0) {
+        at += ":" + std::to_string(where.column);
+    }
+    return at;
+}
+
+std::string findingLine(const std::string& source, const DnsArray::Finding& finding) {
+    return source + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+           DnsArray::Finding::describe(finding.kind);
+}
+
+// Takes the values that the plan keeps and writes them in the chosen form.
+class Writer {
+public:
+    Writer(const Options& options, const Plan& plan, int fd, std::string name)
+        : options_(options),
+          plan_(plan),
+          out_(fd, std::move(name)),
+          seen_(options.ignoreCase),
+          missing_(0, Compare{options.ignoreCase}, Compare{options.ignoreCase}) {
+        for (const std::string& probe : options.probes) {
+            missing_.insert(probe);
+        }
+        for (const std::string_view value : plan.appended) {
+            missing_.erase(value);  // an added value is present whatever the input holds
+        }
+    }
+
+    void begin() {
+        if (options_.output == Output::text) {
+            out_.put(options_.pretty ? "{\n" : "{ ");
+        } else if (options_.output == Output::json) {
+            out_.put('[');
+        }
+    }
+
+    // `from` says where the value came from; it is asked only for a refusal.
+    // An --add value (`added`) is past the plan's removes already.
+    template <typename From>
+    void take(std::string_view value, const From& from, bool added = false) {
+        if ((!added && !plan_.keeps(value)) || (options_.unique && !seen_.first(value))) {
+            return;
+        }
+        switch (options_.output) {
+            case Output::text:
+                // The library's reading of a text without --exact can leave no
+                // unwritable byte but a NUL, which memchr finds fast.
+                if (const char* why = onlyNul_ && std::memchr(value.data(), '\0', value.size()) == nullptr
+                                          ? nullptr
+                                          : unwritable(value, options_.exact)) {
+                    fail(from() + ": value " + shown(value) + " cannot be written: " + why);
+                }
+                if (options_.pretty) {
+                    out_.put("    ");
+                }
+                out_.put(value);
+                out_.put(options_.pretty ? ";\n" : "; ");
+                break;
+            case Output::list: {
+                const char end = options_.nul ? '\0' : '\n';
+                if (std::memchr(value.data(), end, value.size()) != nullptr) {
+                    fail(from() + ": value " + shown(value) + " cannot be listed: it holds " +
+                         (options_.nul ? "a NUL byte" : "a line feed"));
+                }
+                if (!options_.nul && !value.empty() && value.back() == '\r') {
+                    // --from-list would take it for the CR of a CRLF line end
+                    fail(from() + ": value " + shown(value) +
+                         " cannot be listed: it ends with a carriage return");
+                }
+                out_.put(value);
+                out_.put(end);
+                break;
+            }
+            case Output::count:
+                ++count_;
+                break;
+            case Output::contains:
+                missing_.erase(value);
+                break;
+            case Output::json:
+                if (!isUtf8(value)) {
+                    fail(from() + ": value " + shown(value) + " cannot be written as JSON: it is not UTF-8");
+                }
+                if (count_++ != 0) {
+                    out_.put(',');
+                }
+                if (options_.pretty) {
+                    out_.put("\n  ");
+                }
+                putJsonString(out_, value);
+                break;
+            case Output::check:
+                break;
+        }
+    }
+
+    void finding(const std::string& source, const DnsArray::Finding& finding) {
+        ++findings_;
+        out_.put(findingLine(source, finding) + "\n");
+    }
+
+    // --contains can stop reading once every value sought is found.
+    bool done() const { return options_.output == Output::contains && missing_.empty() && !options_.strict; }
+
+    // Writes what only the end knows and gives the exit status.
+    int end() {
+        switch (options_.output) {
+            case Output::text:
+                out_.put("}\n");
+                break;
+            case Output::json:
+                out_.put(options_.pretty && count_ != 0 ? "\n]\n" : "]\n");
+                break;
+            case Output::count:
+                out_.put(std::to_string(count_) + "\n");
+                break;
+            case Output::contains:
+                return missing_.empty() ? 0 : 1;
+            case Output::list:
+                break;
+            case Output::check:
+                out_.flush();
+                return findings_ != 0 ? 1 : 0;
+        }
+        out_.flush();
+        return 0;
+    }
+
+private:
+    const Options& options_;
+    const Plan& plan_;
+    const bool onlyNul_ = !options_.fromList && !options_.exact;
+    OutputBlock out_;
+    Seen seen_;
+    ValueSet missing_;  // --contains values not found yet
+    std::size_t count_ = 0;
+    std::size_t findings_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Input
+
+// Reads all of `fd` a block at a time into `feed`, which gives false to stop.
+template <typename Feed>
+void readBlocks(int fd, const std::string& name, const Feed& feed) {
+    std::vector<char> block(65536);
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLIN, 0};
+            (void)poll(&wait, 1, -1);
+            continue;
+        }
+        if (got < 0) {
+            fail(name + ": " + std::strerror(errno));
+        }
+        if (got == 0 || !feed(block.data(), static_cast<std::size_t>(got))) {
+            return;
+        }
+    }
+}
+
+// An input: TEXT, a file, or standard input, with its name for messages.
+struct Source {
+    const char* text;  // null for a file
+    std::string path;  // "-" for standard input
+    std::string name() const { return text != nullptr ? "TEXT" : path; }
+};
+
+std::vector<Source> sourcesOf(const Options& options) {
+    std::vector<Source> sources;
+    if (options.text != nullptr) {
+        sources.push_back({options.text, ""});
+    } else if (options.files.empty()) {
+        sources.push_back({nullptr, "-"});
+    }
+    for (const std::string& file : options.files) {
+        sources.push_back({nullptr, file});
+    }
+    return sources;
+}
+
+// Opens a file to read, or gives standard input.
+int openInput(const Source& source) {
+    if (source.path == "-") {
+        return 0;
+    }
+    const int fd = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(source.path + ": " + std::strerror(errno));
+    }
+    return fd;
+}
+
+// Reads one source as a text (or list) of its own into the writer; gives
+// false when the writer needs no more.
+bool readSource(const Options& options, const Source& source, Writer& writer) {
     const InputForm form = !options.fromList ? InputForm::text
                            : options.nul     ? InputForm::records
                                              : InputForm::lines;
-    const char* const recordWord = form == InputForm::records ? "record" : "line";
-    const char listEnd = options.nul ? '\0' : '\n';
-    OutputBlock out;
-    std::size_t count = 0;
-    std::vector<bool> found(options.probes.size(), false);
-
-    // A text read without --exact can hold nothing unwritable but a NUL byte,
-    // which memchr finds fast; anything else is checked byte by byte.
-    const bool onlyNul = form == InputForm::text && !options.exact;
-    // `origin` says where a value came from; it is asked only for a refusal.
-    const auto take = [&](std::string_view value, const auto& origin) {
-        switch (options.output) {
-            case Output::text:
-                if (const char* why = onlyNul && std::memchr(value.data(), '\0', value.size()) == nullptr
-                                          ? nullptr
-                                          : unwritable(value, options.exact)) {
-                    fail("value " + escaped(value) + " " + origin() + " cannot be written: " + why);
-                }
-                out.put(value);
-                out.put("; ", 2);
-                break;
-            case Output::list:
-                if (std::memchr(value.data(), listEnd, value.size()) != nullptr) {
-                    fail("value " + escaped(value) + " " + origin() + " cannot be listed: it holds " +
-                         (options.nul ? "a NUL byte" : "a line feed"));
-                }
-                out.put(value);
-                out.put(&listEnd, 1);
-                break;
-            case Output::count:
-                ++count;
-                break;
-            case Output::contains:
-                for (std::size_t i = 0; i < options.probes.size(); ++i) {
-                    found[i] = found[i] || options.probes[i] == value;
-                }
-                break;
-        }
-    };
-    ValueStream stream(form, options.exact, [&](std::string_view value, std::size_t position) {
-        if (!removed.empty() && removed.count(std::string(value)) != 0) {
-            return;
-        }
-        take(value,
-             [&] { return "on " + std::string(recordWord) + " " + std::to_string(stream.lineOf(position)); });
-    });
-
-    if (options.output == Output::text) {
-        out.put("{ ", 2);
+    const std::string name = source.name();
+    ValueStream::FindingSink onFinding;
+    if (options.output == Output::check) {
+        onFinding = [&](const DnsArray::Finding& finding) { writer.finding(name, finding); };
+    } else if (options.strict) {
+        onFinding = [&](const DnsArray::Finding& finding) { fail(findingLine(name, finding)); };
     }
-    if (options.text != nullptr) {
-        stream.feed(options.text, std::strlen(options.text));
+    ValueStream* self = nullptr;
+    ValueStream stream(
+        form, options.rules(),
+        [&](std::string_view value, std::size_t mark) {
+            writer.take(value, [&] { return located(name, self->where(mark)); });
+        },
+        onFinding);
+    self = &stream;
+    if (source.text != nullptr) {
+        stream.feed(source.text, std::strlen(source.text));
     } else {
-        const bool standardInput = options.file == nullptr || std::strcmp(options.file, "-") == 0;
-        const std::string name = standardInput ? "standard input" : options.file;
-        const int fd = standardInput ? 0 : open(options.file, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            fail(name + ": " + std::strerror(errno));
-        }
-        std::vector<char> block(65536);
-        for (;;) {
-            const ssize_t got = ::read(fd, block.data(), block.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                fail(name + ": " + std::strerror(errno));
-            }
-            if (got == 0) {
-                break;
-            }
-            stream.feed(block.data(), static_cast<std::size_t>(got));
-        }
-        if (!standardInput) {
+        const int fd = openInput(source);
+        bool stopped = false;
+        readBlocks(fd, fd == 0 ? "standard input" : name, [&](const char* data, std::size_t size) {
+            stream.feed(data, size);
+            stopped = writer.done();
+            return !stopped;
+        });
+        if (fd != 0) {
             close(fd);
+        }
+        if (stopped) {
+            return false;
         }
     }
     stream.finish();
-    for (const std::string& value : appended) {
-        take(value, [] { return std::string("from --add"); });
+    return !writer.done();
+}
+
+// Reads every source in turn and writes the result; gives the exit status.
+int filter(const Options& options) {
+    const Plan plan(options);
+    std::unique_ptr<AtomicFile> file;
+    if (options.outputFile != nullptr) {
+        file.reset(new AtomicFile(options.outputFile));
     }
-    switch (options.output) {
-        case Output::text:
-            out.put("}\n", 2);
+    Writer writer(options, plan, file ? file->fd() : 1, file ? file->name() : "standard output");
+    writer.begin();
+    bool more = true;
+    for (const Source& source : sourcesOf(options)) {
+        if (!(more = readSource(options, source, writer))) {
             break;
-        case Output::count:
-            out.put(std::to_string(count) + "\n");
-            break;
-        case Output::contains:
-            for (const bool present : found) {
-                if (!present) {
-                    return 1;
-                }
+        }
+    }
+    if (more) {
+        for (const std::string_view value : plan.appended) {
+            writer.take(
+                value, [] { return std::string("--add"); }, true);
+        }
+    }
+    const int status = writer.end();
+    if (file) {
+        file->commit("");
+    }
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// In-place editing
+
+std::string readWhole(const std::string& path) {
+    const Source source{nullptr, path};
+    const int fd = openInput(source);
+    std::string content;
+    readBlocks(fd, path, [&](const char* data, std::size_t size) {
+        content.append(data, size);
+        return true;
+    });
+    close(fd);
+    return content;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Replaces text[at, at + length) with `insert`.
+struct Splice {
+    std::size_t at;
+    std::size_t length;
+    std::string insert;
+};
+
+// Where the list's closing brace stands: the first '}' after `from` that the
+// reading rules do not drop as part of a comment, or npos. Nothing after the
+// last value is a value, so a '}' is outside comments exactly when a value
+// put right after it reads.
+std::size_t closingBrace(const std::string& text, std::size_t from, const DnsArray::ReadRules& rules) {
+    for (std::size_t at = text.find('}', from); at != std::string::npos; at = text.find('}', at + 1)) {
+        DnsArray probe;
+        probe.read(text.substr(from, at - from) + " x;", rules);
+        if (probe.size() != 0) {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+std::size_t lineStartOf(const std::string& text, std::size_t at) {
+    const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    return newline == std::string::npos ? 0 : newline + 1;
+}
+
+// The edits that remove the values marked in `removed` and add `added`, each
+// keeping the rest of `text` byte for byte.
+std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray::Place>& places,
+                            const std::vector<bool>& removed, const std::vector<std::string_view>& added,
+                            const DnsArray::ReadRules& rules) {
+    std::vector<Splice> splices;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!removed[i]) {
+            continue;
+        }
+        const DnsArray::Place& place = places[i];
+        std::size_t start = place.begin;
+        std::size_t stop = place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
+        const std::size_t lineStart = lineStartOf(text, start);
+        std::size_t after = stop;
+        while (after < text.size() && isBlank(text[after])) {
+            ++after;
+        }
+        const bool aloneOnLine = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
+                                             text.begin() + static_cast<std::ptrdiff_t>(start), isBlank) &&
+                                 (after == text.size() || text[after] == '\n');
+        if (aloneOnLine) {
+            start = lineStart;
+            stop = after == text.size() ? after : after + 1;
+        } else {
+            stop = after;  // the spaces that separated it from the next
+        }
+        splices.push_back({start, stop - start, ""});
+    }
+    if (added.empty()) {
+        return splices;
+    }
+    // The last value, or none, and where the added ones go.
+    const DnsArray::Place* last = places.empty() ? nullptr : &places.back();
+    const std::size_t anchor = last == nullptr                                 ? 0
+                               : last->semicolon != DnsArray::Finding::noValue ? last->semicolon + 1
+                                                                               : last->end;
+    if (last != nullptr && last->semicolon == DnsArray::Finding::noValue) {
+        splices.push_back({last->end, 0, ";"});
+    }
+    std::size_t open = anchor;
+    if (last == nullptr) {  // the values go after the opening brace
+        const std::size_t brace = text.find('{');
+        open = brace == std::string::npos ? 0 : brace + 1;
+    }
+    const std::size_t brace = closingBrace(text, open, rules);
+    std::string insert;
+    if (brace == std::string::npos) {
+        if (last == nullptr) {  // no list at all: write one
+            insert = text.empty() || text.back() == '\n' ? "{" : " {";
+            for (const std::string_view value : added) {
+                insert += " " + std::string(value) + ";";
             }
-            return 0;
-        case Output::list:
-            break;
+            insert += " }\n";
+            splices.push_back({text.size(), 0, insert});
+        } else {
+            for (const std::string_view value : added) {
+                insert += " " + std::string(value) + ";";
+            }
+            splices.push_back({anchor, 0, insert});
+        }
+    } else if (text.find('\n', open) < brace) {  // a list over several lines
+        const std::size_t braceLine = lineStartOf(text, brace);
+        std::string indent;
+        if (last != nullptr) {
+            const std::size_t valueLine = lineStartOf(text, last->begin);
+            for (std::size_t k = valueLine; k < last->begin && (text[k] == ' ' || text[k] == '\t'); ++k) {
+                indent += text[k];
+            }
+        } else {
+            for (std::size_t k = braceLine; k < brace && (text[k] == ' ' || text[k] == '\t'); ++k) {
+                indent += text[k];
+            }
+            indent += "    ";
+        }
+        const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
+        for (const std::string_view value : added) {
+            insert += indent + std::string(value) + (crlf ? ";\r\n" : ";\n");
+        }
+        splices.push_back({braceLine, 0, insert});
+    } else if (last != nullptr) {  // one line: after the last value
+        for (const std::string_view value : added) {
+            insert += " " + std::string(value) + ";";
+        }
+        splices.push_back({anchor, 0, insert});
+    } else {  // an empty one-line list
+        insert = brace > 0 && text[brace - 1] == ' ' ? "" : " ";
+        for (const std::string_view value : added) {
+            insert += std::string(value) + "; ";
+        }
+        splices.push_back({brace, 0, insert});
     }
-    out.flush();
+    return splices;
+}
+
+std::string applied(const std::string& text, std::vector<Splice> splices) {
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.at < b.at; });
+    std::string result;
+    result.reserve(text.size() + 64);
+    std::size_t from = 0;
+    for (const Splice& splice : splices) {
+        result.append(text, from, splice.at - from);
+        result += splice.insert;
+        from = splice.at + splice.length;
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
+
+// Edits each file in its own layout. Every file is read and checked before
+// any is written, so that a refusal in one leaves them all as they were.
+int editInPlace(const Options& options) {
+    const Plan plan(options);
+    const DnsArray::ReadRules rules = options.rules();
+    std::vector<std::pair<std::string, std::string>> results;  // file, new content
+    for (const std::string& path : options.files) {
+        Seen seen(options.ignoreCase);  // each file is a list of its own
+        const std::string text = readWhole(path);
+        DnsArray values;
+        std::vector<DnsArray::Finding> findings;
+        std::vector<DnsArray::Place> places;
+        DnsArray::Reader reader(rules);
+        std::vector<DnsArray::Finding>* const found = options.strict ? &findings : nullptr;
+        reader.feed(values, text.data(), text.size(), found, &places);
+        reader.finish(values, found, &places);
+        if (!findings.empty()) {
+            fail(findingLine(path, findings.front()));
+        }
+        std::vector<bool> removed;
+        removed.reserve(places.size());
+        for (const std::string& value : values) {
+            removed.push_back(!plan.keeps(value) || (options.unique && !seen.first(value)));
+        }
+        std::vector<std::string_view> added;
+        for (const std::string_view value : plan.appended) {
+            if (!options.unique || seen.first(value)) {
+                added.push_back(value);
+            }
+        }
+        std::string edited = applied(text, editsOf(text, places, removed, added, rules));
+        if (edited != text) {
+            results.emplace_back(path, std::move(edited));
+        }
+    }
+    for (const auto& result : results) {
+        AtomicFile file(result.first);
+        writeAll(file.fd(), result.second.data(), result.second.size(), result.first);
+        file.commit(options.suffix);
+    }
     return 0;
 }
 
@@ -403,8 +1168,15 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        return run(parse(argc, argv));
+        const Options options = parseOptions(argc, argv);
+        return options.inPlace ? editInPlace(options) : filter(options);
+    } catch (const Failure&) {
+        return 2;
     } catch (const std::bad_alloc&) {
-        fail("out of memory");
+        try {
+            fail("out of memory");
+        } catch (const Failure&) {
+            return 2;
+        }
     }
 }

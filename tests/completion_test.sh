@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The bash completion offers every long option that --help lists, and file
+# names where a FILE goes.
+# usage: completion_test.sh DNSARRAY COMPLETION
+set -euo pipefail
+tool=$1
+# shellcheck source=/dev/null
+source "$2"
+fail() { echo "completion: $*" >&2; exit 1; }
+
+complete_line() {  # the words typed; the last one is being completed
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMPREPLY=()
+    _dnsarray
+    printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+helped=$("$tool" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u | grep -vx -- '--')
+offered=$(complete_line dnsarray --)
+[ "$helped" = "$offered" ] || fail "options differ from --help: $(diff <(echo "$helped") <(echo "$offered") | tr '\n' ' ')"
+[ "$(complete_line dnsarray --js)" = "--json" ] || fail "--js"
+[ "$(complete_line dnsarray -l --in)" = "--in-place" ] || fail "--in"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+touch "$work/servers.conf" "$work/servers two.conf" "$work/other"
+[ "$(complete_line dnsarray -f "$work/serv")" = "$(printf '%s\n' "$work/servers two.conf" "$work/servers.conf")" ] ||
+    fail "file names after -f"
+[ "$(complete_line dnsarray --output "$work/o")" = "$work/other" ] || fail "file names after --output"
+[ "$(complete_line dnsarray "--file=$work/o")" = "$work/other" ] || fail "file names after --file="
+[ -z "$(complete_line dnsarray --add --)" ] || fail "a value was completed as an option"
+[ -z "$(complete_line dnsarray -- --)" ] || fail "TEXT after -- was completed as an option"
+echo "completion: options and file names offered"
