@@ -32,8 +32,10 @@ grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build.log || fail "no pytest run 
 lintian --fail-on error,warning --pedantic ./*.changes || fail "lintian"
 
 # The compile lines carry the hardening flags, -fcf-protection included.
+# Matched on a file: under pipefail, `grep -q` leaving early would fail the writer.
+grep -E '^(/usr/bin/)?c\+\+ .*DnsArray\.cpp' build.log >compile-lines || fail "no compile line for the library"
 for flag in -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2 -fcf-protection; do
-    grep -E '^(/usr/bin/)?c\+\+ .*DnsArray\.cpp' build.log | grep -qF -- "$flag" || fail "the library is built without $flag"
+    grep -qF -- "$flag" compile-lines || fail "the library is built without $flag"
 done
 
 debs=()

@@ -16,7 +16,7 @@ cmake -S "$source" -B "$work/build" -DCMAKE_CXX_COMPILER="$cross_cxx" -DCMAKE_BU
     { cat "$work/log"; exit 1; }
 cmake --build "$work/build" --target dnsarray >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 lib=$work/build/libdnsarray.so.0
-readelf -h "$lib" | grep -q 'Machine: *Intel 80386' || { echo "i386: $lib is no i386 object" >&2; exit 1; }
+[[ "$(readelf -h "$lib")" == *'Intel 80386'* ]] || { echo "i386: $lib is no i386 object" >&2; exit 1; }
 dpkg-gensymbols -q -c4 -ai386 -plibdnsarray0 -v"$version" -e"$lib" \
     -I"$source/debian/libdnsarray0.symbols" -O"$work/libdnsarray0.symbols"
 echo "i386: the symbols file holds"
