@@ -26,4 +26,13 @@ if(DNSARRAY_COVERAGE)
     # counters would then come out wrong, even negative.
     add_compile_options(--coverage -fprofile-update=atomic)
     add_link_options(--coverage)
+    # `cmake --workflow --preset coverage` ends with this report on src/.
+    find_program(GCOVR gcovr REQUIRED)
+    add_custom_target(coverage
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/coverage
+        COMMAND ${GCOVR} --root ${PROJECT_SOURCE_DIR} --filter ${PROJECT_SOURCE_DIR}/src/
+            --object-directory ${PROJECT_BINARY_DIR} --exclude-unreachable-branches --exclude-throw-branches
+            --txt --branches --print-summary --html-details ${PROJECT_BINARY_DIR}/coverage/index.html
+        USES_TERMINAL
+        VERBATIM)
 endif()

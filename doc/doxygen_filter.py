@@ -41,6 +41,14 @@ def texts_of_block(lines):
     return texts
 
 
+def plain(text):
+    """Prose as written: a backslash or an at sign outside `code` starts no command."""
+    parts = text.split("`")
+    for i in range(0, len(parts), 2):
+        parts[i] = re.sub(r"([\\@])", r"\\\1", parts[i])
+    return "`".join(parts)
+
+
 def documented(indent, texts, file_block):
     """A Doxygen block with code lines inside code fences."""
     out, in_code = [], False
@@ -58,10 +66,9 @@ def documented(indent, texts, file_block):
             out.append(indent + "///")
             continue
         in_code = code
-        out.append((indent + "/// " + (text[2:] if code else text)).rstrip())
+        out.append((indent + "/// " + (text[2:] if code else plain(text))).rstrip())
     if in_code:
         out.append(indent + "/// @endcode")
-    # The marker lines above add lines; the count stays what it was.
     return out
 
 
