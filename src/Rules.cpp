@@ -497,9 +497,9 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
                 value_.clear();
             }
             ++appended;
+            gap_ = false;
+            flushHeld();
             if (checked) {
-                gap_ = false;
-                flushHeld();
                 if (places_ != nullptr) {
                     places_->push_back(Place{valueAt_.offset, after_.offset, blockAt + semicolon});
                 }
