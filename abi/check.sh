@@ -85,7 +85,9 @@ if ! diff -u "$here/exports.txt" <(exports); then
 fi
 # Any change bit fails: a changed data member sets "ABI change" without
 # "incompatible change". Pure additions are allowed.
-if ! abidiff --no-added-syms --fail-no-debug-info "$here/libdnsarray.so.0.abi" "$lib"; then
+# Opaque types (abi/suppressions.ini) are left out: their layout is the library's own.
+if ! abidiff --no-added-syms --fail-no-debug-info --suppressions "$here/suppressions.ini" \
+    "$here/libdnsarray.so.0.abi" "$lib"; then
     echo "abi: abidiff reports a change against abi/libdnsarray.so.0.abi" >&2
     status=1
 fi
