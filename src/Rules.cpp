@@ -147,7 +147,7 @@ bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::
         if (stopped_) {
             return false;
         }
-        if (!(findings == nullptr && places == nullptr ? fast(p, end) : run(p, end))) {
+        if (!(findings == nullptr && places == nullptr ? fast<false>(p, end) : fast<true>(p, end))) {
             return false;
         }
     } catch (...) {
@@ -357,15 +357,16 @@ const char* RulesReader::skipComment(const char* p, const char* end) {
 // first special byte (a brace, or a comment's '#' or '/'), which goes to the
 // byte engine, as does a block near a limit. What a block ends with open is
 // carried exactly as the byte engine carries it.
+template <bool checked>
 bool RulesReader::fast(const char* p, const char* const end) {
     const bool ascii = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
     if (rules_.comments) {
-        return ascii ? fastUnder<true, true>(p, end) : fastUnder<false, true>(p, end);
+        return ascii ? fastUnder<true, true, checked>(p, end) : fastUnder<false, true, checked>(p, end);
     }
-    return ascii ? fastUnder<true, false>(p, end) : fastUnder<false, false>(p, end);
+    return ascii ? fastUnder<true, false, checked>(p, end) : fastUnder<false, false, checked>(p, end);
 }
 
-template <bool ascii, bool comments>
+template <bool ascii, bool comments, bool checked>
 bool RulesReader::fastUnder(const char* p, const char* const end) {
     while (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
         if (lex_ == Lex::slash) {
@@ -380,8 +381,9 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             p = skipComment(p, end);
             continue;
         }
-        const RuleClasses classes = classifyRules<ascii, comments>(p);
-        std::size_t plain = classes.special == 0 ? kBlock : lowest(classes.special);
+        const RuleClasses classes = classifyRules<ascii, comments, checked>(p);
+        const std::uint64_t stops = classes.special | classes.notable;
+        const std::size_t plain = stops == 0 ? kBlock : lowest(stops);
         // Within a block no limit can be passed when there is room for every
         // value it may start and for all its bytes in the open one.
         const std::size_t open = open_ ? kept_ : 0;
@@ -395,7 +397,16 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         if (plain != 0) {
-            fastBlock(p, plain, classes);
+            const std::size_t done = fastBlock<checked>(p, plain, classes);
+            if (done < plain) {  // a finding may stand there: the byte engine reads the rest of the block
+                p += done;
+                materialize();
+                if (!run(p, p + (kBlock - done))) {
+                    return false;
+                }
+                p += kBlock - done;
+                continue;
+            }
             p += plain;
         }
         if (plain < kBlock) {
@@ -420,15 +431,99 @@ void RulesReader::materialize() {
 }
 
 // Bytes [0, count) of the block at p, each a kept byte, white space or ';'.
-// No limit can be reached here (see fast).
-__attribute__((always_inline)) inline bool RulesReader::fastBlock(const char* p, std::size_t count,
-                                                                  const RuleClasses& classes) {
+// No limit can be reached here (see fast). When `checked`, it stops before
+// the first value that may hold a finding (words joined, an empty value, a
+// value outside the braces, a comment-like start) and gives how far it read,
+// so that the byte engine reads the rest: a clean block gives `count`.
+template <bool checked>
+__attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const char* p, std::size_t count,
+                                                                         const RuleClasses& classes) {
     const std::uint64_t within = lowBits(count);
     const std::uint64_t semicolons = classes.semicolons & within;
     const std::uint64_t white = classes.white & within;
     const std::uint64_t kept = ~(classes.semicolons | classes.white) & within;
-    const std::uint64_t newlines = classes.newlines & within;
     const std::size_t blockAt = base_ + static_cast<std::size_t>(p - data_);
+    if (checked && ((depth_ == 0 && kept != 0) || (open_ && kept_ == 1 && first_ == '/'))) {
+        return 0;
+    }
+    std::size_t done = count;
+    // Locals, not members, across the allocations: they stay in registers.
+    Elements& into = *into_;
+    std::size_t appended = appended_;
+    std::size_t from = 0;  // the first byte after the last ';' handled
+    for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
+        const std::size_t semicolon = lowest(rest);
+        const std::uint64_t bits = kept & lowBits(semicolon) & ~lowBits(from);
+        if (!open_) {
+            if (bits == 0) {
+                if (checked && !excuse_) {
+                    done = from;  // an empty value
+                    break;
+                }
+                excuse_ = false;
+                from = semicolon + 1;
+                continue;
+            }
+            if (oneRun(bits)) {  // straight from the text
+                into.emplace_back(p + lowest(bits), span(bits));
+                ++appended;
+                if (checked && places_ != nullptr) {
+                    places_->push_back(
+                        Place{blockAt + lowest(bits), blockAt + highest(bits) + 1, blockAt + semicolon});
+                }
+                excuse_ = false;
+                from = semicolon + 1;
+                continue;
+            }
+            if (checked) {
+                done = from;  // words joined
+                break;
+            }
+        } else {
+            if (checked && bits != 0 && (gap_ || (bits & 1) == 0 || !oneRun(bits))) {
+                done = from;  // the value carried in joins words
+                break;
+            }
+            if (bits != 0) {
+                after_.offset = blockAt + highest(bits) + 1;
+            }
+            if (continues(p, bits)) {  // the value carried in, still one run in the text
+                into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
+                pending_ = nullptr;
+            } else {
+                materialize();
+                appendBits(p, bits);
+                into.emplace_back(value_);
+                value_.clear();
+            }
+            ++appended;
+            gap_ = false;
+            flushHeld();
+            if (checked) {
+                if (places_ != nullptr) {
+                    places_->push_back(Place{valueAt_.offset, after_.offset, blockAt + semicolon});
+                }
+            }
+            kept_ = 0;
+            open_ = gap_ = false;
+            excuse_ = false;
+            from = semicolon + 1;
+            continue;
+        }
+        materialize();
+        appendBits(p, bits);
+        into.emplace_back(value_);
+        ++appended;
+        value_.clear();
+        kept_ = 0;
+        open_ = gap_ = false;
+        excuse_ = false;
+        from = semicolon + 1;
+    }
+    appended_ = appended;
+
+    // Lines: the line feeds read, and the position of a byte among them.
+    const std::uint64_t newlines = classes.newlines & lowBits(done);
     const std::size_t lineBefore = line_;
     const std::size_t lineStartBefore = lineStart_;
     if (newlines != 0) {
@@ -443,47 +538,28 @@ __attribute__((always_inline)) inline bool RulesReader::fastBlock(const char* p,
         const std::size_t start = blockAt + highest(below) + 1;
         return Pos{blockAt + i, lineBefore + dnsarray_internal::count(below), blockAt + i - start + 1};
     };
-    if ((kept | semicolons) != 0) {
-        excuse_ = false;
+    if (done < count) {
+        return done;
     }
-    // Locals, not members, across the allocations: they stay in registers.
-    Elements& into = *into_;
-    std::size_t appended = appended_;
-    std::size_t from = 0;  // the first byte after the last ';' handled
-    for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
-        const std::size_t semicolon = lowest(rest);
-        const std::uint64_t bits = kept & lowBits(semicolon) & ~lowBits(from);
-        from = semicolon + 1;
-        if (!open_) {
-            if (bits == 0) {
-                continue;
-            }
-            if (oneRun(bits)) {  // straight from the text
-                into.emplace_back(p + lowest(bits), span(bits));
-                ++appended;
-                continue;
-            }
-        } else if (continues(p, bits)) {  // the value carried in, still one run in the text
-            into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
-            ++appended;
-            pending_ = nullptr;
-            kept_ = 0;
-            open_ = gap_ = false;
-            continue;
-        }
-        materialize();
-        appendBits(p, bits);
-        into.emplace_back(value_);
-        ++appended;
-        value_.clear();
-        kept_ = 0;
-        open_ = gap_ = false;
-    }
-    appended_ = appended;
+
     const std::uint64_t above = ~lowBits(from);
     const std::uint64_t tail = kept & above;
     if (tail != 0) {
+        if (checked && (open_ ? (gap_ || (tail & 1) == 0 || !oneRun(tail)) : !oneRun(tail))) {
+            // Words joined in the value the block ends with: the byte engine
+            // reads from the last ';' on (or the whole block), with the lines
+            // before it.
+            line_ = lineBefore;
+            lineStart_ = lineStartBefore;
+            const std::uint64_t before = classes.newlines & lowBits(from);
+            if (before != 0) {
+                line_ += dnsarray_internal::count(before);
+                lineStart_ = blockAt + highest(before) + 1;
+            }
+            return from;
+        }
         const std::size_t first = lowest(tail);
+        excuse_ = false;
         if (!open_) {
             open_ = true;
             missing_ = false;
@@ -520,7 +596,7 @@ __attribute__((always_inline)) inline bool RulesReader::fastBlock(const char* p,
         }
         gapWhite_ = true;
     }
-    return true;
+    return count;
 }
 
 // Whether the open value is a run of the text that `bits` of the block at p,

@@ -87,10 +87,12 @@ private:
     bool replayByteOrderMark();
     bool run(const char* p, const char* end);
     const char* skipComment(const char* p, const char* end);
+    template <bool checked>
     bool fast(const char* p, const char* end);
-    template <bool ascii, bool comments>
+    template <bool ascii, bool comments, bool checked>
     bool fastUnder(const char* p, const char* end);
-    bool fastBlock(const char* p, std::size_t count, const RuleClasses& classes);
+    template <bool checked>
+    std::size_t fastBlock(const char* p, std::size_t count, const RuleClasses& classes);
     void appendBits(const char* block, std::uint64_t bits);
     void materialize();
     bool continues(const char* p, std::uint64_t bits) const;

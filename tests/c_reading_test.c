@@ -71,6 +71,15 @@ static void findings(void) {
     free(found);
     CHECK(text_is(a, "{ forwarders192.0.2.53; }"));
 
+    /* The header's example. */
+    dnsarray *b = dnsarray_new();
+    CHECK(dnsarray_read_checked(b, "{ 192.0.2.1 192.0.2.2; }", NUL, NULL, &found, &count) == 0);
+    CHECK(count == 1 && found[0].kind == DNSARRAY_FINDING_JOINED_WORDS && found[0].line == 1 &&
+          found[0].column == 12 && found[0].value == 0);
+    free(found);
+    CHECK(text_is(b, "{ 192.0.2.1192.0.2.2; }"));
+    dnsarray_free(b);
+
     /* No finding: a NULL block. */
     found = (dnsarray_finding *)&count;
     CHECK(dnsarray_read_checked(a, "{ x; }", NUL, NULL, &found, &count) == 0);
@@ -133,7 +142,11 @@ static void streaming(void) {
         dnsarray_finding *found = NULL;
         size_t count = 9;
         CHECK(dnsarray_reader_finish(reader, a, &found, &count) == 0);
-        CHECK(found == NULL && count == 0); /* the '}' already showed the missing ';' */
+        for (size_t i = 0; i < count && total < 3; ++i) {
+            where[total] = found[i].line * 100 + found[i].column;
+            kinds[total++] = found[i].kind;
+        }
+        free(found);
         CHECK(total == 2 && kinds[0] == DNSARRAY_FINDING_JOINED_WORDS &&
               kinds[1] == DNSARRAY_FINDING_MISSING_SEMICOLON);
         CHECK(where[0] == 107 && where[1] == 203);

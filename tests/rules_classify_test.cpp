@@ -21,20 +21,25 @@ void expectRightMasks(const char* block, bool ascii, bool comments) {
         const bool white =
             c == ' ' || (ascii && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'));
         const bool special = c == '{' || c == '}' || (comments && (c == '#' || c == '/'));
+        const bool notable = c == '"' || c == '\'' || c == '\0' || c == '#' || c == '/' ||
+                             (!ascii && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'));
         ASSERT_EQ((portable.semicolons >> i) & 1U, c == ';' ? 1U : 0U) << i;
         ASSERT_EQ((portable.white >> i) & 1U, white ? 1U : 0U) << i;
         ASSERT_EQ((portable.special >> i) & 1U, special ? 1U : 0U) << i;
         ASSERT_EQ((portable.newlines >> i) & 1U, c == '\n' ? 1U : 0U) << i;
+        ASSERT_EQ((portable.notable >> i) & 1U, notable ? 1U : 0U) << i;
     }
 #if defined(__SSE2__)
-    const RuleClasses sse2 = ascii ? (comments ? dnsarray_internal::classifyRulesSse2<true, true>(block)
-                                               : dnsarray_internal::classifyRulesSse2<true, false>(block))
-                                   : (comments ? dnsarray_internal::classifyRulesSse2<false, true>(block)
-                                               : dnsarray_internal::classifyRulesSse2<false, false>(block));
+    using dnsarray_internal::classifyRulesSse2;
+    const RuleClasses sse2 = ascii ? (comments ? classifyRulesSse2<true, true, true>(block)
+                                               : classifyRulesSse2<true, false, true>(block))
+                                   : (comments ? classifyRulesSse2<false, true, true>(block)
+                                               : classifyRulesSse2<false, false, true>(block));
     ASSERT_EQ(sse2.semicolons, portable.semicolons);
     ASSERT_EQ(sse2.white, portable.white);
     ASSERT_EQ(sse2.special, portable.special);
     ASSERT_EQ(sse2.newlines, portable.newlines);
+    ASSERT_EQ(sse2.notable, portable.notable);
 #endif
 }
 

@@ -338,7 +338,18 @@ TEST(Rules, WrittenTextHasNoFinding) {
 // Every piece size from one byte gives the values, findings and places of one
 // whole read, and the reader's position counts every byte fed.
 TEST(Rules, PiecesOfEverySizeReadAsTheWhole) {
+    // The table's texts, and all of them one after another under each set of
+    // rules, long enough for the block-at-a-time path of a whole read.
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    std::string all;
     for (const Case& c : kCases) {
+        all += c.text + "\n";
+    }
+    for (const Rules& rules : kAllRules) {
+        cases.push_back({all, rules, {}, {}});
+        cases.push_back({"{\n" + std::string(100, ' ') + all + "};", rules, {}, {}});
+    }
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
         DnsArray whole;
         std::vector<Finding> wholeFindings;
