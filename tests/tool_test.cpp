@@ -949,6 +949,35 @@ TEST(Tool, ALateErrorLeavesAPrefixAndStillFails) {
     EXPECT_EQ(result.status, 2);
 }
 
+// What the reading drops costs no memory: 128 MiB of white space, alone or
+// inside a value's surroundings, reads within 64 MiB of address space.
+TEST(Tool, DroppedBytesAreNotKept) {
+#ifdef DNSARRAY_SANITIZED
+    GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
+#endif
+    const std::size_t size = std::size_t{128} << 20;
+    const std::string spaces(size, ' ');
+    const std::string lineFeeds(size, '\n');
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, spaces, "{ }\n"},
+        {{"--check"}, lineFeeds, ""},
+        {{"--list"}, "{ a" + spaces + "; }", "a\n"},
+        {{"--count", "--comments"}, "{ a; /*" + lineFeeds + "*/ b; }", "2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result result = run(c.args, c.input, false, rlim_t{64} << 20);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
 TEST(Tool, ExhaustedMemoryIsReported) {
 #ifdef DNSARRAY_SANITIZED
     GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
