@@ -982,7 +982,8 @@ std::string readWhole(const std::string& path) {
     return content;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return isSpace(c) || c == '\r'; }  // a CR before a line's LF too
 
 // Replaces text[at, at + length) with `insert`.
 struct Splice {
@@ -1017,28 +1018,52 @@ std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray:
                             const std::vector<bool>& removed, const std::vector<std::string_view>& added,
                             const DnsArray::ReadRules& rules) {
     std::vector<Splice> splices;
+    // Each removed value with its ';' and the blanks after it, in text order.
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (!removed[i]) {
-            continue;
+        if (removed[i]) {
+            const DnsArray::Place& place = places[i];
+            std::size_t stop =
+                place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
+            while (stop < text.size() && isSpace(text[stop])) {
+                ++stop;
+            }
+            cuts.emplace_back(place.begin, stop);
         }
-        const DnsArray::Place& place = places[i];
-        std::size_t start = place.begin;
-        std::size_t stop = place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
-        const std::size_t lineStart = lineStartOf(text, start);
-        std::size_t after = stop;
-        while (after < text.size() && isBlank(text[after])) {
-            ++after;
+    }
+    // A line that the cuts leave blank goes whole, its line end too.
+    for (std::size_t k = 0; k < cuts.size();) {
+        const std::size_t lineStart = lineStartOf(text, cuts[k].first);
+        std::size_t lineEnd = std::min(text.find('\n', cuts[k].second), text.size());
+        std::size_t m = k + 1;
+        for (; m < cuts.size() && cuts[m].first < lineEnd; ++m) {
+            lineEnd = std::min(text.find('\n', cuts[m].second), text.size());
         }
-        const bool aloneOnLine = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
-                                             text.begin() + static_cast<std::ptrdiff_t>(start), isBlank) &&
-                                 (after == text.size() || text[after] == '\n');
-        if (aloneOnLine) {
-            start = lineStart;
-            stop = after == text.size() ? after : after + 1;
+        bool blank = true;
+        std::size_t at = lineStart;
+        for (std::size_t q = k; q <= m; ++q) {
+            const std::size_t to = q < m ? cuts[q].first : lineEnd;
+            blank = blank && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                         text.begin() + static_cast<std::ptrdiff_t>(to), isBlank);
+            at = q < m ? cuts[q].second : at;
+        }
+        if (blank) {
+            splices.push_back({lineStart, std::min(lineEnd + 1, text.size()) - lineStart, ""});
         } else {
-            stop = after;  // the spaces that separated it from the next
+            for (std::size_t q = k; q < m; ++q) {
+                std::size_t start = cuts[q].first;
+                const std::size_t end = cuts[q].second;
+                if (end == text.size() || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0) {
+                    // last on its line: the blanks before it go instead of after
+                    const std::size_t floor = q > k ? cuts[q - 1].second : lineStart;
+                    while (start > floor && isSpace(text[start - 1])) {
+                        --start;
+                    }
+                }
+                splices.push_back({start, cuts[q].second - start, ""});
+            }
         }
-        splices.push_back({start, stop - start, ""});
+        k = m;
     }
     if (added.empty()) {
         return splices;
