@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -666,6 +667,43 @@ TEST(Tool, InPlace) {
          2,
          {"a"}},
     });
+}
+
+// Whatever the layout, a file edited in place reads as the command's output of
+// the same edits; and what the edits leave untouched, they leave byte for byte.
+TEST(Tool, InPlaceReadsAsTheFilter) {
+    std::mt19937 random(18);
+    const char* const gaps[] = {" ",         "  ",         "\n",         "\n    ", "\t",
+                                " # note\n", " // x; }\n", " /* y; */ ", "\r\n  "};
+    const auto gap = [&] { return std::string(gaps[random() % (sizeof gaps / sizeof *gaps)]); };
+    for (int round = 0; round < 60; ++round) {
+        std::string text = random() % 2 != 0 ? "# list\n" : "";
+        text += "{" + gap();
+        const int count = static_cast<int>(random() % 6);
+        for (int i = 0; i < count; ++i) {
+            text += std::string(1, static_cast<char>('a' + random() % 3)) + ";" + gap();
+        }
+        text += random() % 2 != 0 ? "};\n" : "}";
+        std::vector<std::string> edits;
+        for (int i = static_cast<int>(random() % 4); i > 0; --i) {
+            edits.push_back(random() % 2 != 0 ? "-a" : "-r");
+            edits.push_back(std::string(1, static_cast<char>('a' + random() % 4)));
+        }
+        SCOPED_TRACE(::testing::PrintToString(text) + " " + ::testing::PrintToString(edits));
+        const Directory dir({text});
+        std::vector<std::string> args{"--comments", "-f", dir.file(0)};
+        args.insert(args.end(), edits.begin(), edits.end());
+        const Result filtered = run(args, "");
+        args.insert(args.begin(), "-i");
+        const Result edited = run(args, "");
+        ASSERT_EQ(edited.status, 0) << edited.err;
+        EXPECT_EQ(run({"--comments", "-f", dir.file(0)}, "").out, filtered.out);
+        const std::string after = slurp(dir.file(0));
+        // The comments and the text before the list stay as they were.
+        for (const char* kept : {"# list\n", "# note\n", "// x; }\n", "/* y; */"}) {
+            EXPECT_EQ(after.find(kept) != std::string::npos, text.find(kept) != std::string::npos) << kept;
+        }
+    }
 }
 
 // In-place editing follows a symbolic link and keeps it, keeps the mode and,
