@@ -738,6 +738,30 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
     EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ b; }\n");
 }
 
+// An output or in-place file that is not a regular one, a pipe here, is
+// written to or refused, never replaced by a regular file.
+TEST(Tool, APipeIsNeverReplaced) {
+    const Directory dir({});
+    const std::string pipePath = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Result written = run({"-o", pipePath, "a"}, "");
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(written.status, 0);
+    char buffer[64];
+    const ssize_t got = read(reader, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "{ a; }\n");
+    close(reader);
+    const Result edited = run({"-i", "-f", pipePath, "-a", "x"}, "");
+    EXPECT_EQ(edited.err, "dnsarray: " + pipePath + ": not a regular file, so it cannot be replaced\n");
+    EXPECT_EQ(edited.status, 2);
+    struct stat st;
+    ASSERT_EQ(lstat(pipePath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
+}
+
 // A write that fails once the temporary file is there (a file-size limit
 // stands for a full disk) leaves the original as it was, and no other file.
 TEST(Tool, InPlaceFailureLeavesTheOriginal) {

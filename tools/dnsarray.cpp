@@ -943,10 +943,23 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
 int filter(const Options& options) {
     const Plan plan(options);
     std::unique_ptr<AtomicFile> file;
+    int fd = 1;
+    std::string name = "standard output";
     if (options.outputFile != nullptr) {
-        file.reset(new AtomicFile(options.outputFile));
+        name = options.outputFile;
+        struct stat st;
+        if (stat(options.outputFile, &st) == 0 && !S_ISREG(st.st_mode)) {
+            // A device or a pipe is written to, never replaced.
+            fd = open(options.outputFile, O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                fail(name + ": " + std::strerror(errno));
+            }
+        } else {
+            file.reset(new AtomicFile(options.outputFile));
+            fd = file->fd();
+        }
     }
-    Writer writer(options, plan, file ? file->fd() : 1, file ? file->name() : "standard output");
+    Writer writer(options, plan, fd, name);
     writer.begin();
     bool more = true;
     for (const Source& source : sourcesOf(options)) {
@@ -1154,6 +1167,10 @@ int editInPlace(const Options& options) {
     std::vector<std::pair<std::string, std::string>> results;  // file, new content
     for (const std::string& path : options.files) {
         Seen seen(options.ignoreCase);  // each file is a list of its own
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fail(path + ": not a regular file, so it cannot be replaced");
+        }
         const std::string text = readWhole(path);
         DnsArray values;
         std::vector<DnsArray::Finding> findings;
