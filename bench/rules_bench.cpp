@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "counting_alloc.h"
+
 namespace {
 
 std::string value(unsigned i) {
@@ -49,12 +51,17 @@ const std::string& text(const std::string& shape, std::size_t size) {
     return in;
 }
 
+// Rates, and allocations per read: a read under rules should make those of
+// the values alone, as the text form's reader does.
 template <typename Op>
 void measure(benchmark::State& state, const std::string& in, Op op) {
+    const std::size_t allocationsBefore = counting_alloc::allocations();
     for (auto _ : state) {
         op();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    state.counters["allocs"] = static_cast<double>(counting_alloc::allocations() - allocationsBefore) /
+                               static_cast<double>(state.iterations());
 }
 
 using Body = void (*)(benchmark::State&, const std::string&);

@@ -102,7 +102,7 @@ inline RuleClasses classifyRulesPortable(const char* block, bool ascii, bool com
 
 #if defined(__SSE2__)
 // Sixteen bytes of a block, at bit `shift` of the masks.
-template <bool ascii, bool comments, bool checked>
+template <bool ascii, bool comments, bool checked, bool lines>
 __attribute__((always_inline)) inline void classifyRules16(const char* from, unsigned shift,
                                                            RuleClasses& classes) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -123,7 +123,9 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
     classes.semicolons |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
     classes.white |= bits(white);
     classes.special |= bits(special);
-    classes.newlines |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    if (lines) {
+        classes.newlines |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    }
     if (checked) {
         __m128i notable = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\''))),
@@ -138,25 +140,25 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
     }
 }
 
-// `notable` is left empty unless `checked`.
-template <bool ascii, bool comments, bool checked>
+// `notable` is left empty unless `checked`, `newlines` unless `lines`.
+template <bool ascii, bool comments, bool checked, bool lines>
 __attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* block) {
     RuleClasses classes{0, 0, 0, 0, 0};
-    classifyRules16<ascii, comments, checked>(block, 0, classes);
-    classifyRules16<ascii, comments, checked>(block + 16, 16, classes);
-    classifyRules16<ascii, comments, checked>(block + 32, 32, classes);
-    classifyRules16<ascii, comments, checked>(block + 48, 48, classes);
+    classifyRules16<ascii, comments, checked, lines>(block, 0, classes);
+    classifyRules16<ascii, comments, checked, lines>(block + 16, 16, classes);
+    classifyRules16<ascii, comments, checked, lines>(block + 32, 32, classes);
+    classifyRules16<ascii, comments, checked, lines>(block + 48, 48, classes);
     return classes;
 }
 #endif
 
 #if defined(__SSE2__) && !defined(DNSARRAY_PORTABLE_READER)
-template <bool ascii, bool comments, bool checked>
+template <bool ascii, bool comments, bool checked, bool lines>
 __attribute__((always_inline)) inline RuleClasses classifyRules(const char* block) {
-    return classifyRulesSse2<ascii, comments, checked>(block);
+    return classifyRulesSse2<ascii, comments, checked, lines>(block);
 }
 #else
-template <bool ascii, bool comments, bool checked>
+template <bool ascii, bool comments, bool checked, bool lines>
 inline RuleClasses classifyRules(const char* block) {
     return classifyRulesPortable(block, ascii, comments);
 }

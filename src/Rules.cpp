@@ -99,10 +99,11 @@ bool isPlainRules(const ReadRules& rules) {
 
 }  // namespace
 
-RulesReader::RulesReader(const ReadRules& rules) noexcept
+RulesReader::RulesReader(const ReadRules& rules, bool positions) noexcept
     : rules_(rules),
       classes_(
-          kTables[(rules.whiteSpace == DnsArray::WhiteSpace::ascii ? 2 : 0) + (rules.comments ? 1 : 0)].of) {
+          kTables[(rules.whiteSpace == DnsArray::WhiteSpace::ascii ? 2 : 0) + (rules.comments ? 1 : 0)].of),
+      positions_(positions) {
     reset();
 }
 
@@ -147,7 +148,10 @@ bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::
         if (stopped_) {
             return false;
         }
-        if (!(findings == nullptr && places == nullptr ? fast<false>(p, end) : fast<true>(p, end))) {
+        const bool going = findings != nullptr || places != nullptr ? fast<kChecked>(p, end)
+                           : positions_                             ? fast<kPositions>(p, end)
+                                                                    : fast<kBare>(p, end);
+        if (!going) {
             return false;
         }
     } catch (...) {
@@ -357,16 +361,16 @@ const char* RulesReader::skipComment(const char* p, const char* end) {
 // first special byte (a brace, or a comment's '#' or '/'), which goes to the
 // byte engine, as does a block near a limit. What a block ends with open is
 // carried exactly as the byte engine carries it.
-template <bool checked>
+template <RulesReader::Mode mode>
 bool RulesReader::fast(const char* p, const char* const end) {
     const bool ascii = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
     if (rules_.comments) {
-        return ascii ? fastUnder<true, true, checked>(p, end) : fastUnder<false, true, checked>(p, end);
+        return ascii ? fastUnder<true, true, mode>(p, end) : fastUnder<false, true, mode>(p, end);
     }
-    return ascii ? fastUnder<true, false, checked>(p, end) : fastUnder<false, false, checked>(p, end);
+    return ascii ? fastUnder<true, false, mode>(p, end) : fastUnder<false, false, mode>(p, end);
 }
 
-template <bool ascii, bool comments, bool checked>
+template <bool ascii, bool comments, RulesReader::Mode mode>
 bool RulesReader::fastUnder(const char* p, const char* const end) {
     while (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
         if (lex_ == Lex::slash) {
@@ -381,7 +385,7 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             p = skipComment(p, end);
             continue;
         }
-        const RuleClasses classes = classifyRules<ascii, comments, checked>(p);
+        const RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
         const std::uint64_t stops = classes.special | classes.notable;
         const std::size_t plain = stops == 0 ? kBlock : lowest(stops);
         // Within a block no limit can be passed when there is room for every
@@ -397,7 +401,7 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         if (plain != 0) {
-            const std::size_t done = fastBlock<checked>(p, plain, classes);
+            const std::size_t done = fastBlock<mode>(p, plain, classes);
             if (done < plain) {  // a finding may stand there: the byte engine reads the rest of the block
                 p += done;
                 materialize();
@@ -435,9 +439,11 @@ void RulesReader::materialize() {
 // the first value that may hold a finding (words joined, an empty value, a
 // value outside the braces, a comment-like start) and gives how far it read,
 // so that the byte engine reads the rest: a clean block gives `count`.
-template <bool checked>
+template <RulesReader::Mode mode>
 __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const char* p, std::size_t count,
                                                                          const RuleClasses& classes) {
+    constexpr bool checked = mode == kChecked;
+    constexpr bool positions = mode != kBare;
     const std::uint64_t within = lowBits(count);
     const std::uint64_t semicolons = classes.semicolons & within;
     const std::uint64_t white = classes.white & within;
@@ -526,7 +532,7 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
     const std::uint64_t newlines = classes.newlines & lowBits(done);
     const std::size_t lineBefore = line_;
     const std::size_t lineStartBefore = lineStart_;
-    if (newlines != 0) {
+    if (positions && newlines != 0) {
         line_ += dnsarray_internal::count(newlines);
         lineStart_ = blockAt + highest(newlines) + 1;
     }
@@ -565,7 +571,9 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
             missing_ = false;
             flags_ = 0;
             first_ = 0;
-            valueAt_ = at(first);
+            if (positions) {
+                valueAt_ = at(first);
+            }
             if (oneRun(tail)) {
                 pending_ = p + first;
                 pendingLength_ = 0;
@@ -579,16 +587,20 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
             appendBits(p, tail);
             kept_ = value_.size();
         }
-        const std::size_t last = highest(tail);
-        after_ = at(last + 1);
-        const std::uint64_t whiteAfter = white & ~lowBits(last + 1);
-        gap_ = whiteAfter != 0;
-        if (gap_) {
-            gapWhite_ = true;
-            gapBrace_ = false;
-            gapAt_ = at(lowest(whiteAfter));
+        if (positions) {
+            const std::size_t last = highest(tail);
+            after_ = at(last + 1);
+            const std::uint64_t whiteAfter = white & ~lowBits(last + 1);
+            gap_ = whiteAfter != 0;
+            if (gap_) {
+                gapWhite_ = true;
+                gapBrace_ = false;
+                gapAt_ = at(lowest(whiteAfter));
+            }
+        } else {
+            gap_ = false;  // not kept up; the run's contiguity is checked by address
         }
-    } else if (open_ && (white & above) != 0) {
+    } else if (positions && open_ && (white & above) != 0) {
         if (!gap_) {
             gap_ = true;
             gapBrace_ = false;
@@ -799,7 +811,7 @@ bool readRules(Elements& elements, const char* text, std::size_t length, const R
         readInto(elements, text, length);
         return true;
     }
-    RulesReader reader(rules);
+    RulesReader reader(rules, false);  // values alone
     const bool fed = reader.feed(elements, text, length, nullptr, nullptr);
     return reader.finish(elements, nullptr, nullptr) && fed;
 }

@@ -62,7 +62,9 @@ bool readStrict(Elements& elements, const char* text, std::size_t length, const 
 // with the bytes that need the lexer handed to the byte engine.
 class RulesReader {
 public:
-    explicit RulesReader(const ReadRules& rules) noexcept;
+    // Without `positions`, lines, columns and what only findings need are
+    // not kept up in the block path: for a whole read that gives values alone.
+    explicit RulesReader(const ReadRules& rules, bool positions = true) noexcept;
 
     // As DnsArray::Reader::feed and finish. On std::bad_alloc the reader starts
     // afresh; the values appended before it stay.
@@ -87,11 +89,14 @@ private:
     bool replayByteOrderMark();
     bool run(const char* p, const char* end);
     const char* skipComment(const char* p, const char* end);
-    template <bool checked>
+    // What the block path keeps up: values alone, positions too, or findings
+    // and places as well.
+    enum Mode { kBare, kPositions, kChecked };
+    template <Mode mode>
     bool fast(const char* p, const char* end);
-    template <bool ascii, bool comments, bool checked>
+    template <bool ascii, bool comments, Mode mode>
     bool fastUnder(const char* p, const char* end);
-    template <bool checked>
+    template <Mode mode>
     std::size_t fastBlock(const char* p, std::size_t count, const RuleClasses& classes);
     void appendBits(const char* block, std::uint64_t bits);
     void materialize();
@@ -119,6 +124,7 @@ private:
 
     ReadRules rules_;
     const unsigned char* classes_;
+    bool positions_;
 
     // Valid during one call.
     Elements* into_ = nullptr;

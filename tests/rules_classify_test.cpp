@@ -31,10 +31,10 @@ void expectRightMasks(const char* block, bool ascii, bool comments) {
     }
 #if defined(__SSE2__)
     using dnsarray_internal::classifyRulesSse2;
-    const RuleClasses sse2 = ascii ? (comments ? classifyRulesSse2<true, true, true>(block)
-                                               : classifyRulesSse2<true, false, true>(block))
-                                   : (comments ? classifyRulesSse2<false, true, true>(block)
-                                               : classifyRulesSse2<false, false, true>(block));
+    const RuleClasses sse2 = ascii ? (comments ? classifyRulesSse2<true, true, true, true>(block)
+                                               : classifyRulesSse2<true, false, true, true>(block))
+                                   : (comments ? classifyRulesSse2<false, true, true, true>(block)
+                                               : classifyRulesSse2<false, false, true, true>(block));
     ASSERT_EQ(sse2.semicolons, portable.semicolons);
     ASSERT_EQ(sse2.white, portable.white);
     ASSERT_EQ(sse2.special, portable.special);
