@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -407,14 +406,15 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // Equality and hashing by bytes, or by bytes with ASCII letters folded.
 struct Compare {
     bool ignoreCase;
-    std::size_t operator()(std::string_view s) const {
+    // noexcept, so that the sets keep no hash beside each value
+    std::size_t operator()(std::string_view s) const noexcept {
         std::size_t h = 1469598103934665603ULL;
         for (const char c : s) {
             h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
         }
         return h;
     }
-    bool operator()(std::string_view a, std::string_view b) const {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
         if (!ignoreCase) {
             return a == b;
         }
@@ -446,7 +446,8 @@ struct Plan {
     std::vector<std::string_view> appended;  // likewise
 };
 
-// The values seen so far, for --unique: a copy of each distinct one.
+// The values seen so far, for --unique: a copy of each distinct one, packed
+// into large blocks, so that one costs its bytes and a set node.
 class Seen {
 public:
     explicit Seen(bool ignoreCase) : set_(0, Compare{ignoreCase}, Compare{ignoreCase}) {}
@@ -455,13 +456,34 @@ public:
         if (set_.count(value) != 0) {
             return false;
         }
-        kept_.emplace_back(value);
-        set_.insert(kept_.back());
+        set_.insert(keep(value));
         return true;
     }
 
 private:
-    std::deque<std::string> kept_;  // a deque never moves its strings
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+    std::string_view keep(std::string_view value) {
+        if (value.size() > kBlock / 8) {  // a long one gets a block of its own
+            std::unique_ptr<char[]> copy(new char[value.size()]);
+            std::memcpy(copy.get(), value.data(), value.size());
+            long_.push_back(std::move(copy));
+            return {long_.back().get(), value.size()};
+        }
+        if (blocks_.empty() || used_ + value.size() > kBlock) {
+            std::unique_ptr<char[]> block(new char[kBlock]);
+            blocks_.push_back(std::move(block));
+            used_ = 0;
+        }
+        char* const at = blocks_.back().get() + used_;
+        std::memcpy(at, value.data(), value.size());
+        used_ += value.size();
+        return {at, value.size()};
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;  // the last one is being filled
+    std::size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> long_;
     ValueSet set_;
 };
 
