@@ -344,12 +344,13 @@ public:
     // Where each kind stands: joinedWords and braceInValue at the first byte
     // dropped between the two value bytes; nestedBrace and unbalancedBrace at
     // the brace, but a '{' never closed at the end of the text; outsideBraces at
-    // a value's first byte outside; emptyValue at the ';'; missingSemicolon just
-    // past the value's last kept byte, where the ';' belongs (found at the '}'
-    // that closes the list, or at the end); whiteSpaceInValue, quote and nulByte
-    // at the first such byte of a value, once per value; commentLike at the
-    // value's first byte; byteOrderMark at offset 0; openComment at its "/*";
-    // tooManyValues and valueTooLong at the first byte past the limit.
+    // a value's first byte outside; emptyValue at the ';'; missingSemicolon, for
+    // a value that the '}' closing the list or the end of the text cuts off
+    // without its ';', just past its last kept byte, where the ';' belongs;
+    // whiteSpaceInValue, quote and nulByte at the first such byte of a value,
+    // once per value; commentLike at the value's first byte; byteOrderMark at
+    // offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
+    // first byte past the limit.
     //
     // A single ';' right after a '}' (white space and comments between aside),
     // the "};" that ends a statement or a nested block in configuration files,
