@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -610,6 +611,22 @@ TEST(Tool, InPlace) {
          {"{\r\n  a;\r\n}\r\n"},
          {"{\r\n  a;\r\n  b;\r\n}\r\n"}},
         {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{\n}\n"}},
+        {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"},
+         "",
+         "",
+         "",
+         0,
+         {"{\n  a; b;\n  c;\n}\n"},
+         {"{\n  c;\n}\n"}},
+        {{"-i", "-f", "FILE1", "-r", "b"}, "", "", "", 0, {"{\n  a; b;\n  c; }"}, {"{\n  a;\n  c; }"}},
+        {{"-i", "-f", "FILE1", "-r", "c"}, "", "", "", 0, {"{ a;\n  c; }"}, {"{ a;\n  }"}},
+        {{"-i", "-f", "FILE1", "-r", "b", "-r", "c"},
+         "",
+         "",
+         "",
+         0,
+         {"{\r\n  a; b;\r\n  c;\r\n}\r\n"},
+         {"{\r\n  a;\r\n}\r\n"}},
         {{"-i", "-f", "FILE1", "--unique", "-I"}, "", "", "", 0, {"{ a; B; A; b; c; }"}, {"{ a; B; c; }"}},
         {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
         // Each file on its own; nothing is written when one is refused.
@@ -652,6 +669,43 @@ TEST(Tool, InPlace) {
     });
 }
 
+// Whatever the layout, a file edited in place reads as the command's output of
+// the same edits; and what the edits leave untouched, they leave byte for byte.
+TEST(Tool, InPlaceReadsAsTheFilter) {
+    std::mt19937 random(18);
+    const char* const gaps[] = {" ",         "  ",         "\n",         "\n    ", "\t",
+                                " # note\n", " // x; }\n", " /* y; */ ", "\r\n  "};
+    const auto gap = [&] { return std::string(gaps[random() % (sizeof gaps / sizeof *gaps)]); };
+    for (int round = 0; round < 60; ++round) {
+        std::string text = random() % 2 != 0 ? "# list\n" : "";
+        text += "{" + gap();
+        const int count = static_cast<int>(random() % 6);
+        for (int i = 0; i < count; ++i) {
+            text += std::string(1, static_cast<char>('a' + random() % 3)) + ";" + gap();
+        }
+        text += random() % 2 != 0 ? "};\n" : "}";
+        std::vector<std::string> edits;
+        for (int i = static_cast<int>(random() % 4); i > 0; --i) {
+            edits.push_back(random() % 2 != 0 ? "-a" : "-r");
+            edits.push_back(std::string(1, static_cast<char>('a' + random() % 4)));
+        }
+        SCOPED_TRACE(::testing::PrintToString(text) + " " + ::testing::PrintToString(edits));
+        const Directory dir({text});
+        std::vector<std::string> args{"--comments", "-f", dir.file(0)};
+        args.insert(args.end(), edits.begin(), edits.end());
+        const Result filtered = run(args, "");
+        args.insert(args.begin(), "-i");
+        const Result edited = run(args, "");
+        ASSERT_EQ(edited.status, 0) << edited.err;
+        EXPECT_EQ(run({"--comments", "-f", dir.file(0)}, "").out, filtered.out);
+        const std::string after = slurp(dir.file(0));
+        // The comments and the text before the list stay as they were.
+        for (const char* kept : {"# list\n", "# note\n", "// x; }\n", "/* y; */"}) {
+            EXPECT_EQ(after.find(kept) != std::string::npos, text.find(kept) != std::string::npos) << kept;
+        }
+    }
+}
+
 // In-place editing follows a symbolic link and keeps it, keeps the mode and,
 // with a suffix, the original beside the file.
 TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
@@ -684,6 +738,30 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
     EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ b; }\n");
 }
 
+// An output or in-place file that is not a regular one, a pipe here, is
+// written to or refused, never replaced by a regular file.
+TEST(Tool, APipeIsNeverReplaced) {
+    const Directory dir({});
+    const std::string pipePath = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Result written = run({"-o", pipePath, "a"}, "");
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(written.status, 0);
+    char buffer[64];
+    const ssize_t got = read(reader, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "{ a; }\n");
+    close(reader);
+    const Result edited = run({"-i", "-f", pipePath, "-a", "x"}, "");
+    EXPECT_EQ(edited.err, "dnsarray: " + pipePath + ": not a regular file, so it cannot be replaced\n");
+    EXPECT_EQ(edited.status, 2);
+    struct stat st;
+    ASSERT_EQ(lstat(pipePath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
+}
+
 // A write that fails once the temporary file is there (a file-size limit
 // stands for a full disk) leaves the original as it was, and no other file.
 TEST(Tool, InPlaceFailureLeavesTheOriginal) {
@@ -714,6 +792,11 @@ TEST(Tool, ValuesLongerThanTheOutputBlock) {
         {{"--from-list", "-z", "--list", "-z"}, "a\0"s + big + "\0b"s, "a\0"s + big + "\0b\0"s, "", 0},
         {{"--json"}, text, "[\"a\",\"" + big + "\",\"b\"]\n", "", 0},
         {{"--count", "--unique", "-a", arg}, argText, "3\n", "", 0},
+        {{"--unique", "-l"},
+         "{ " + big + "; a; " + big + "; " + arg + "; a; " + arg + "; }",
+         big + "\na\n" + arg + "\n",
+         "",
+         0},
         {{"--contains", arg}, argText, "", "", 0},
         {{"-r", arg, "-i", "-f", "FILE1"}, "", "", "", 0, {argText}, {"{ a; b; }"}},
         {{},
@@ -947,6 +1030,35 @@ TEST(Tool, ALateErrorLeavesAPrefixAndStillFails) {
     EXPECT_EQ(result.err, "dnsarray: -:1:" + std::to_string(input.size() + 4) +
                               ": value 'a\\0b' cannot be written: it holds a NUL byte\n");
     EXPECT_EQ(result.status, 2);
+}
+
+// What the reading drops costs no memory: 128 MiB of white space, alone or
+// inside a value's surroundings, reads within 64 MiB of address space.
+TEST(Tool, DroppedBytesAreNotKept) {
+#ifdef DNSARRAY_SANITIZED
+    GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
+#endif
+    const std::size_t size = std::size_t{128} << 20;
+    const std::string spaces(size, ' ');
+    const std::string lineFeeds(size, '\n');
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, spaces, "{ }\n"},
+        {{"--check"}, lineFeeds, ""},
+        {{"--list"}, "{ a" + spaces + "; }", "a\n"},
+        {{"--count", "--comments"}, "{ a; /*" + lineFeeds + "*/ b; }", "2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result result = run(c.args, c.input, false, rlim_t{64} << 20);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 TEST(Tool, ExhaustedMemoryIsReported) {

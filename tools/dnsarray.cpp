@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -407,14 +406,15 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // Equality and hashing by bytes, or by bytes with ASCII letters folded.
 struct Compare {
     bool ignoreCase;
-    std::size_t operator()(std::string_view s) const {
+    // noexcept, so that the sets keep no hash beside each value
+    std::size_t operator()(std::string_view s) const noexcept {
         std::size_t h = 1469598103934665603ULL;
         for (const char c : s) {
             h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
         }
         return h;
     }
-    bool operator()(std::string_view a, std::string_view b) const {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
         if (!ignoreCase) {
             return a == b;
         }
@@ -446,7 +446,8 @@ struct Plan {
     std::vector<std::string_view> appended;  // likewise
 };
 
-// The values seen so far, for --unique: a copy of each distinct one.
+// The values seen so far, for --unique: a copy of each distinct one, packed
+// into large blocks, so that one costs its bytes and a set node.
 class Seen {
 public:
     explicit Seen(bool ignoreCase) : set_(0, Compare{ignoreCase}, Compare{ignoreCase}) {}
@@ -455,13 +456,34 @@ public:
         if (set_.count(value) != 0) {
             return false;
         }
-        kept_.emplace_back(value);
-        set_.insert(kept_.back());
+        set_.insert(keep(value));
         return true;
     }
 
 private:
-    std::deque<std::string> kept_;  // a deque never moves its strings
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+    std::string_view keep(std::string_view value) {
+        if (value.size() > kBlock / 8) {  // a long one gets a block of its own
+            std::unique_ptr<char[]> copy(new char[value.size()]);
+            std::memcpy(copy.get(), value.data(), value.size());
+            long_.push_back(std::move(copy));
+            return {long_.back().get(), value.size()};
+        }
+        if (blocks_.empty() || used_ + value.size() > kBlock) {
+            std::unique_ptr<char[]> block(new char[kBlock]);
+            blocks_.push_back(std::move(block));
+            used_ = 0;
+        }
+        char* const at = blocks_.back().get() + used_;
+        std::memcpy(at, value.data(), value.size());
+        used_ += value.size();
+        return {at, value.size()};
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;  // the last one is being filled
+    std::size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> long_;
     ValueSet set_;
 };
 
@@ -943,10 +965,23 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
 int filter(const Options& options) {
     const Plan plan(options);
     std::unique_ptr<AtomicFile> file;
+    int fd = 1;
+    std::string name = "standard output";
     if (options.outputFile != nullptr) {
-        file.reset(new AtomicFile(options.outputFile));
+        name = options.outputFile;
+        struct stat st;
+        if (stat(options.outputFile, &st) == 0 && !S_ISREG(st.st_mode)) {
+            // A device or a pipe is written to, never replaced.
+            fd = open(options.outputFile, O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                fail(name + ": " + std::strerror(errno));
+            }
+        } else {
+            file.reset(new AtomicFile(options.outputFile));
+            fd = file->fd();
+        }
     }
-    Writer writer(options, plan, file ? file->fd() : 1, file ? file->name() : "standard output");
+    Writer writer(options, plan, fd, name);
     writer.begin();
     bool more = true;
     for (const Source& source : sourcesOf(options)) {
@@ -982,7 +1017,8 @@ std::string readWhole(const std::string& path) {
     return content;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return isSpace(c) || c == '\r'; }  // a CR before a line's LF too
 
 // Replaces text[at, at + length) with `insert`.
 struct Splice {
@@ -1017,28 +1053,52 @@ std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray:
                             const std::vector<bool>& removed, const std::vector<std::string_view>& added,
                             const DnsArray::ReadRules& rules) {
     std::vector<Splice> splices;
+    // Each removed value with its ';' and the blanks after it, in text order.
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (!removed[i]) {
-            continue;
+        if (removed[i]) {
+            const DnsArray::Place& place = places[i];
+            std::size_t stop =
+                place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
+            while (stop < text.size() && isSpace(text[stop])) {
+                ++stop;
+            }
+            cuts.emplace_back(place.begin, stop);
         }
-        const DnsArray::Place& place = places[i];
-        std::size_t start = place.begin;
-        std::size_t stop = place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
-        const std::size_t lineStart = lineStartOf(text, start);
-        std::size_t after = stop;
-        while (after < text.size() && isBlank(text[after])) {
-            ++after;
+    }
+    // A line that the cuts leave blank goes whole, its line end too.
+    for (std::size_t k = 0; k < cuts.size();) {
+        const std::size_t lineStart = lineStartOf(text, cuts[k].first);
+        std::size_t lineEnd = std::min(text.find('\n', cuts[k].second), text.size());
+        std::size_t m = k + 1;
+        for (; m < cuts.size() && cuts[m].first < lineEnd; ++m) {
+            lineEnd = std::min(text.find('\n', cuts[m].second), text.size());
         }
-        const bool aloneOnLine = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
-                                             text.begin() + static_cast<std::ptrdiff_t>(start), isBlank) &&
-                                 (after == text.size() || text[after] == '\n');
-        if (aloneOnLine) {
-            start = lineStart;
-            stop = after == text.size() ? after : after + 1;
+        bool blank = true;
+        std::size_t at = lineStart;
+        for (std::size_t q = k; q <= m; ++q) {
+            const std::size_t to = q < m ? cuts[q].first : lineEnd;
+            blank = blank && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                         text.begin() + static_cast<std::ptrdiff_t>(to), isBlank);
+            at = q < m ? cuts[q].second : at;
+        }
+        if (blank) {
+            splices.push_back({lineStart, std::min(lineEnd + 1, text.size()) - lineStart, ""});
         } else {
-            stop = after;  // the spaces that separated it from the next
+            for (std::size_t q = k; q < m; ++q) {
+                std::size_t start = cuts[q].first;
+                const std::size_t end = cuts[q].second;
+                if (end == text.size() || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0) {
+                    // last on its line: the blanks before it go instead of after
+                    const std::size_t floor = q > k ? cuts[q - 1].second : lineStart;
+                    while (start > floor && isSpace(text[start - 1])) {
+                        --start;
+                    }
+                }
+                splices.push_back({start, cuts[q].second - start, ""});
+            }
         }
-        splices.push_back({start, stop - start, ""});
+        k = m;
     }
     if (added.empty()) {
         return splices;
@@ -1129,6 +1189,10 @@ int editInPlace(const Options& options) {
     std::vector<std::pair<std::string, std::string>> results;  // file, new content
     for (const std::string& path : options.files) {
         Seen seen(options.ignoreCase);  // each file is a list of its own
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fail(path + ": not a regular file, so it cannot be replaced");
+        }
         const std::string text = readWhole(path);
         DnsArray values;
         std::vector<DnsArray::Finding> findings;
