@@ -1103,18 +1103,29 @@ std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray:
     if (added.empty()) {
         return splices;
     }
-    // The last value, or none, and where the added ones go.
-    const DnsArray::Place* last = places.empty() ? nullptr : &places.back();
+    // The last value kept, or none, and where the added ones go: never inside
+    // a removed one.
+    const DnsArray::Place* last = nullptr;
+    for (std::size_t i = places.size(); i-- > 0;) {
+        if (!removed[i]) {
+            last = &places[i];
+            break;
+        }
+    }
     const std::size_t anchor = last == nullptr                                 ? 0
                                : last->semicolon != DnsArray::Finding::noValue ? last->semicolon + 1
                                                                                : last->end;
     if (last != nullptr && last->semicolon == DnsArray::Finding::noValue) {
         splices.push_back({last->end, 0, ";"});
     }
-    std::size_t open = anchor;
-    if (last == nullptr) {  // the values go after the opening brace
+    // The closing brace is sought past every value read, removed ones too.
+    std::size_t open;
+    if (places.empty()) {  // the values go after the opening brace
         const std::size_t brace = text.find('{');
         open = brace == std::string::npos ? 0 : brace + 1;
+    } else {
+        const DnsArray::Place& final = places.back();
+        open = final.semicolon != DnsArray::Finding::noValue ? final.semicolon + 1 : final.end;
     }
     const std::size_t brace = closingBrace(text, open, rules);
     std::string insert;
@@ -1132,7 +1143,7 @@ std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray:
             }
             splices.push_back({anchor, 0, insert});
         }
-    } else if (text.find('\n', open) < brace) {  // a list over several lines
+    } else if (text.find('\n', places.empty() ? open : places.front().begin) < brace) {  // over several lines
         const std::size_t braceLine = lineStartOf(text, brace);
         std::string indent;
         if (last != nullptr) {
@@ -1147,10 +1158,26 @@ std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray:
             indent += "    ";
         }
         const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
-        for (const std::string_view value : added) {
-            insert += indent + std::string(value) + (crlf ? ";\r\n" : ";\n");
+        // Before the brace's line when nothing kept stands before the brace on
+        // it, else on lines of their own after the last value.
+        bool braceAlone = true;
+        for (std::size_t k = braceLine; k < brace && braceAlone; ++k) {
+            braceAlone =
+                isBlank(text[k]) || std::any_of(splices.begin(), splices.end(), [k](const Splice& cut) {
+                    return cut.at <= k && k < cut.at + cut.length;
+                });
         }
-        splices.push_back({braceLine, 0, insert});
+        if (braceAlone || last == nullptr) {
+            for (const std::string_view value : added) {
+                insert += indent + std::string(value) + (crlf ? ";\r\n" : ";\n");
+            }
+            splices.push_back({braceLine, 0, insert});
+        } else {
+            for (const std::string_view value : added) {
+                insert += (crlf ? "\r\n" : "\n") + indent + std::string(value) + ";";
+            }
+            splices.push_back({anchor, 0, insert});
+        }
     } else if (last != nullptr) {  // one line: after the last value
         for (const std::string_view value : added) {
             insert += " " + std::string(value) + ";";
@@ -1173,9 +1200,11 @@ std::string applied(const std::string& text, std::vector<Splice> splices) {
     result.reserve(text.size() + 64);
     std::size_t from = 0;
     for (const Splice& splice : splices) {
-        result.append(text, from, splice.at - from);
+        // An insertion that falls inside a removed stretch goes at its end.
+        const std::size_t at = std::max(splice.at, from);
+        result.append(text, from, at - from);
         result += splice.insert;
-        from = splice.at + splice.length;
+        from = at + splice.length;
     }
     result.append(text, from, std::string::npos);
     return result;
