@@ -169,7 +169,7 @@ public:
     //
     // Example:
     //   std::vector<std::string> v = {"a", "b"};
-    //   std::copy(v.begin(), v.end(), std::back_inserter(a));  // appends "a", "b"
+    //   std::copy(v.begin(), v.end(), std::back_inserter(a));  // elements: "a", "b"
     //
     // Throws std::bad_alloc; the array is then unchanged.
     void push_back(const std::string& value);
@@ -178,7 +178,7 @@ public:
     // Appends the element std::string(args...) and gives a reference to it.
     //
     // Example:
-    //   a.emplace_back(3, 'x');  // appends "xxx"
+    //   a.emplace_back(3, 'x');  // elements: "xxx"
     //
     // Throws std::bad_alloc (and whatever that constructor throws); the array
     // is then unchanged.

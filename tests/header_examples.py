@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 # Empty this set once each of these is defined in the library.
-NOT_YET_BUILT = {"read", "readChecked", "readStrict", "Reader", "dnsarray_cursor_next"}
+NOT_YET_BUILT = set()
 
 HEADERS = [("DnsArray.h", "cpp"), ("dnsarray/c.h", "c")]
 
@@ -243,6 +243,7 @@ PRELUDE = {
     "cpp": r"""
 #include <DnsArray.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -344,7 +345,7 @@ def main():
             with open(source, "w") as out:
                 out.write(PRELUDE[language] + "".join(functions) + main_function)
             program = os.path.join(work, f"examples_{language}")
-            compiler = [cxx, "-std=c++11"] if language == "cpp" else [cc, "-std=c99"]
+            compiler = [cxx, "-std=c++17"] if language == "cpp" else [cc, "-std=c99"]
             link = [library, "-Wl,-rpath," + os.path.dirname(os.path.abspath(library))]
             if library.endswith(".a") and language == "c":
                 link += ["-lstdc++", "-lm"]

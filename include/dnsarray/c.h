@@ -257,7 +257,8 @@ DNSARRAY_C_API int dnsarray_read_rules(dnsarray *a, const char *text, size_t len
  * Example:
  *   dnsarray_finding *f; size_t n;
  *   dnsarray_read_checked(a, "{ 192.0.2.1 192.0.2.2; }", DNSARRAY_NUL_TERMINATED, NULL, &f, &n);
- *   // n 1: f[0].kind DNSARRAY_FINDING_JOINED_WORDS, line 1, column 12, value 0
+ *   // n == 1; f[0].kind == DNSARRAY_FINDING_JOINED_WORDS; f[0].line == 1;
+ *   // f[0].column == 12; f[0].value == 0
  *   free(f);
  *
  * A limit that stops the read is a finding, the last one: then -E2BIG, with
