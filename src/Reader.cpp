@@ -31,7 +31,11 @@
 //   past the text.
 //
 // What that pays for, measured by bench/ (g++ 12 -O2, 15 vCPU at 2.25 GHz) in
-// one run against the build before it: see bench/results/0.3.0.md.
+// one run against the reader before it (bench/results/0.3.0.md): dense text in
+// 0.72-0.81x the time, 1.15-1.21x the allocation floor from 1 KiB to 8 MiB
+// (was 1.5-1.6x), with 27% fewer instructions per value; typical and short
+// text no slower (0.80-1.01x the time), mostly 1.0-1.15x the floor. CI holds
+// each path's instructions per value to bench/instruction_counts.txt.
 #include <DnsArray.h>
 
 #include <algorithm>
