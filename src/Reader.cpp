@@ -53,8 +53,8 @@ using dnsarray_internal::isDropped;
 using dnsarray_internal::kBlock;
 using dnsarray_internal::kPackRoom;
 
-// The longest value a string holds without allocating, in every standard library
-// this builds with.
+// A length that no string allocates for, in the standard libraries this builds
+// with (their strings hold 15 to 22 bytes in place).
 constexpr std::size_t kFixed = 15;
 
 // Bits [0, count) of a block, for count < 64.
@@ -66,14 +66,16 @@ bool oneRun(std::uint64_t bits) {
     return (run & (run + 1)) == 0;
 }
 
-// A value of `length` <= kFixed bytes at `from`, after which kFixed bytes may be
+// A value of `length` <= kFixed bytes at `from`, from which kFixed bytes may be
 // read: built with a constant length, which the compiler turns into two moves
-// and no call, then shortened. flatten makes that inlining a guarantee rather
-// than a heuristic's mood; the instruction-count gate in bench/ sees its loss.
+// and no call, then shortened (the bytes copied past the value are cut off). flatten makes that inlining a
+// guarantee rather than a heuristic's mood; the instruction-count gate in bench/ sees its loss.
 __attribute__((flatten)) void appendFixed(Elements& elements, const char* from, std::size_t length) {
     elements.emplace_back(from, kFixed).erase(length);
 }
 
+// Allocates as emplace_back(from, length) does: the fixed form only where the
+// value fits in place either way.
 __attribute__((always_inline)) inline void appendBytes(Elements& elements, const char* from,
                                                        std::size_t length, std::size_t readable) {
     if (length <= kFixed && kFixed <= readable) {
@@ -185,7 +187,7 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
         }
         const Classes classes = dnsarray_internal::classify(block);
         std::uint64_t kept = ~(classes.semicolons | classes.dropped);
-        std::uint64_t semicolons = classes.semicolons;
+        const std::uint64_t semicolons = classes.semicolons;
         std::size_t next = base + kBlock;
         if (!whole) {
             kept &= lowBits(readable);
