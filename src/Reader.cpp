@@ -32,10 +32,11 @@
 //
 // What that pays for, measured by bench/ (g++ 12 -O2, 15 vCPU at 2.25 GHz) in
 // one run against the reader before it (bench/results/0.3.0.md): dense text in
-// 0.72-0.81x the time, 1.15-1.21x the allocation floor from 1 KiB to 8 MiB
-// (was 1.5-1.6x), with 27% fewer instructions per value; typical and short
-// text no slower (0.80-1.01x the time), mostly 1.0-1.15x the floor. CI holds
-// each path's instructions per value to bench/instruction_counts.txt.
+// 0.67-0.75x the time, 1.09-1.14x the allocation floor from 1 KiB to 8 MiB
+// (was 1.5-1.6x), with 32% fewer instructions per value; short text 0.64-0.94x
+// the time, 0.80-1.01x the floor; typical 0.90-0.95x the time, 1.04-1.14x the
+// floor. CI holds each path's instructions per value to
+// bench/instruction_counts.txt.
 #include <DnsArray.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ bool oneRun(std::uint64_t bits) {
 // read: built with a constant length, which the compiler turns into two moves
 // and no call, then shortened (the bytes copied past the value are cut off).
 // Its own flatten is what inlines the construction (the passes' flatten alone
-// does not): a guarantee rather than a heuristic's mood, worth 10-18% of the
+// does not): a guarantee rather than a heuristic's mood, worth 8-18% of the
 // instructions per value; the instruction-count gate in bench/ sees its loss.
 __attribute__((flatten)) void appendFixed(Elements& elements, const char* from, std::size_t length) {
     elements.emplace_back(from, kFixed).erase(length);
