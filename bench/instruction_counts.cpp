@@ -3,13 +3,16 @@
 // benchmark's texts inside a function of its own, which the gate has callgrind
 // count alone, and prints how many values that was.
 //
-// usage: instruction_counts read|write SHAPE SIZE
+// usage: instruction_counts read|write|floor SHAPE SIZE
+// ("floor": the same list built from values split beforehand, for comparison)
 #include <DnsArray.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "texts.h"
 
@@ -23,15 +26,32 @@ extern "C" __attribute__((noinline)) void dnsarray_counted_write(const DnsArray*
     *out = array->toString();
 }
 
+// Counted: the allocation floor of the benchmark, building the same list.
+extern "C" __attribute__((noinline)) void dnsarray_counted_floor(const std::vector<std::string>* values,
+                                                                 std::list<std::string>* out) {
+    for (const std::string& value : *values) {
+        out->emplace_back(value.data(), value.size());
+    }
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "read") != 0 && std::strcmp(argv[1], "write") != 0)) {
-        std::fprintf(stderr, "usage: %s read|write SHAPE SIZE\n", argv[0]);
+    const std::string operation = argc == 4 ? argv[1] : "";
+    if (operation != "read" && operation != "write" && operation != "floor") {
+        std::fprintf(stderr, "usage: %s read|write|floor SHAPE SIZE\n", argv[0]);
         return 2;
     }
     const std::string text = bench_texts::make(argv[2], std::strtoul(argv[3], nullptr, 10));
     DnsArray array;
-    if (std::strcmp(argv[1], "read") == 0) {
+    if (operation == "read") {
         dnsarray_counted_read(text.c_str(), &array);
+    } else if (operation == "floor") {
+        array = DnsArray(text.c_str());
+        const std::vector<std::string> values(array.begin(), array.end());
+        std::list<std::string> list;
+        dnsarray_counted_floor(&values, &list);
+        if (list.size() != values.size()) {
+            return 1;
+        }
     } else {
         array = DnsArray(text.c_str());
         std::string written;

@@ -31,7 +31,12 @@
 //   past the text.
 //
 // What that pays for, measured by bench/ (g++ 12 -O2, 15 vCPU at 2.25 GHz) in
-// one run against the build before it: see bench/results/0.3.0.md.
+// one run against the reader before it (bench/results/0.3.0.md): dense text in
+// 0.67-0.75x the time, 1.09-1.14x the allocation floor from 1 KiB to 8 MiB
+// (was 1.5-1.6x), with 32% fewer instructions per value; short text 0.64-0.94x
+// the time, 0.80-1.01x the floor; typical 0.90-0.95x the time, 1.04-1.14x the
+// floor. CI holds each path's instructions per value to
+// bench/instruction_counts.txt.
 #include <DnsArray.h>
 
 #include <algorithm>
@@ -49,8 +54,8 @@ using dnsarray_internal::isDropped;
 using dnsarray_internal::kBlock;
 using dnsarray_internal::kPackRoom;
 
-// The longest value a string holds without allocating, in every standard library
-// this builds with.
+// A length that no string allocates for, in the standard libraries this builds
+// with (their strings hold 15 to 22 bytes in place).
 constexpr std::size_t kFixed = 15;
 
 // Bits [0, count) of a block, for count < 64.
@@ -62,14 +67,18 @@ bool oneRun(std::uint64_t bits) {
     return (run & (run + 1)) == 0;
 }
 
-// A value of `length` <= kFixed bytes at `from`, after which kFixed bytes may be
+// A value of `length` <= kFixed bytes at `from`, from which kFixed bytes may be
 // read: built with a constant length, which the compiler turns into two moves
-// and no call, then shortened. flatten makes that inlining a guarantee rather
-// than a heuristic's mood; the instruction-count gate in bench/ sees its loss.
+// and no call, then shortened (the bytes copied past the value are cut off).
+// Its own flatten is what inlines the construction (the passes' flatten alone
+// does not): a guarantee rather than a heuristic's mood, worth 8-18% of the
+// instructions per value; the instruction-count gate in bench/ sees its loss.
 __attribute__((flatten)) void appendFixed(Elements& elements, const char* from, std::size_t length) {
     elements.emplace_back(from, kFixed).erase(length);
 }
 
+// Allocates as emplace_back(from, length) does: the fixed form only where the
+// value fits in place either way.
 __attribute__((always_inline)) inline void appendBytes(Elements& elements, const char* from,
                                                        std::size_t length, std::size_t readable) {
     if (length <= kFixed && kFixed <= readable) {
@@ -181,7 +190,7 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
         }
         const Classes classes = dnsarray_internal::classify(block);
         std::uint64_t kept = ~(classes.semicolons | classes.dropped);
-        std::uint64_t semicolons = classes.semicolons;
+        const std::uint64_t semicolons = classes.semicolons;
         std::size_t next = base + kBlock;
         if (!whole) {
             kept &= lowBits(readable);
@@ -217,13 +226,16 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
 
 using ReadFunction = void (*)(Elements&, const char*, std::size_t);
 
-void readPacking(Elements& elements, const char* text, std::size_t length) {
+// Each whole pass is flattened too, so that the rest of building a value calls
+// only what the standard library keeps out of line (allocating, linking the
+// node): 2-7% fewer instructions per value than the inliner's own choice.
+__attribute__((flatten)) void readPacking(Elements& elements, const char* text, std::size_t length) {
     readBlocks<false>(elements, text, length);
 }
 
 #if defined(DNSARRAY_HAVE_SHUFFLE)
-__attribute__((target("ssse3"))) void readShuffling(Elements& elements, const char* text,
-                                                    std::size_t length) {
+__attribute__((target("ssse3"), flatten)) void readShuffling(Elements& elements, const char* text,
+                                                             std::size_t length) {
     readBlocks<true>(elements, text, length);
 }
 #endif
