@@ -27,6 +27,15 @@ std::vector<std::tuple<unsigned, std::size_t, std::size_t, std::size_t, std::siz
     return out;
 }
 
+std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> exact(
+    const std::vector<DnsArray::Place>& places) {
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> out;
+    for (const DnsArray::Place& p : places) {
+        out.emplace_back(p.begin, p.end, p.semicolon);
+    }
+    return out;
+}
+
 // Byte 0 chooses the white space, the comments and whether bytes 1 and 2 are
 // limits; the rest is the text. Piece sizes come from a generator seeded by
 // the input, so that a crash replays.
@@ -73,6 +82,13 @@ void readUnderRules(const std::uint8_t* data, std::size_t size) {
     require(pieced == read, "the reader in pieces reads other values");
     require(exact(piecedFindings) == exact(findings), "the reader in pieces finds other findings");
     require(places.size() == pieced.size(), "a value without its place");
+    DnsArray placed;
+    std::vector<DnsArray::Place> placesAlone;
+    DnsArray::Reader placer(rules);
+    placer.feed(placed, text.data(), text.size(), nullptr, &placesAlone);
+    placer.finish(placed, nullptr, &placesAlone);
+    require(placed == read, "the reader asked for places alone reads other values");
+    require(exact(placesAlone) == exact(places), "places asked for alone differ from places with findings");
     std::size_t i = 0;
     for (const std::string& value : pieced) {
         const DnsArray::Place& place = places[i++];

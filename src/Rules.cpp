@@ -148,9 +148,10 @@ bool RulesReader::feed(Elements& into, const char* data, std::size_t size, std::
         if (stopped_) {
             return false;
         }
-        const bool going = findings != nullptr || places != nullptr ? fast<kChecked>(p, end)
-                           : positions_                             ? fast<kPositions>(p, end)
-                                                                    : fast<kBare>(p, end);
+        const bool going = findings != nullptr ? fast<kChecked>(p, end)
+                           : places != nullptr ? fast<kPlaced>(p, end)
+                           : positions_        ? fast<kPositions>(p, end)
+                                               : fast<kBare>(p, end);
         if (!going) {
             return false;
         }
@@ -443,6 +444,7 @@ template <RulesReader::Mode mode>
 __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const char* p, std::size_t count,
                                                                          const RuleClasses& classes) {
     constexpr bool checked = mode == kChecked;
+    constexpr bool placed = mode == kChecked || mode == kPlaced;
     constexpr bool positions = mode != kBare;
     const std::uint64_t within = lowBits(count);
     const std::uint64_t semicolons = classes.semicolons & within;
@@ -473,7 +475,7 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
             if (oneRun(bits)) {  // straight from the text
                 into.emplace_back(p + lowest(bits), span(bits));
                 ++appended;
-                if (checked && places_ != nullptr) {
+                if (placed && places_ != nullptr) {
                     places_->push_back(
                         Place{blockAt + lowest(bits), blockAt + highest(bits) + 1, blockAt + semicolon});
                 }
@@ -505,10 +507,8 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
             ++appended;
             gap_ = false;
             flushHeld();
-            if (checked) {
-                if (places_ != nullptr) {
-                    places_->push_back(Place{valueAt_.offset, after_.offset, blockAt + semicolon});
-                }
+            if (placed && places_ != nullptr) {
+                places_->push_back(Place{valueAt_.offset, after_.offset, blockAt + semicolon});
             }
             kept_ = 0;
             open_ = gap_ = false;
@@ -520,6 +520,10 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
         appendBits(p, bits);
         into.emplace_back(value_);
         ++appended;
+        if (placed && places_ != nullptr) {  // words joined, and no findings asked for
+            places_->push_back(
+                Place{blockAt + lowest(bits), blockAt + highest(bits) + 1, blockAt + semicolon});
+        }
         value_.clear();
         kept_ = 0;
         open_ = gap_ = false;

@@ -89,9 +89,9 @@ private:
     bool replayByteOrderMark();
     bool run(const char* p, const char* end);
     const char* skipComment(const char* p, const char* end);
-    // What the block path keeps up: values alone, positions too, or findings
-    // and places as well.
-    enum Mode { kBare, kPositions, kChecked };
+    // What the block path keeps up: values alone, positions too, places as
+    // well, or findings and places.
+    enum Mode { kBare, kPositions, kPlaced, kChecked };
     template <Mode mode>
     bool fast(const char* p, const char* end);
     template <bool ascii, bool comments, Mode mode>

@@ -375,6 +375,17 @@ TEST(Rules, PiecesOfEverySizeReadAsTheWhole) {
             EXPECT_EQ(array, whole);
             EXPECT_EQ(exact(findings), exact(wholeFindings));
             EXPECT_EQ(exact(places), exact(wholePlaces));
+            // Places alone take another path through a block: the same places.
+            DnsArray placed;
+            std::vector<Place> placesAlone;
+            DnsArray::Reader placer(c.rules);
+            for (std::size_t at = 0; at < c.text.size(); at += size) {
+                placer.feed(placed, c.text.data() + at, std::min(size, c.text.size() - at), nullptr,
+                            &placesAlone);
+            }
+            placer.finish(placed, nullptr, &placesAlone);
+            EXPECT_EQ(placed, whole);
+            EXPECT_EQ(exact(placesAlone), exact(wholePlaces));
         }
     }
 }
