@@ -783,6 +783,9 @@ TEST(Tool, APipeIsNeverReplaced) {
 // A write that fails once the temporary file is there (a file-size limit
 // stands for a full disk) leaves the original as it was, and no other file.
 TEST(Tool, InPlaceFailureLeavesTheOriginal) {
+#ifdef DNSARRAY_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters of a command under a file-size limit cannot be written";
+#endif
     std::string list = "{\n";
     for (int i = 0; i < 10000; ++i) {
         list += "    192.0.2." + std::to_string(i) + ";\n";
@@ -894,7 +897,7 @@ TEST(Tool, NonBlockingInputIsWaitedFor) {
 // was, and no block left allocated.
 TEST(Tool, EveryModeUnderFailingAllocation) {
 #ifndef DNSARRAY_FAILING_ALLOC
-    GTEST_SKIP() << "the failing allocator is not preloaded into sanitizer builds";
+    GTEST_SKIP() << "the failing allocator is not preloaded into sanitizer and coverage builds";
 #else
     const std::string big(70000, 'v');  // past the first output block
     const std::string text = "{ a; " + big + "; # note\n b; B; c; }";
