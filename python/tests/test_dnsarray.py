@@ -318,3 +318,4 @@ def test_the_docstring_examples_hold():
 
 def test_library_version():
     assert dnsarray.library_version().count(".") == 2
+
