@@ -1,15 +1,97 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary bytes through the reader, checked against its invariants and
-// against the literal model.
+// against the literal model; then, with rules decoded from the first bytes,
+// through every reading under rules, whole and in pieces.
 #include <DnsArray.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reference.h"
 #include "require.h"
+
+namespace {
+
+using Finding = DnsArray::Finding;
+
+std::vector<std::tuple<unsigned, std::size_t, std::size_t, std::size_t, std::size_t>> exact(
+    const std::vector<Finding>& findings) {
+    std::vector<std::tuple<unsigned, std::size_t, std::size_t, std::size_t, std::size_t>> out;
+    for (const Finding& f : findings) {
+        out.emplace_back(f.kind, f.offset, f.line, f.column, f.value);
+    }
+    return out;
+}
+
+// Byte 0 chooses the white space, the comments and whether bytes 1 and 2 are
+// limits; the rest is the text. Piece sizes come from a generator seeded by
+// the input, so that a crash replays.
+void readUnderRules(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) {
+        return;
+    }
+    DnsArray::ReadRules rules;
+    rules.whiteSpace = (data[0] & 1) != 0 ? DnsArray::WhiteSpace::ascii : DnsArray::WhiteSpace::spaces;
+    rules.comments = (data[0] & 2) != 0;
+    rules.maxValues = (data[0] & 4) != 0 ? data[1] % 8 : 0;
+    rules.maxValueBytes = (data[0] & 8) != 0 ? data[2] % 8 : 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+    const reference::RulesRead expected = reference::readRules(text, rules);
+
+    DnsArray read;
+    require(read.read(text, rules) == (expected.stoppedBy == 0), "read's result disagrees with the model");
+    require(reference::values(read) == expected.values, "read disagrees with the model");
+
+    DnsArray checked;
+    const std::vector<Finding> findings = checked.readChecked(text, rules);
+    require(checked == read, "readChecked reads other values than read");
+    require(expected.stoppedBy == 0 || (!findings.empty() && findings.back().kind == expected.stoppedBy),
+            "a limit that stopped the read is not the last finding");
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        require(f.offset <= text.size() && f.line >= 1 && f.column >= 1, "a finding stands outside the text");
+        require(i == 0 || findings[i - 1].offset <= f.offset, "findings are not in text order");
+        require(f.value == Finding::noValue || f.value <= checked.size(), "a finding names no value read");
+    }
+
+    std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + data[0];
+    DnsArray pieced;
+    std::vector<Finding> piecedFindings;
+    std::vector<DnsArray::Place> places;
+    DnsArray::Reader reader(rules);
+    for (std::size_t at = 0; at < text.size();) {
+        state = state * 1103515245U + 12345U;
+        const std::size_t piece = std::min<std::size_t>((state >> 16) % 17, text.size() - at);
+        reader.feed(pieced, text.data() + at, piece, &piecedFindings, &places);
+        at += piece;
+    }
+    reader.finish(pieced, &piecedFindings, &places);
+    require(pieced == read, "the reader in pieces reads other values");
+    require(exact(piecedFindings) == exact(findings), "the reader in pieces finds other findings");
+    require(places.size() == pieced.size(), "a value without its place");
+    std::size_t i = 0;
+    for (const std::string& value : pieced) {
+        const DnsArray::Place& place = places[i++];
+        require(place.begin < place.end && place.end <= text.size() && text[place.begin] == value.front() &&
+                    text[place.end - 1] == value.back(),
+                "a place does not hold its value's first and last bytes");
+        require(place.semicolon == Finding::noValue ||
+                    (place.semicolon >= place.end && text[place.semicolon] == ';'),
+                "a place's ';' is not one");
+    }
+
+    DnsArray strict;
+    Finding first{};
+    const bool whole = strict.readStrict(text, rules, &first);
+    require(whole == findings.empty(), "strict reading disagrees with the findings");
+    require(whole ? strict == read : strict.empty(), "strict reading is not all or nothing");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -57,5 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         array.removeChars(edited, pattern.c_str());
         require(edited == reference::removeAll(text, pattern), "removeChars disagrees");
     }
+
+    readUnderRules(data, size);
     return 0;
 }

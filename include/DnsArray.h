@@ -405,6 +405,13 @@ public:
     // comments and mistakes; the members below read them under chosen rules
     // and say where the reading changed or dropped what a person may have
     // meant. With the default `ReadRules` they read exactly as `splitArrayStr`.
+    //
+    // What a value costs: a list node (two pointers and a std::string, 48 bytes,
+    // 64 with the allocator's header) and, beyond 15 bytes, a heap block of its
+    // length plus one. So 256 MiB of "a;" reads to 134 million values and about
+    // 8.6 GB; `ReadRules::maxValues` and `maxValueBytes` bound that for untrusted
+    // text. The exports add a pointer and a malloc'd copy (length plus one) per
+    // value.
 
     // Which bytes a rules-driven read drops as white space.
     enum class WhiteSpace : unsigned char {
@@ -413,15 +420,22 @@ public:
                  // return, and a UTF-8 byte-order mark at the very start
     };
 
-    // How `read`, `readChecked`, `readStrict` and `Reader` read a text.
+    // How `read`, `readChecked`, `readStrict` and `Reader` read a text. After
+    // white space and comments are dropped, the rules of `splitArrayStr` apply:
+    // braces are dropped wherever they stand, the rest is split at ';', and no
+    // value is empty.
     struct ReadRules {
         WhiteSpace whiteSpace;
-        // Drop `#` and `//` to the end of the line, and `/* ... */`, before
-        // reading, so that a ';' or brace inside a comment counts for nothing.
+        // Drop `#` and `//` to the end of the line (the '\n' itself stays, and is
+        // white space or a value byte as `whiteSpace` says), and `/* ... */`
+        // (not nested), before reading, so that a ';' or brace inside a comment
+        // counts for nothing. A comment is dropped wherever it starts, inside a
+        // value too: "a/*x*/b" reads "ab". An unclosed "/*" drops the rest.
         bool comments;
         // Limits for untrusted text, 0 for none: at most `maxValues` values, at
         // most `maxValueBytes` bytes in one value. The first value past a limit
-        // stops the read: it is not appended, and nothing after it is read.
+        // stops the read: it is not appended, and nothing after it is read. A
+        // value is cut off at the byte past the limit, never built whole first.
         std::size_t maxValues;
         std::size_t maxValueBytes;
 
@@ -438,6 +452,21 @@ public:
     };
 
     // A place where reading changed or dropped what a person may have meant.
+    //
+    // Where each kind stands: joinedWords and braceInValue at the first byte
+    // dropped between the two value bytes; nestedBrace and unbalancedBrace at
+    // the brace, but a '{' never closed at the end of the text; outsideBraces at
+    // a value's first byte outside; emptyValue at the ';'; missingSemicolon, for
+    // a value that the '}' closing the list or the end of the text cuts off
+    // without its ';', just past its last kept byte, where the ';' belongs;
+    // whiteSpaceInValue, quote and nulByte at the first such byte of a value,
+    // once per value; commentLike at the value's first byte; byteOrderMark at
+    // offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
+    // first byte past the limit.
+    //
+    // A single ';' right after a '}' (white space and comments between aside),
+    // the "};" that ends a statement or a nested block in configuration files,
+    // is no emptyValue.
     struct Finding {
         // One bit each, so that a set of kinds is their bitwise or.
         enum Kind : unsigned {
@@ -465,7 +494,8 @@ public:
         std::size_t line;    // 1-based; a line ends with its '\n'
         std::size_t column;  // 1-based, in bytes
         std::size_t value;   // the index, among the values this read appended, of the
-                             // value it belongs to; `noValue` when none
+                             // value it belongs to; `noValue` when none (an empty
+                             // value, a brace between values, a comment, a limit)
 
         // What a kind means, in a few words, for a message such as
         // "servers.conf:3:5: two words joined: white space dropped between them".
@@ -483,7 +513,7 @@ public:
     };
 
     // Reads text[0, length) under `rules` and appends each value, in order;
-    // NUL bytes are value bytes.
+    // NUL bytes are value bytes. A null `text` with length 0 is the empty text.
     //
     // Example:
     //   DnsArray a;
@@ -505,8 +535,10 @@ public:
     //   // elements: "192.0.2.1192.0.2.2"; f[0].kind == Finding::joinedWords,
     //   // f[0].line == 1, f[0].column == 12, f[0].value == 0
     //
-    // The values are exactly those that `read` appends under the same rules,
-    // and the text that `toString` writes of values that read back has no
+    // Findings come in text order (by offset). The values are exactly those
+    // that `read` appends under the same rules, and the text that `toString`
+    // writes of values that read back and hold nothing a finding is about (a
+    // quote, a NUL byte, white space kept, a comment-like start) has no
     // finding. A limit that stops the read is a finding, the last one.
     // Linear time.
     // Throws std::bad_alloc; the values appended before the failure stay.
@@ -517,7 +549,9 @@ public:
 
     // Reads text[0, length) under `rules` unless it has a finding of a kind in
     // `failOn`: then it appends nothing, stores the first such finding in
-    // `*first` (when `first` is not null) and gives false.
+    // `*first` (when `first` is not null) and gives false. A limit that stops
+    // the read fails it whatever `failOn` says, so that a cut list is never
+    // taken for the whole.
     //
     // Example:
     //   DnsArray a;
@@ -547,6 +581,13 @@ public:
     //
     // Offsets, lines and columns count from the first byte fed, and value
     // indexes from the first value this reader appended, whatever the pieces.
+    // A finding comes out with the piece that settles it, which may lie after
+    // the piece it stands in (two words are joined only once the second comes).
+    // Findings and places are given for the pieces fed with vectors for them.
+    //
+    // Memory: the reader keeps no input, only the kept bytes of the value still
+    // open at a piece's end (at most `maxValueBytes` of them) and the brace
+    // findings inside white space that no later byte has settled yet.
     class DNSARRAY_API Reader {
     public:
         // Throws std::bad_alloc.
@@ -558,8 +599,9 @@ public:
         // Reads data[0, size): appends to `into` each value that it completes,
         // and to `*findings` and `*places` (when not null) what it found of
         // them. Gives false once a limit has stopped the read; what is fed
-        // after that is ignored.
-        // Throws std::bad_alloc; the values appended before the failure stay.
+        // after that is ignored. `into` may differ from one call to the next.
+        // Throws std::bad_alloc; the values appended before the failure stay
+        // and the reader starts afresh, as if new.
         bool feed(DnsArray& into, const char* data, std::size_t size,
                   std::vector<Finding>* findings = nullptr, std::vector<Place>* places = nullptr);
 
@@ -570,7 +612,9 @@ public:
         bool finish(DnsArray& into, std::vector<Finding>* findings = nullptr,
                     std::vector<Place>* places = nullptr);
 
-        // Where the next byte fed will stand: its offset, 1-based line and column.
+        // Where the next byte fed will stand: its offset, 1-based line and
+        // column. Once a limit has stopped the read: where the byte that
+        // stopped it stands.
         std::size_t offset() const;
         std::size_t line() const;
         std::size_t column() const;

@@ -65,6 +65,56 @@ inline std::string removeAll(const std::string& text, const std::string& pattern
 
 inline std::vector<std::string> values(const DnsArray& array) { return {array.begin(), array.end()}; }
 
+// Reading under rules, taken literally as well: drop a leading byte-order mark,
+// cut out the comments left to right, drop white space and braces, split as
+// `read` does, then stop at the first value past a limit.
+struct RulesRead {
+    std::vector<std::string> values;
+    unsigned stoppedBy = 0;  // tooManyValues or valueTooLong when a limit stopped the read
+};
+
+inline RulesRead readRules(std::string text, const DnsArray::ReadRules& rules) {
+    const bool ascii = rules.whiteSpace == DnsArray::WhiteSpace::ascii;
+    if (ascii && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.erase(0, 3);
+    }
+    if (rules.comments) {
+        std::string kept;
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] == '#' || text.compare(i, 2, "//") == 0) {
+                i = text.find('\n', i);  // the line end itself stays
+            } else if (text.compare(i, 2, "/*") == 0) {
+                i = text.find("*/", i + 2);
+                i = i == std::string::npos ? i : i + 2;
+            } else {
+                kept += text[i++];
+            }
+        }
+        text = kept;
+    }
+    std::string stripped;
+    for (const char c : text) {
+        const bool white =
+            c == ' ' || (ascii && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'));
+        if (!white && c != '{' && c != '}') {
+            stripped += c;
+        }
+    }
+    RulesRead result;
+    for (std::string& value : read(stripped)) {
+        if (rules.maxValues != 0 && result.values.size() == rules.maxValues) {
+            result.stoppedBy = DnsArray::Finding::tooManyValues;
+            break;
+        }
+        if (rules.maxValueBytes != 0 && value.size() > rules.maxValueBytes) {
+            result.stoppedBy = DnsArray::Finding::valueTooLong;
+            break;
+        }
+        result.values.push_back(std::move(value));
+    }
+    return result;
+}
+
 }  // namespace reference
 
 #endif

@@ -196,7 +196,12 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
 #define DNSARRAY_COMMENTS 0x2u        /* drop # and // to the end of the line, and slash-star comments */
 
 /* How a text is read. All zero (or a NULL pointer) is the text form's own
- * rule, as dnsarray_read reads. */
+ * rule, as dnsarray_read reads. A flag this library does not know makes the
+ * functions that take the rules give -EINVAL (dnsarray_reader_new: NULL).
+ *
+ * Each value read costs a list node (64 bytes with the allocator's header)
+ * and, beyond 15 bytes, a block of its length plus one; the limits bound that
+ * for untrusted text. dnsarray_to_strv adds a pointer and a copy per value. */
 typedef struct dnsarray_rules {
     unsigned flags;         /* DNSARRAY_ALL_WHITE_SPACE, DNSARRAY_COMMENTS */
     size_t max_values;      /* at most this many values; 0: no limit */
@@ -246,17 +251,26 @@ DNSARRAY_C_API int dnsarray_read_rules(dnsarray *a, const char *text, size_t len
 
 /* As dnsarray_read_rules, and gives every finding in text order: *findings is
  * a block from malloc of *count findings, the caller's to free() (NULL when
- * there is none). A limit that stops the read is a finding, the last one.
- * Returns 0; -EINVAL for a null `findings` or `count`, and as dnsarray_read;
- * -ENOMEM, with the values appended before the failure kept and *findings and
- * *count not touched. */
+ * there is none). Where each kind stands: see DnsArray::Finding.
+ *
+ * Example:
+ *   dnsarray_finding *f; size_t n;
+ *   dnsarray_read_checked(a, "{ 192.0.2.1 192.0.2.2; }", DNSARRAY_NUL_TERMINATED, NULL, &f, &n);
+ *   // n 1: f[0].kind DNSARRAY_FINDING_JOINED_WORDS, line 1, column 12, value 0
+ *   free(f);
+ *
+ * A limit that stops the read is a finding, the last one: then -E2BIG, with
+ * *findings and *count given. Returns 0; -E2BIG; -EINVAL for a null
+ * `findings` or `count`, and as dnsarray_read_rules; -ENOMEM, with the values
+ * appended before the failure kept and *findings and *count not touched. */
 DNSARRAY_C_API int dnsarray_read_checked(dnsarray *a, const char *text, size_t length,
                                          const dnsarray_rules *rules, dnsarray_finding **findings,
                                          size_t *count);
 
 /* Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
  * (DNSARRAY_FINDING_ALL for any): then appends nothing, stores the first such
- * finding in *first (when `first` is not NULL) and returns -EBADMSG.
+ * finding in *first (when `first` is not NULL) and returns -EBADMSG. A limit
+ * that stops the read fails it whatever `fail_on` says.
  * Returns 0; -EBADMSG; -EINVAL as dnsarray_read; -ENOMEM, with the array
  * unchanged. */
 DNSARRAY_C_API int dnsarray_read_strict(dnsarray *a, const char *text, size_t length,
@@ -276,8 +290,9 @@ DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
 
 /* Reads data[0, size) and appends to `a` each value that it completes. With
  * `findings` and `count` not NULL, *findings gets a block from malloc of the
- * *count findings located in this piece (NULL when none), the caller's to
- * free(). Returns 0; -E2BIG once a limit has stopped the read (what is fed
+ * *count findings this piece settles (NULL when none), the caller's to free():
+ * a finding may stand in an earlier piece, as two words are joined only once
+ * the second arrives. Returns 0; -E2BIG once a limit has stopped the read (what is fed
  * after that is ignored); -EINVAL for a null `reader` or `a`, a null `data`
  * with a length other than 0, or only one of `findings` and `count`; -ENOMEM,
  * with the values appended before the failure kept. */

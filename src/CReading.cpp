@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// The C interface to reading under rules: the same engine as DnsArray's
+// members, its findings copied into blocks the caller frees.
+#include <DnsArray.h>
+#include <dnsarray/c.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "internal.h"
+
+using dnsarray_internal::Finding;
+using dnsarray_internal::ReadRules;
+
+static_assert(DNSARRAY_FINDING_JOINED_WORDS == Finding::joinedWords, "kinds agree");
+static_assert(DNSARRAY_FINDING_BRACE_IN_VALUE == Finding::braceInValue, "kinds agree");
+static_assert(DNSARRAY_FINDING_NESTED_BRACE == Finding::nestedBrace, "kinds agree");
+static_assert(DNSARRAY_FINDING_UNBALANCED_BRACE == Finding::unbalancedBrace, "kinds agree");
+static_assert(DNSARRAY_FINDING_OUTSIDE_BRACES == Finding::outsideBraces, "kinds agree");
+static_assert(DNSARRAY_FINDING_EMPTY_VALUE == Finding::emptyValue, "kinds agree");
+static_assert(DNSARRAY_FINDING_MISSING_SEMICOLON == Finding::missingSemicolon, "kinds agree");
+static_assert(DNSARRAY_FINDING_WHITE_SPACE_IN_VALUE == Finding::whiteSpaceInValue, "kinds agree");
+static_assert(DNSARRAY_FINDING_BYTE_ORDER_MARK == Finding::byteOrderMark, "kinds agree");
+static_assert(DNSARRAY_FINDING_COMMENT_LIKE == Finding::commentLike, "kinds agree");
+static_assert(DNSARRAY_FINDING_QUOTE == Finding::quote, "kinds agree");
+static_assert(DNSARRAY_FINDING_NUL_BYTE == Finding::nulByte, "kinds agree");
+static_assert(DNSARRAY_FINDING_OPEN_COMMENT == Finding::openComment, "kinds agree");
+static_assert(DNSARRAY_FINDING_TOO_MANY_VALUES == Finding::tooManyValues, "kinds agree");
+static_assert(DNSARRAY_FINDING_VALUE_TOO_LONG == Finding::valueTooLong, "kinds agree");
+static_assert(DNSARRAY_FINDING_ALL == Finding::allKinds, "kinds agree");
+static_assert(DNSARRAY_NO_VALUE == Finding::noValue, "no value agrees");
+
+struct dnsarray_reader {
+    explicit dnsarray_reader(const ReadRules& rules) noexcept : reader(rules) {}
+    dnsarray_internal::RulesReader reader;
+};
+
+namespace {
+
+constexpr unsigned kKnownFlags = DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS;
+
+// False for flags this library does not know: a newer caller's rule is not
+// silently read as another.
+bool toRules(const dnsarray_rules* in, ReadRules& out) {
+    if (in == nullptr) {
+        return true;
+    }
+    if ((in->flags & ~kKnownFlags) != 0) {
+        return false;
+    }
+    out.whiteSpace = (in->flags & DNSARRAY_ALL_WHITE_SPACE) != 0 ? DnsArray::WhiteSpace::ascii
+                                                                 : DnsArray::WhiteSpace::spaces;
+    out.comments = (in->flags & DNSARRAY_COMMENTS) != 0;
+    out.maxValues = in->max_values;
+    out.maxValueBytes = in->max_value_bytes;
+    return true;
+}
+
+// Checks the text as dnsarray_read does and measures it; false for -EINVAL.
+bool measureText(const char*& text, std::size_t& length) {
+    if (text == nullptr) {
+        if (length != 0 && length != DNSARRAY_NUL_TERMINATED) {
+            return false;
+        }
+        text = "";
+        length = 0;
+    } else if (length == DNSARRAY_NUL_TERMINATED) {
+        length = std::strlen(text);
+    }
+    return true;
+}
+
+dnsarray_finding toC(const Finding& f) {
+    return dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value};
+}
+
+// A malloc'd copy of `findings` (NULL for none) in *out; false when memory ran out.
+bool exportFindings(const std::vector<Finding>& findings, dnsarray_finding** out, size_t* count) {
+    dnsarray_finding* block = nullptr;
+    if (!findings.empty()) {
+        block = static_cast<dnsarray_finding*>(std::malloc(findings.size() * sizeof(dnsarray_finding)));
+        if (block == nullptr) {
+            return false;
+        }
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            block[i] = toC(findings[i]);
+        }
+    }
+    *out = block;
+    *count = findings.size();
+    return true;
+}
+
+}  // namespace
+
+const char* dnsarray_finding_describe(unsigned kind) {
+    return Finding::describe(static_cast<Finding::Kind>(kind));
+}
+
+int dnsarray_read_rules(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules) {
+    ReadRules r;
+    if (a == nullptr || !measureText(text, length) || !toRules(rules, r)) {
+        return -EINVAL;
+    }
+    try {
+        return dnsarray_internal::readRules(a->elements, text, length, r) ? 0 : -E2BIG;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+int dnsarray_read_checked(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
+                          dnsarray_finding** findings, size_t* count) {
+    ReadRules r;
+    if (a == nullptr || findings == nullptr || count == nullptr || !measureText(text, length) ||
+        !toRules(rules, r)) {
+        return -EINVAL;
+    }
+    try {
+        std::vector<Finding> found;
+        const bool whole = dnsarray_internal::readChecked(a->elements, text, length, r, found);
+        if (!exportFindings(found, findings, count)) {
+            return -ENOMEM;
+        }
+        return whole ? 0 : -E2BIG;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+int dnsarray_read_strict(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
+                         unsigned fail_on, dnsarray_finding* first) {
+    ReadRules r;
+    if (a == nullptr || !measureText(text, length) || !toRules(rules, r)) {
+        return -EINVAL;
+    }
+    try {
+        Finding why{};
+        if (!dnsarray_internal::readStrict(a->elements, text, length, r, &why, fail_on)) {
+            if (first != nullptr) {
+                *first = toC(why);
+            }
+            return -EBADMSG;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+dnsarray_reader* dnsarray_reader_new(const dnsarray_rules* rules) {
+    ReadRules r;
+    if (!toRules(rules, r)) {
+        return nullptr;
+    }
+    return new (std::nothrow) dnsarray_reader(r);
+}
+
+void dnsarray_reader_free(dnsarray_reader* reader) { delete reader; }
+
+namespace {
+
+int readerStep(dnsarray_reader* reader, dnsarray* a, const char* data, size_t size, bool last,
+               dnsarray_finding** findings, size_t* count) {
+    if (reader == nullptr || a == nullptr || (data == nullptr && size != 0) ||
+        ((findings == nullptr) != (count == nullptr))) {
+        return -EINVAL;
+    }
+    try {
+        std::vector<Finding> found;
+        std::vector<Finding>* wanted = findings != nullptr ? &found : nullptr;
+        const bool going = last ? reader->reader.finish(a->elements, wanted, nullptr)
+                                : reader->reader.feed(a->elements, data, size, wanted, nullptr);
+        if (findings != nullptr && !exportFindings(found, findings, count)) {
+            return -ENOMEM;
+        }
+        return going ? 0 : -E2BIG;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+}  // namespace
+
+int dnsarray_reader_feed(dnsarray_reader* reader, dnsarray* a, const char* data, size_t size,
+                         dnsarray_finding** findings, size_t* count) {
+    return readerStep(reader, a, data, size, false, findings, count);
+}
+
+int dnsarray_reader_finish(dnsarray_reader* reader, dnsarray* a, dnsarray_finding** findings, size_t* count) {
+    return readerStep(reader, a, nullptr, 0, true, findings, count);
+}

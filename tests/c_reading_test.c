@@ -1,0 +1,215 @@
+/* SPDX-License-Identifier: MIT */
+/* Reading under rules from C: rules, findings, limits, strict reading, the
+ * streaming reader and the errors of each. */
+#include <dnsarray/c.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                  \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            ++failures;                                                                   \
+        }                                                                                 \
+    } while (0)
+
+#define NUL DNSARRAY_NUL_TERMINATED
+
+/* The written form, freed here. */
+static int text_is(const dnsarray *a, const char *expected) {
+    char *text = NULL;
+    if (dnsarray_to_text(a, &text, NULL) != 0) {
+        return 0;
+    }
+    const int same = strcmp(text, expected) == 0;
+    free(text);
+    return same;
+}
+
+static const char match_list[] = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }";
+
+static void rules(void) {
+    static const struct {
+        unsigned flags;
+        const char *written;
+    } cases[] = {
+        {0, "{ 192.0.2.0/24; !203.0.113.7; #blockedhost\nlocalhost; }"},
+        {DNSARRAY_ALL_WHITE_SPACE, "{ 192.0.2.0/24; !203.0.113.7; #blockedhostlocalhost; }"},
+        {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, "{ 192.0.2.0/24; !203.0.113.7; localhost; }"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        dnsarray *a = dnsarray_new();
+        const dnsarray_rules r = {cases[i].flags, 0, 0};
+        CHECK(dnsarray_read_rules(a, match_list, NUL, &r) == 0);
+        CHECK(text_is(a, cases[i].written));
+        dnsarray_free(a);
+    }
+    /* NULL rules read as dnsarray_read; an explicit length keeps NUL bytes. */
+    dnsarray *a = dnsarray_new();
+    CHECK(dnsarray_read_rules(a, "a\0b;c", 5, NULL) == 0);
+    CHECK(dnsarray_size(a) == 2 && dnsarray_contains(a, "a\0b", 3));
+    dnsarray_free(a);
+}
+
+static void findings(void) {
+    dnsarray *a = dnsarray_new();
+    const dnsarray_rules configuration = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+    dnsarray_finding *found = NULL;
+    size_t count = 99;
+    CHECK(dnsarray_read_checked(a, "forwarders { 192.0.2.53; };", NUL, &configuration, &found, &count) == 0);
+    CHECK(count == 3 && found != NULL);
+    if (count == 3 && found != NULL) {
+        CHECK(found[0].kind == DNSARRAY_FINDING_OUTSIDE_BRACES && found[0].line == 1 && found[0].column == 1);
+        CHECK(found[1].kind == DNSARRAY_FINDING_JOINED_WORDS && found[1].offset == 10 &&
+              found[1].column == 11 && found[1].value == 0);
+        CHECK(found[2].kind == DNSARRAY_FINDING_BRACE_IN_VALUE && found[2].column == 11);
+    }
+    free(found);
+    CHECK(text_is(a, "{ forwarders192.0.2.53; }"));
+
+    /* The header's example. */
+    dnsarray *b = dnsarray_new();
+    CHECK(dnsarray_read_checked(b, "{ 192.0.2.1 192.0.2.2; }", NUL, NULL, &found, &count) == 0);
+    CHECK(count == 1 && found[0].kind == DNSARRAY_FINDING_JOINED_WORDS && found[0].line == 1 &&
+          found[0].column == 12 && found[0].value == 0);
+    free(found);
+    CHECK(text_is(b, "{ 192.0.2.1192.0.2.2; }"));
+    dnsarray_free(b);
+
+    /* No finding: a NULL block. */
+    found = (dnsarray_finding *)&count;
+    CHECK(dnsarray_read_checked(a, "{ x; }", NUL, NULL, &found, &count) == 0);
+    CHECK(found == NULL && count == 0);
+
+    CHECK(strcmp(dnsarray_finding_describe(DNSARRAY_FINDING_JOINED_WORDS),
+                 "two words joined: white space dropped between them") == 0);
+    CHECK(strcmp(dnsarray_finding_describe(3), "unknown finding") == 0);
+    dnsarray_free(a);
+}
+
+static void limits_and_strict(void) {
+    dnsarray *a = dnsarray_new();
+    const dnsarray_rules two = {DNSARRAY_ALL_WHITE_SPACE, 2, 0};
+    CHECK(dnsarray_read_rules(a, "{ a; b; c; }", NUL, &two) == -E2BIG);
+    CHECK(text_is(a, "{ a; b; }"));
+
+    dnsarray_finding *found = NULL;
+    size_t count = 0;
+    const dnsarray_rules short_values = {0, 0, 2};
+    CHECK(dnsarray_read_checked(a, "{ ab; abc; }", NUL, &short_values, &found, &count) == -E2BIG);
+    CHECK(count == 1 && found != NULL && found[0].kind == DNSARRAY_FINDING_VALUE_TOO_LONG &&
+          found[0].column == 9 && found[0].value == DNSARRAY_NO_VALUE);
+    free(found);
+    CHECK(text_is(a, "{ a; b; ab; }"));
+
+    /* Strict: all or nothing, the first failing finding given back. */
+    dnsarray_finding first = {0, 0, 0, 0, 0};
+    CHECK(dnsarray_read_strict(a, "{ x; y }", NUL, NULL, DNSARRAY_FINDING_ALL, &first) == -EBADMSG);
+    CHECK(first.kind == DNSARRAY_FINDING_MISSING_SEMICOLON && first.line == 1 && first.column == 7 &&
+          first.value == 1);
+    CHECK(text_is(a, "{ a; b; ab; }"));
+    CHECK(dnsarray_read_strict(a, "{ x; y }", NUL, NULL, DNSARRAY_FINDING_QUOTE, NULL) == 0);
+    CHECK(text_is(a, "{ a; b; ab; x; y; }"));
+    CHECK(dnsarray_read_strict(a, "{ a; b; c; }", NUL, &two, 0, &first) == -EBADMSG);
+    CHECK(first.kind == DNSARRAY_FINDING_TOO_MANY_VALUES);
+    dnsarray_free(a);
+}
+
+static void streaming(void) {
+    static const char text[] = "{ a; b\tc; # d;\n e }";
+    const dnsarray_rules configuration = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+    for (size_t size = 1; size < sizeof text; ++size) {
+        dnsarray_reader *reader = dnsarray_reader_new(&configuration);
+        dnsarray *a = dnsarray_new();
+        unsigned kinds[3] = {0, 0, 0};
+        size_t where[3] = {0, 0, 0}; /* line * 100 + column */
+        size_t total = 0;
+        for (size_t at = 0; at < sizeof text - 1; at += size) {
+            const size_t piece = sizeof text - 1 - at < size ? sizeof text - 1 - at : size;
+            dnsarray_finding *found = NULL;
+            size_t count = 0;
+            CHECK(dnsarray_reader_feed(reader, a, text + at, piece, &found, &count) == 0);
+            for (size_t i = 0; i < count && total < 3; ++i) {
+                where[total] = found[i].line * 100 + found[i].column;
+                kinds[total++] = found[i].kind;
+            }
+            free(found);
+        }
+        dnsarray_finding *found = NULL;
+        size_t count = 9;
+        CHECK(dnsarray_reader_finish(reader, a, &found, &count) == 0);
+        for (size_t i = 0; i < count && total < 3; ++i) {
+            where[total] = found[i].line * 100 + found[i].column;
+            kinds[total++] = found[i].kind;
+        }
+        free(found);
+        CHECK(total == 2 && kinds[0] == DNSARRAY_FINDING_JOINED_WORDS &&
+              kinds[1] == DNSARRAY_FINDING_MISSING_SEMICOLON);
+        CHECK(where[0] == 107 && where[1] == 203);
+        CHECK(text_is(a, "{ a; bc; e; }"));
+        dnsarray_free(a);
+        dnsarray_reader_free(reader);
+    }
+
+    /* Without findings, and past a limit. */
+    const dnsarray_rules one = {0, 1, 0};
+    dnsarray_reader *reader = dnsarray_reader_new(&one);
+    dnsarray *a = dnsarray_new();
+    CHECK(dnsarray_reader_feed(reader, a, "a;", 2, NULL, NULL) == 0);
+    CHECK(dnsarray_reader_feed(reader, a, "b;", 2, NULL, NULL) == -E2BIG);
+    CHECK(dnsarray_reader_feed(reader, a, "c;", 2, NULL, NULL) == -E2BIG);
+    CHECK(dnsarray_reader_finish(reader, a, NULL, NULL) == -E2BIG);
+    CHECK(text_is(a, "{ a; }"));
+    /* finish starts the reader afresh. */
+    CHECK(dnsarray_reader_feed(reader, a, "d;", 2, NULL, NULL) == 0);
+    CHECK(text_is(a, "{ a; d; }"));
+    dnsarray_free(a);
+    dnsarray_reader_free(reader);
+}
+
+static void invalid_arguments(void) {
+    dnsarray *a = dnsarray_new();
+    dnsarray_finding *found = (dnsarray_finding *)&a;
+    size_t count = 7;
+    const dnsarray_rules unknown = {0x80u, 0, 0};
+    CHECK(dnsarray_read_rules(NULL, "a", NUL, NULL) == -EINVAL);
+    CHECK(dnsarray_read_rules(a, NULL, 3, NULL) == -EINVAL);
+    CHECK(dnsarray_read_rules(a, "a", NUL, &unknown) == -EINVAL);
+    CHECK(dnsarray_read_rules(a, NULL, 0, NULL) == 0);
+    CHECK(dnsarray_read_checked(a, "a", NUL, NULL, NULL, &count) == -EINVAL);
+    CHECK(dnsarray_read_checked(a, "a", NUL, NULL, &found, NULL) == -EINVAL);
+    CHECK(dnsarray_read_checked(a, NULL, 2, NULL, &found, &count) == -EINVAL);
+    CHECK(found == (dnsarray_finding *)&a && count == 7);
+    CHECK(dnsarray_read_strict(NULL, "a;", NUL, NULL, DNSARRAY_FINDING_ALL, NULL) == -EINVAL);
+    CHECK(dnsarray_read_strict(a, "a;", NUL, &unknown, DNSARRAY_FINDING_ALL, NULL) == -EINVAL);
+    CHECK(dnsarray_reader_new(&unknown) == NULL);
+    dnsarray_reader *reader = dnsarray_reader_new(NULL);
+    CHECK(dnsarray_reader_feed(NULL, a, "a", 1, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_reader_feed(reader, NULL, "a", 1, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_reader_feed(reader, a, NULL, 1, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_reader_feed(reader, a, "a", 1, &found, NULL) == -EINVAL);
+    CHECK(dnsarray_reader_finish(reader, a, NULL, &count) == -EINVAL);
+    CHECK(dnsarray_reader_feed(reader, a, NULL, 0, NULL, NULL) == 0);
+    CHECK(dnsarray_size(a) == 0); /* the failed calls changed nothing */
+    dnsarray_reader_free(reader);
+    dnsarray_reader_free(NULL);
+    dnsarray_free(a);
+}
+
+int main(void) {
+    rules();
+    findings();
+    limits_and_strict();
+    streaming();
+    invalid_arguments();
+    if (failures != 0) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    puts("c reading: all checks passed");
+    return 0;
+}
