@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DnsArray array;
     std::vector<std::string> model;
     while (!in.empty()) {
-        switch (in.byte() % 14) {
+        switch (in.byte() % 20) {
             case 0: {
                 const std::string value = in.string();
                 array.add(value);
@@ -156,6 +157,75 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 12:
                 checkNullTerminated(array, model);
                 break;
+            case 14: {
+                const std::string value = in.string();
+                const std::size_t at = in.byte() % (model.size() + 1);
+                switch (in.byte() % 3) {
+                    case 0: {
+                        const auto it = array.insert(std::next(array.cbegin(), static_cast<long>(at)), value);
+                        require(*it == value, "insert returned the wrong iterator");
+                        model.insert(model.begin() + static_cast<long>(at), value);
+                        break;
+                    }
+                    case 1:
+                        array.push_back(value);
+                        model.push_back(value);
+                        break;
+                    default:
+                        require(array.emplace_back(value.data(), value.size()) == value,
+                                "emplace_back's reference");
+                        model.push_back(value);
+                }
+                break;
+            }
+            case 15: {
+                const std::size_t first = in.byte() % (model.size() + 1);
+                const std::size_t last = first + in.byte() % (model.size() - first + 1);
+                const auto next = array.erase(std::next(array.cbegin(), static_cast<long>(first)),
+                                              std::next(array.cbegin(), static_cast<long>(last)));
+                model.erase(model.begin() + static_cast<long>(first),
+                            model.begin() + static_cast<long>(last));
+                require(std::distance(array.begin(), next) == static_cast<long>(first),
+                        "erase of a range returned the wrong iterator");
+                break;
+            }
+            case 16: {
+                std::vector<std::string> kept;
+                for (const std::string& value : model) {
+                    if (std::find(kept.begin(), kept.end(), value) == kept.end()) {
+                        kept.push_back(value);
+                    }
+                }
+                require(array.removeDuplicates() == model.size() - kept.size(), "removeDuplicates' count");
+                model = std::move(kept);
+                break;
+            }
+            case 17: {
+                DnsArray other = DnsArray::fromValues({in.string()});
+                const std::vector<std::string> otherModel = reference::values(other);
+                swap(array, other);
+                require(reference::values(array) == otherModel && reference::values(other) == model, "swap");
+                array.swap(other);
+                break;
+            }
+            case 18:
+                if (!model.empty()) {
+                    const DnsArray& constant = array;
+                    require(array.front() == model.front() && constant.back() == model.back(),
+                            "front or back");
+                }
+                break;
+            case 19: {
+                const std::string value = in.string();
+                const std::string_view view(value);
+                require(array.isPresent(view) == array.isPresent(value),
+                        "the string_view isPresent disagrees");
+                if (in.byte() % 2 == 0) {
+                    array.remove(view);
+                    model.erase(std::remove(model.begin(), model.end(), value), model.end());
+                }
+                break;
+            }
             default: {
                 std::string text = in.string();
                 const std::string pattern = in.string().c_str();

@@ -15,21 +15,9 @@
 #include "internal.h"
 
 using dnsarray_internal::Elements;
+using dnsarray_internal::measureText;
 
 namespace {
-
-// The one rule for a null string, in every function: with length 0 or
-// DNSARRAY_NUL_TERMINATED it is the empty string; with any other it is invalid.
-bool valid(const char* s, std::size_t length) {
-    return s != nullptr || length == 0 || length == DNSARRAY_NUL_TERMINATED;
-}
-
-std::size_t measure(const char* s, std::size_t length) {
-    if (s == nullptr) {
-        return 0;
-    }
-    return length == DNSARRAY_NUL_TERMINATED ? std::strlen(s) : length;
-}
 
 bool equals(const std::string& element, const char* value, std::size_t length) {
     return element.size() == length && (length == 0 || std::memcmp(element.data(), value, length) == 0);
@@ -37,19 +25,29 @@ bool equals(const std::string& element, const char* value, std::size_t length) {
 
 }  // namespace
 
+bool dnsarray_internal::measureText(const char*& text, std::size_t& length) {
+    if (text == nullptr) {
+        if (length != 0 && length != DNSARRAY_NUL_TERMINATED) {
+            return false;
+        }
+        text = "";
+        length = 0;
+    } else if (length == DNSARRAY_NUL_TERMINATED) {
+        length = std::strlen(text);
+    }
+    return true;
+}
+
 dnsarray* dnsarray_new(void) { return new (std::nothrow) dnsarray; }
 
 void dnsarray_free(dnsarray* a) { delete a; }
 
 int dnsarray_read(dnsarray* a, const char* text, size_t length) {
-    if (a == nullptr || !valid(text, length)) {
+    if (a == nullptr || !measureText(text, length)) {
         return -EINVAL;
     }
-    if (text == nullptr) {
-        return 0;
-    }
     try {
-        dnsarray_internal::readInto(a->elements, text, measure(text, length));
+        dnsarray_internal::readInto(a->elements, text, length);
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }
@@ -57,16 +55,11 @@ int dnsarray_read(dnsarray* a, const char* text, size_t length) {
 }
 
 int dnsarray_add(dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || !valid(value, length)) {
+    if (a == nullptr || !measureText(value, length)) {
         return -EINVAL;
     }
     try {
-        Elements& elements = a->elements;
-        if (value == nullptr) {
-            elements.emplace_back();
-        } else {
-            elements.emplace_back(value, measure(value, length));
-        }
+        a->elements.emplace_back(value, length);
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }
@@ -74,10 +67,9 @@ int dnsarray_add(dnsarray* a, const char* value, size_t length) {
 }
 
 size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || !valid(value, length)) {
+    if (a == nullptr || !measureText(value, length)) {
         return 0;
     }
-    length = measure(value, length);
     Elements& elements = a->elements;
     const std::size_t before = elements.size();
     elements.remove_if([&](const std::string& element) { return equals(element, value, length); });
@@ -85,10 +77,9 @@ size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
 }
 
 bool dnsarray_contains(const dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || !valid(value, length)) {
+    if (a == nullptr || !measureText(value, length)) {
         return false;
     }
-    length = measure(value, length);
     const Elements& elements = a->elements;
     return std::any_of(elements.begin(), elements.end(),
                        [&](const std::string& element) { return equals(element, value, length); });

@@ -59,19 +59,7 @@ bool toRules(const dnsarray_rules* in, ReadRules& out) {
     return true;
 }
 
-// Checks the text as dnsarray_read does and measures it; false for -EINVAL.
-bool measureText(const char*& text, std::size_t& length) {
-    if (text == nullptr) {
-        if (length != 0 && length != DNSARRAY_NUL_TERMINATED) {
-            return false;
-        }
-        text = "";
-        length = 0;
-    } else if (length == DNSARRAY_NUL_TERMINATED) {
-        length = std::strlen(text);
-    }
-    return true;
-}
+using dnsarray_internal::measureText;
 
 dnsarray_finding toC(const Finding& f) {
     return dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value};

@@ -34,6 +34,16 @@ std::size_t writeInto(const Elements& elements, char* out);
 // nothing left allocated.
 char** exportArray(const Elements& elements, bool nullTerminated);
 
+// The C interface's one rule for a string argument, in every function: NULL
+// with length 0 or DNSARRAY_NUL_TERMINATED is the empty string (`text` becomes
+// ""); DNSARRAY_NUL_TERMINATED measures up to the first NUL. False, for -EINVAL,
+// for NULL with any other length.
+bool measureText(const char*& text, std::size_t& length);
+
+// Erases every element equal to an earlier one and gives the number erased.
+// Throws std::bad_alloc with the list unchanged.
+std::size_t removeDuplicates(Elements& elements);
+
 struct RuleClasses;
 
 using Finding = DnsArray::Finding;
@@ -166,10 +176,6 @@ private:
     std::size_t pendingLength_ = 0;
     std::vector<Finding> held_;  // brace findings inside a gap, given once the gap is settled
 };
-
-// Erases every element equal to an earlier one and gives the number erased.
-// Throws std::bad_alloc with the list unchanged.
-std::size_t removeDuplicates(Elements& elements);
 
 }  // namespace dnsarray_internal
 

@@ -216,6 +216,18 @@ static void additions(void) {
     CHECK(strcmp(value, "untouched") == 0 && length == 7);
     /* Stopping early is just not calling again. */
     CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+    /* Appending keeps a cursor's place: one before the last element walks on
+     * into what was appended; one at the end stays at the end, as an end
+     * iterator does. */
+    dnsarray *grown = array_of(values, lengths, 1);
+    dnsarray_cursor_init(&c, grown);
+    CHECK(dnsarray_add(grown, "z", NUL) == 0);
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'z');
+    CHECK(!dnsarray_cursor_next(&c, &value, &length));
+    CHECK(dnsarray_add(grown, "y", NUL) == 0);
+    CHECK(!dnsarray_cursor_next(&c, &value, &length));
+    dnsarray_free(grown);
 
     /* copy is independent and equal; equality is whole bytes, in order. */
     dnsarray *copy = NULL;

@@ -165,7 +165,7 @@ DNSARRAY_C_API int dnsarray_remove_duplicates(dnsarray *a, size_t *removed);
 /* A position in an array, for walking it without a callback. Its members are
  * the library's: set it with dnsarray_cursor_init, use it with
  * dnsarray_cursor_next. It stays valid while the element it stands before is
- * not erased. */
+ * not erased; appending keeps its place (one at the end stays at the end). */
 typedef struct dnsarray_cursor {
     const void *at_;
     const void *end_;

@@ -21,6 +21,10 @@ in, str (encoded the same way) and bytes-like objects are taken.
 The library is found by its SONAME, libdnsarray.so.0, or at the path in the
 environment variable DNSARRAY_LIBRARY (for a build that is not installed).
 
+Threads: every call into the library holds the interpreter lock, so an
+array shared between threads stays whole, as a list does; a walk that another
+thread changes raises RuntimeError at its next step.
+
 Errors: MemoryError when memory runs out, TypeError for a value that is
 neither str nor bytes, ValueError for a bad rule or a text that a strict read
 refuses (ReadError, a ValueError, with the finding).
@@ -163,7 +167,9 @@ class _Missing:
 
 def _load():
     path = os.environ.get("DNSARRAY_LIBRARY") or "libdnsarray.so.0"
-    library = ctypes.CDLL(path)
+    # Each call holds the interpreter lock, as a built-in type's methods do, so
+    # that threads sharing an array cannot run two calls on it at once.
+    library = ctypes.PyDLL(path)
     functions = {}
     for result, name, parameters in PROTOTYPES:
         try:

@@ -173,35 +173,46 @@ def test_a_nul_inside_a_value():
 
 
 @needs_rules
-def test_rules_on_the_address_match_list():
-    person = {"white_space": "ascii", "comments": True}
-    array = DnsArray(EXAMPLE, **person)
-    assert array.to_list() == ["192.0.2.0/24", "!203.0.113.7", "localhost"]
-    assert "localhost" in array
-    assert DnsArray(EXAMPLE, comments=True).to_list() == ["192.0.2.0/24", "!203.0.113.7", "\nlocalhost"]
-    assert DnsArray(EXAMPLE, white_space="ascii").to_list() == ["192.0.2.0/24", "!203.0.113.7", "#blockedhostlocalhost"]
-
-    array, findings = DnsArray.read_checked(EXAMPLE, **person)
-    assert array.to_list() == ["192.0.2.0/24", "!203.0.113.7", "localhost"] and findings == []
-
-    array, findings = DnsArray.read_checked(EXAMPLE)
-    assert array.to_list() == ["192.0.2.0/24", "!203.0.113.7", "#blockedhost\nlocalhost"]
-    kinds = {f.kind for f in findings}
-    assert {"comment_like", "joined_words", "white_space_in_value"} <= kinds
+@pytest.mark.parametrize(
+    "rules, values, findings",
+    [
+        (
+            {},
+            ["192.0.2.0/24", "!203.0.113.7", "#blockedhost\nlocalhost"],
+            [
+                ("comment_like", 1, 31),  # the '#'
+                ("joined_words", 1, 32),  # "# blocked"
+                ("joined_words", 1, 40),  # "blocked host"
+                ("white_space_in_value", 1, 45),  # the line end
+                ("joined_words", 2, 1),  # the space before "localhost"
+            ],
+        ),
+        (
+            {"white_space": "ascii"},
+            ["192.0.2.0/24", "!203.0.113.7", "#blockedhostlocalhost"],
+            [("comment_like", 1, 31), ("joined_words", 1, 32), ("joined_words", 1, 40), ("joined_words", 1, 45)],
+        ),
+        (
+            {"comments": True},
+            ["192.0.2.0/24", "!203.0.113.7", "\nlocalhost"],
+            [("white_space_in_value", 1, 45), ("joined_words", 2, 1)],
+        ),
+        ({"white_space": "ascii", "comments": True}, ["192.0.2.0/24", "!203.0.113.7", "localhost"], []),
+    ],
+)
+def test_rules_and_findings_on_the_address_match_list(rules, values, findings):
+    assert DnsArray(EXAMPLE, **rules).to_list() == values
+    array, found = DnsArray.read_checked(EXAMPLE, **rules)
+    assert array.to_list() == values
+    assert [(f.kind, f.line, f.column) for f in found] == findings
     encoded = EXAMPLE.encode()
-    for f in findings:
+    for f in found:
         assert isinstance(f, Finding) and f.message and str(f) == "%d:%d: %s" % (f.line, f.column, f.message)
         before = encoded[: f.offset]
-        assert f.line == before.count(b"\n") + 1
-        assert f.column == f.offset - (before.rfind(b"\n") + 1) + 1
+        assert (f.line, f.column) == (before.count(b"\n") + 1, f.offset - before.rfind(b"\n"))
         assert f.value == 2  # every surprise is in the third value
-    assert [(f.kind, f.line, f.column) for f in findings] == [
-        ("comment_like", 1, 31),  # the '#'
-        ("joined_words", 1, 32),  # "# blocked"
-        ("joined_words", 1, 40),  # "blocked host"
-        ("white_space_in_value", 1, 45),  # the line end
-        ("joined_words", 2, 1),  # the space before "localhost"
-    ]
+    if not findings:
+        assert DnsArray.read_strict(EXAMPLE, **rules) == array
 
 
 @needs_rules
@@ -318,3 +329,4 @@ def test_the_docstring_examples_hold():
 
 def test_library_version():
     assert dnsarray.library_version().count(".") == 2
+
