@@ -55,6 +55,9 @@ int dnsarray_read(dnsarray* a, const char* text, size_t length) {
 }
 
 int dnsarray_add(dnsarray* a, const char* value, size_t length) {
+    if (a != nullptr && dnsarray_internal::absent(value, length)) {
+        return 0;
+    }
     if (a == nullptr || !measureText(value, length)) {
         return -EINVAL;
     }
@@ -67,7 +70,7 @@ int dnsarray_add(dnsarray* a, const char* value, size_t length) {
 }
 
 size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || !measureText(value, length)) {
+    if (a == nullptr || dnsarray_internal::absent(value, length) || !measureText(value, length)) {
         return 0;
     }
     Elements& elements = a->elements;
@@ -77,7 +80,7 @@ size_t dnsarray_remove(dnsarray* a, const char* value, size_t length) {
 }
 
 bool dnsarray_contains(const dnsarray* a, const char* value, size_t length) {
-    if (a == nullptr || !measureText(value, length)) {
+    if (a == nullptr || dnsarray_internal::absent(value, length) || !measureText(value, length)) {
         return false;
     }
     const Elements& elements = a->elements;

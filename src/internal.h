@@ -6,6 +6,7 @@
 #define DNSARRAY_SRC_INTERNAL_H
 
 #include <DnsArray.h>
+#include <dnsarray/c.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +36,17 @@ std::size_t writeInto(const Elements& elements, char* out);
 char** exportArray(const Elements& elements, bool nullTerminated);
 
 // The C interface's one rule for a string argument, in every function: NULL
-// with length 0 or DNSARRAY_NUL_TERMINATED is the empty string (`text` becomes
-// ""); DNSARRAY_NUL_TERMINATED measures up to the first NUL. False, for -EINVAL,
-// for NULL with any other length.
+// with length 0 is the empty string; NULL with DNSARRAY_NUL_TERMINATED is no
+// string, which reads as an empty text and is not a value (`absent` below);
+// NULL with any other length is invalid (false). DNSARRAY_NUL_TERMINATED
+// measures up to the first NUL. `text` becomes "" for NULL.
 bool measureText(const char*& text, std::size_t& length);
+
+// Whether a value argument is no string at all: adding it adds nothing, and
+// looking for it finds nothing, as reading it reads nothing.
+inline bool absent(const char* value, std::size_t length) {
+    return value == nullptr && length == DNSARRAY_NUL_TERMINATED;
+}
 
 // Erases every element equal to an earlier one and gives the number erased.
 // Throws std::bad_alloc with the list unchanged.

@@ -153,23 +153,26 @@ static void invalid_arguments(void) {
     dnsarray_free(a);
 }
 
-/* One rule for a null string in every function: with length 0 or
- * DNSARRAY_NUL_TERMINATED it is the empty string; with any other, invalid. */
+/* One rule for a null string in every function: with length 0 it is the empty
+ * string; with DNSARRAY_NUL_TERMINATED no string, which nothing reads, adds,
+ * erases or finds; with any other length, invalid. */
 static void null_strings(void) {
-    static const size_t empty_lengths[] = {0, NUL};
-    for (size_t i = 0; i < 2; ++i) {
-        const size_t n = empty_lengths[i];
-        dnsarray *a = dnsarray_new();
-        CHECK(dnsarray_read(a, NULL, n) == 0 && dnsarray_size(a) == 0);
-        CHECK(!dnsarray_contains(a, NULL, n));
-        CHECK(dnsarray_add(a, NULL, n) == 0 && dnsarray_size(a) == 1);
-        CHECK(dnsarray_contains(a, NULL, n) && dnsarray_contains(a, "", NUL));
-        CHECK(dnsarray_add(a, "x", NUL) == 0);
-        CHECK(dnsarray_remove(a, NULL, n) == 1);
-        CHECK(text_is(a, "{ x; }"));
-        dnsarray_free(a);
-    }
     dnsarray *a = dnsarray_new();
+    CHECK(dnsarray_read(a, NULL, 0) == 0 && dnsarray_size(a) == 0);
+    CHECK(!dnsarray_contains(a, NULL, 0));
+    CHECK(dnsarray_add(a, NULL, 0) == 0 && dnsarray_size(a) == 1);
+    CHECK(dnsarray_contains(a, NULL, 0) && dnsarray_contains(a, "", NUL));
+    CHECK(dnsarray_add(a, "x", NUL) == 0);
+    /* No string, beside an empty element that it must not match. */
+    CHECK(dnsarray_read(a, NULL, NUL) == 0);
+    CHECK(dnsarray_add(a, NULL, NUL) == 0);
+    CHECK(!dnsarray_contains(a, NULL, NUL));
+    CHECK(dnsarray_remove(a, NULL, NUL) == 0);
+    CHECK(dnsarray_size(a) == 2);
+    CHECK(dnsarray_remove(a, NULL, 0) == 1);
+    CHECK(text_is(a, "{ x; }"));
+    dnsarray_free(a);
+    a = dnsarray_new();
     CHECK(dnsarray_add(a, "", 0) == 0);
     CHECK(dnsarray_read(a, NULL, 2) == -EINVAL);
     CHECK(dnsarray_add(a, NULL, 2) == -EINVAL);

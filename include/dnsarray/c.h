@@ -20,10 +20,12 @@
  * hold NUL bytes; DNSARRAY_NUL_TERMINATED as the length means "up to the first
  * NUL byte". The library keeps no pointer to what it is given.
  *
- * A null string: with length 0 or DNSARRAY_NUL_TERMINATED, a NULL string is the
- * empty string, in every function (an empty text to read, the empty value to
- * add, remove or look for); with any other length it is invalid (-EINVAL, or
- * for the functions that cannot fail, no match and nothing erased).
+ * A null string, in every function: with length 0, a NULL string is the empty
+ * string (an empty text to read, the empty value to add, remove or look for).
+ * With DNSARRAY_NUL_TERMINATED it is no string at all: nothing is read, added,
+ * erased or found, and the call succeeds (0, or no match). With any other
+ * length it is invalid: -EINVAL, or, for the functions that cannot fail, no
+ * match and nothing erased.
  *
  * Memory management: the caller owns each dnsarray from dnsarray_new and
  * releases it with dnsarray_free. What a function hands out is the caller's:
