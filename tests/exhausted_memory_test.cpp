@@ -220,18 +220,6 @@ dnsarray* filled() {
     return a;
 }
 
-std::vector<std::string> elements(const dnsarray* a) {
-    std::vector<std::string> got;
-    dnsarray_foreach(
-        a,
-        [](const char* value, std::size_t length, void* user) {
-            static_cast<std::vector<std::string>*>(user)->emplace_back(value, length);
-            return 0;
-        },
-        &got);
-    return got;
-}
-
 // Holds a dnsarray for the sweeps, so that each point releases its own.
 struct Owned {
     dnsarray* a;
@@ -264,7 +252,7 @@ TEST(ExhaustedMemoryC, ReadKeepsWhatItAppended) {
             k, [&] { return dnsarray_read(owned.a, kText, DNSARRAY_NUL_TERMINATED); },
             [&] { appendedThen = dnsarray_size(owned.a); });
         const std::size_t kept = outcome.threw ? appendedThen : kRead.size();
-        EXPECT_THAT(elements(owned.a),
+        EXPECT_THAT(values(owned.a),
                     ElementsAreArray(kRead.begin(), kRead.begin() + static_cast<long>(kept)));
         if (outcome.threw) {
             mostKept = std::max(mostKept, kept);
@@ -285,7 +273,7 @@ TEST(ExhaustedMemoryC, AddLeavesTheArrayUnchanged) {
         if (!outcome.threw) {
             expected.push_back(value);
         }
-        EXPECT_THAT(elements(owned.a), ElementsAreArray(expected));
+        EXPECT_THAT(values(owned.a), ElementsAreArray(expected));
         return outcome;
     });
     EXPECT_EQ(points, 2);  // the node and the string: no temporary
@@ -306,7 +294,7 @@ TEST(ExhaustedMemoryC, ToTextLeavesItsOutputsUntouched) {
             EXPECT_EQ(text[length], '\0');
             std::free(text);
         }
-        EXPECT_THAT(elements(owned.a), ElementsAreArray(kElements));
+        EXPECT_THAT(values(owned.a), ElementsAreArray(kElements));
         return outcome;
     });
     EXPECT_EQ(points, 1);  // written straight into its one block
@@ -325,7 +313,7 @@ TEST(ExhaustedMemoryC, ToStrvIsAllOrNothingAndLeavesItsOutputUntouched) {
             EXPECT_EQ(strv[kElements.size()], nullptr);
             dnsarray_strv_free(strv);
         }
-        EXPECT_THAT(elements(owned.a), ElementsAreArray(kElements));
+        EXPECT_THAT(values(owned.a), ElementsAreArray(kElements));
         return outcome;
     });
     EXPECT_EQ(points, static_cast<long>(kElements.size()) + 1);  // the block and each copy
@@ -342,7 +330,7 @@ TEST(ExhaustedMemoryC, QueriesAllocateNothing) {
         EXPECT_EQ(dnsarray_remove(owned.a, kLong.data(), kLong.size()), 0U);
         EXPECT_FALSE(scope.failed());
     }
-    EXPECT_THAT(elements(owned.a), ElementsAreArray(std::vector<std::string>{"a", kLong + "1", ""}));
+    EXPECT_THAT(values(owned.a), ElementsAreArray(std::vector<std::string>{"a", kLong + "1", ""}));
 }
 
 }  // namespace c_interface

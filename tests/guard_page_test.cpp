@@ -18,6 +18,7 @@
 
 #include "page_end.h"
 #include "reference.h"
+#include "test_support.h"
 
 using ::testing::ElementsAreArray;
 
@@ -63,18 +64,6 @@ private:
     struct sigaction bus_;
 };
 
-std::vector<std::string> cValues(const dnsarray* a) {
-    std::vector<std::string> got;
-    dnsarray_foreach(
-        a,
-        [](const char* value, std::size_t length, void* user) {
-            static_cast<std::vector<std::string>*>(user)->emplace_back(value, length);
-            return 0;
-        },
-        &got);
-    return got;
-}
-
 // Every way in which the library reads a caller's text where it stands. Those
 // marked `terminated` read up to a NUL byte, which then is the last readable one.
 struct Reading {
@@ -95,7 +84,7 @@ const Reading kReadings[] = {
      [](const char* text, std::size_t length) {
          dnsarray* a = dnsarray_new();
          EXPECT_EQ(dnsarray_read(a, text, length), 0);
-         std::vector<std::string> got = cValues(a);
+         std::vector<std::string> got = values(a);
          dnsarray_free(a);
          return got;
      }},
@@ -103,7 +92,7 @@ const Reading kReadings[] = {
      [](const char* text, std::size_t) {
          dnsarray* a = dnsarray_new();
          EXPECT_EQ(dnsarray_read(a, text, DNSARRAY_NUL_TERMINATED), 0);
-         std::vector<std::string> got = cValues(a);
+         std::vector<std::string> got = values(a);
          dnsarray_free(a);
          return got;
      }},
