@@ -12,19 +12,9 @@
 #include <string>
 
 #include "internal.h"
+#include "texts.h"
 
 namespace {
-
-std::string value(std::size_t i) {
-    switch (i % 3) {
-        case 0:
-            return "192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-        case 1:
-            return "2001:db8::" + std::to_string(i % 65536);
-        default:
-            return "ns" + std::to_string(i) + ".example.net";
-    }
-}
 
 // Built once per count.
 const dnsarray* array(std::size_t count) {
@@ -35,7 +25,7 @@ const dnsarray* array(std::size_t count) {
             made.emplace(count, std::unique_ptr<dnsarray, void (*)(dnsarray*)>(dnsarray_new(), dnsarray_free))
                 .first;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string v = value(i);
+            const std::string v = bench_texts::typicalValue(i);
             dnsarray_add(found->second.get(), v.data(), v.size());
         }
     }

@@ -13,19 +13,9 @@
 #include <vector>
 
 #include "counting_alloc.h"
+#include "texts.h"
 
 namespace {
-
-std::string value(unsigned i) {
-    switch (i % 3) {
-        case 0:
-            return "192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-        case 1:
-            return "2001:db8::" + std::to_string(i % 65536);
-        default:
-            return "ns" + std::to_string(i) + ".example.net";
-    }
-}
 
 std::string makeText(const std::string& shape, std::size_t size) {
     std::string text = shape == "config" ? "options {\n\tlisten-on {\n" : "{ ";
@@ -34,9 +24,9 @@ std::string makeText(const std::string& shape, std::size_t size) {
             if (i % 8 == 0) {
                 text += "\t\t# server group " + std::to_string(i / 8) + "\n";
             }
-            text += "\t\t" + value(i) + ";" + (i % 5 == 0 ? " // primary\n" : "\n");
+            text += "\t\t" + bench_texts::typicalValue(i) + ";" + (i % 5 == 0 ? " // primary\n" : "\n");
         } else {
-            text += value(i) + "; ";
+            text += bench_texts::typicalValue(i) + "; ";
         }
     }
     return text + (shape == "config" ? "\t};\n};\n" : "}");

@@ -10,6 +10,18 @@
 
 namespace bench_texts {
 
+// The i-th value of the "typical" shape: an IPv4 or IPv6 address or a host name.
+inline std::string typicalValue(std::size_t i) {
+    switch (i % 3) {
+        case 0:
+            return "192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+        case 1:
+            return "2001:db8::" + std::to_string(i % 65536);
+        default:
+            return "ns" + std::to_string(i) + ".example.net";
+    }
+}
+
 // "typical": addresses and host names as configuration files hold them.
 // "dense": spaces and braces inside values, runs of semicolons.
 // "short": values of one to three bytes, "a;bc;;d;".
@@ -27,17 +39,7 @@ inline std::string make(const std::string& shape, std::size_t size) {
     for (unsigned i = 0; text.size() + 2 < size; ++i) {
         std::string value;
         if (shape == "typical") {
-            switch (i % 3) {
-                case 0:
-                    value = "192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-                    break;
-                case 1:
-                    value = "2001:db8::" + std::to_string(i % 65536);
-                    break;
-                default:
-                    value = "ns" + std::to_string(i) + ".example.net";
-            }
-            text += value + "; ";
+            text += typicalValue(i) + "; ";
         } else if (shape == "short") {
             const std::size_t length = 1 + random() % 3;
             for (std::size_t j = 0; j < length; ++j) {
