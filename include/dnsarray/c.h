@@ -1,10 +1,11 @@
 /* SPDX-License-Identifier: MIT */
-/*
+/** @file
  * The C interface of libdnsarray: the same ordered list of strings and the same
  * brace-and-semicolon text form as DnsArray.h, for C programs and for every
  * language that reaches native code through a C ABI. It lives in the same
  * shared library (link with -ldnsarray, or DnsArray::dnsarray in CMake).
  *
+ * @code
  *   dnsarray *servers = dnsarray_new();
  *   if (servers == NULL) return -ENOMEM;
  *   int rc = dnsarray_read(servers, "{ 192.0.2.1; ns1.example.net; }", DNSARRAY_NUL_TERMINATED);
@@ -15,6 +16,7 @@
  *   if (rc == 0) rc = dnsarray_to_text(servers, &text, NULL);  // "{ ns1.example.net; 2001:db8::53; }"
  *   free(text);
  *   dnsarray_free(servers);
+ * @endcode
  *
  * Strings in: every string argument comes with a length in bytes, so values may
  * hold NUL bytes; DNSARRAY_NUL_TERMINATED as the length means "up to the first
@@ -51,63 +53,69 @@
 #include <stdbool.h>
 #include <stddef.h>
 
+/** Only the functions it marks leave the shared library; everything else in it
+ * is hidden. */
 #define DNSARRAY_C_API __attribute__((visibility("default")))
 
-/* As a length: the string ends at its first NUL byte. */
+/** As a length: the string ends at its first NUL byte. */
 #define DNSARRAY_NUL_TERMINATED ((size_t)-1)
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* An ordered list of byte strings; opaque. */
+/** An ordered list of byte strings; opaque. */
 typedef struct dnsarray dnsarray;
 
-/* A new array with no element, or NULL when memory is exhausted. Release it
+/** A new array with no element, or NULL when memory is exhausted. Release it
  * with dnsarray_free. */
 DNSARRAY_C_API dnsarray *dnsarray_new(void);
 
-/* Releases `a` and every element. NULL does nothing. */
+/** Releases `a` and every element. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_free(dnsarray *a);
 
-/* Reads `text` by the text form's rules and appends each value it holds, in
+/** Reads `text` by the text form's rules and appends each value it holds, in
  * order, after the existing elements: every space and brace is dropped wherever
  * it stands, the rest is split at ';', and runs of ';' give no empty value.
  * With an explicit length, NUL bytes are value bytes.
  *
  * Example:
+ * @code
  *   dnsarray_read(a, "{ a; b c; }", DNSARRAY_NUL_TERMINATED);  // elements: "a", "bc"
+ * @endcode
  *
  * Returns 0; -EINVAL for a null `a` or an invalid null `text`; -ENOMEM, and
  * then the values appended before the failure stay. */
 DNSARRAY_C_API int dnsarray_read(dnsarray *a, const char *text, size_t length);
 
-/* Appends a copy of `value` after the last element, taken as it is (no text
+/** Appends a copy of `value` after the last element, taken as it is (no text
  * rules: spaces, braces and empty values are kept).
  * Returns 0; -EINVAL for a null `a` or an invalid null `value`; -ENOMEM, and
  * then the array is unchanged. */
 DNSARRAY_C_API int dnsarray_add(dnsarray *a, const char *value, size_t length);
 
-/* Erases every element equal to `value` (same length, same bytes); the others
+/** Erases every element equal to `value` (same length, same bytes); the others
  * keep their order. Gives the number erased: 0 for a null `a` or an invalid
  * null `value`. Never fails, never allocates. */
 DNSARRAY_C_API size_t dnsarray_remove(dnsarray *a, const char *value, size_t length);
 
-/* Whether an element equals `value` byte for byte. False for a null `a` or an
+/** Whether an element equals `value` byte for byte. False for a null `a` or an
  * invalid null `value`. Never fails, never allocates. */
 DNSARRAY_C_API bool dnsarray_contains(const dnsarray *a, const char *value, size_t length);
 
-/* The number of elements; 0 for a null `a`. Constant time. */
+/** The number of elements; 0 for a null `a`. Constant time. */
 DNSARRAY_C_API size_t dnsarray_size(const dnsarray *a);
 
-/* The written form: "{ ", then each element up to its first NUL byte followed
+/** The written form: "{ ", then each element up to its first NUL byte followed
  * by "; ", then "}".
  *
  * Example:
+ * @code
  *   char *text; size_t n;
  *   dnsarray_read(a, "a;b", DNSARRAY_NUL_TERMINATED);
  *   dnsarray_to_text(a, &text, &n);  // text == "{ a; b; }", n == 9
  *   free(text);
+ * @endcode
  *
  * On success *text is a new NUL-terminated string from malloc, the caller's to
  * free(), and *length (when `length` is not NULL) its length without the NUL.
@@ -115,15 +123,17 @@ DNSARRAY_C_API size_t dnsarray_size(const dnsarray *a);
  * *length are not touched. */
 DNSARRAY_C_API int dnsarray_to_text(const dnsarray *a, char **text, size_t *length);
 
-/* A NULL-terminated copy of the elements, in order, each ending at its first
+/** A NULL-terminated copy of the elements, in order, each ending at its first
  * NUL byte: argv-style, for the many interfaces that take one.
  *
  * Example:
+ * @code
  *   char **v;
  *   if (dnsarray_to_strv(a, &v) == 0) {
  *       for (char **p = v; *p != NULL; ++p) puts(*p);
  *       dnsarray_strv_free(v);
  *   }
+ * @endcode
  *
  * On success *strv is a block from malloc of size + 1 pointers, each string from
  * strdup; release it with dnsarray_strv_free (or free() each string, then the
@@ -131,11 +141,11 @@ DNSARRAY_C_API int dnsarray_to_text(const dnsarray *a, char **text, size_t *leng
  * left allocated and *strv not touched. */
 DNSARRAY_C_API int dnsarray_to_strv(const dnsarray *a, char ***strv);
 
-/* Releases what dnsarray_to_strv gave: each string, then the block. NULL does
+/** Releases what dnsarray_to_strv gave: each string, then the block. NULL does
  * nothing. */
 DNSARRAY_C_API void dnsarray_strv_free(char **strv);
 
-/* Calls `visit` on each element in order, with its bytes, its whole length (NUL
+/** Calls `visit` on each element in order, with its bytes, its whole length (NUL
  * bytes included) and `user`. The pointer is valid during that call only; the
  * visitor must not change the array. Stops at the first non-zero return of
  * `visit` and returns it; 0 after the whole walk. -EINVAL for a null `a` or
@@ -143,20 +153,20 @@ DNSARRAY_C_API void dnsarray_strv_free(char **strv);
 DNSARRAY_C_API int dnsarray_foreach(const dnsarray *a,
                                     int (*visit)(const char *value, size_t length, void *user), void *user);
 
-/* Empties `a`: every element is released. NULL does nothing. */
+/** Empties `a`: every element is released. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_clear(dnsarray *a);
 
-/* A new, independent array with copies of the elements of `a`, in order, in
+/** A new, independent array with copies of the elements of `a`, in order, in
  * `*copy`, the caller's to release with dnsarray_free.
  * Returns 0; -EINVAL for a null `a` or `copy`; -ENOMEM, with nothing left
  * allocated. On failure *copy is not touched. */
 DNSARRAY_C_API int dnsarray_copy(const dnsarray *a, dnsarray **copy);
 
-/* Whether `a` and `b` hold equal elements in the same order, byte for byte. A
+/** Whether `a` and `b` hold equal elements in the same order, byte for byte. A
  * null array counts as an empty one. Never allocates. */
 DNSARRAY_C_API bool dnsarray_equal(const dnsarray *a, const dnsarray *b);
 
-/* Erases every element equal to one before it, keeping the first of each and
+/** Erases every element equal to one before it, keeping the first of each and
  * the order: "{ b; a; b; a; c; }" becomes "{ b; a; c; }". Unlike a removal of
  * neighbours, equal elements need not stand together. Stores the number
  * erased in *removed (when `removed` is not NULL). Linear time on average.
@@ -164,41 +174,46 @@ DNSARRAY_C_API bool dnsarray_equal(const dnsarray *a, const dnsarray *b);
  * *removed not touched. */
 DNSARRAY_C_API int dnsarray_remove_duplicates(dnsarray *a, size_t *removed);
 
-/* A position in an array, for walking it without a callback. Its members are
+/** A position in an array, for walking it without a callback. Its members are
  * the library's: set it with dnsarray_cursor_init, use it with
  * dnsarray_cursor_next. It stays valid while the element it stands before is
  * not erased; appending keeps its place (one at the end stays at the end). */
 typedef struct dnsarray_cursor {
-    const void *at_;
-    const void *end_;
+    const void *at_;  /**< the library's: the element the cursor stands before */
+    const void *end_; /**< the library's: the end of the array */
 } dnsarray_cursor;
 
-/* Sets `*cursor` before the first element of `a` (NULL: an empty walk). A null
+/** Sets `*cursor` before the first element of `a` (NULL: an empty walk). A null
  * `cursor` does nothing. Allocates nothing. */
 DNSARRAY_C_API void dnsarray_cursor_init(dnsarray_cursor *cursor, const dnsarray *a);
 
-/* Gives the next element's bytes in *value and its whole length (NUL bytes
+/** Gives the next element's bytes in *value and its whole length (NUL bytes
  * included) in *length, and moves past it; at the end gives false and leaves
  * both untouched (so it does for a null `cursor`, `value` or `length`). The
  * pointer is the array's own, valid until that element is erased or changed.
  * Allocates nothing.
  *
  * Example:
+ * @code
  *   dnsarray_cursor c;
  *   const char *v; size_t n;
  *   for (dnsarray_cursor_init(&c, a); dnsarray_cursor_next(&c, &v, &n);)
  *       printf("%.*s\n", (int)n, v);
+ * @endcode
  */
 DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **value, size_t *length);
 
 /* Reading real configuration text: the same rules, findings and limits as
  * DnsArray::ReadRules and DnsArray::Finding in DnsArray.h. */
 
-/* dnsarray_rules.flags */
-#define DNSARRAY_ALL_WHITE_SPACE 0x1u /* drop tab, LF, VT, FF and CR too, and a UTF-8 BOM at the start */
-#define DNSARRAY_COMMENTS 0x2u        /* drop # and // to the end of the line, and slash-star comments */
+/** @name Flags of dnsarray_rules
+ * The bits of dnsarray_rules.flags.
+ * @{ */
+#define DNSARRAY_ALL_WHITE_SPACE 0x1u /**< drop tab, LF, VT, FF and CR too, and a UTF-8 BOM at the start */
+#define DNSARRAY_COMMENTS 0x2u        /**< drop # and // to the end of the line, and slash-star comments */
+/** @} */
 
-/* How a text is read. All zero (or a NULL pointer) is the text form's own
+/** How a text is read. All zero (or a NULL pointer) is the text form's own
  * rule, as dnsarray_read reads. A flag this library does not know makes the
  * functions that take the rules give -EINVAL (dnsarray_reader_new: NULL).
  *
@@ -206,45 +221,64 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
  * and, beyond 15 bytes, a block of its length plus one; the limits bound that
  * for untrusted text. dnsarray_to_strv adds a pointer and a copy per value. */
 typedef struct dnsarray_rules {
-    unsigned flags;         /* DNSARRAY_ALL_WHITE_SPACE, DNSARRAY_COMMENTS */
-    size_t max_values;      /* at most this many values; 0: no limit */
-    size_t max_value_bytes; /* at most this many bytes in one value; 0: no limit */
+    unsigned flags;         /**< DNSARRAY_ALL_WHITE_SPACE, DNSARRAY_COMMENTS */
+    size_t max_values;      /**< at most this many values; 0: no limit */
+    size_t max_value_bytes; /**< at most this many bytes in one value; 0: no limit */
 } dnsarray_rules;
 
-/* Finding kinds, one bit each, the values of DnsArray::Finding::Kind. */
+/** @name Finding kinds
+ * One bit each, the values of DnsArray::Finding::Kind.
+ * @{ */
+/** White space dropped between two value bytes. */
 #define DNSARRAY_FINDING_JOINED_WORDS 0x1u
+/** A brace dropped between two value bytes. */
 #define DNSARRAY_FINDING_BRACE_IN_VALUE 0x2u
+/** A '{' while one is open. */
 #define DNSARRAY_FINDING_NESTED_BRACE 0x4u
+/** A '}' with none open, or a '{' never closed. */
 #define DNSARRAY_FINDING_UNBALANCED_BRACE 0x8u
+/** A value byte before the first '{' or after a '}' closed the list. */
 #define DNSARRAY_FINDING_OUTSIDE_BRACES 0x10u
+/** A ';' with nothing kept since the one before. */
 #define DNSARRAY_FINDING_EMPTY_VALUE 0x20u
+/** The last value is not followed by ';'. */
 #define DNSARRAY_FINDING_MISSING_SEMICOLON 0x40u
+/** Spaces rule: tab, line end or other white space kept in a value. */
 #define DNSARRAY_FINDING_WHITE_SPACE_IN_VALUE 0x80u
+/** Spaces rule: a UTF-8 byte-order mark kept at the start. */
 #define DNSARRAY_FINDING_BYTE_ORDER_MARK 0x100u
+/** Comments off: a value that starts with #, // or slash-star. */
 #define DNSARRAY_FINDING_COMMENT_LIKE 0x200u
+/** A double or a single quote kept in a value. */
 #define DNSARRAY_FINDING_QUOTE 0x400u
+/** A NUL byte kept in a value. */
 #define DNSARRAY_FINDING_NUL_BYTE 0x800u
+/** A slash-star never closed: the rest of the text is dropped. */
 #define DNSARRAY_FINDING_OPEN_COMMENT 0x1000u
+/** A value past max_values: the read stopped there. */
 #define DNSARRAY_FINDING_TOO_MANY_VALUES 0x2000u
+/** A value past max_value_bytes: the read stopped there. */
 #define DNSARRAY_FINDING_VALUE_TOO_LONG 0x4000u
+/** Every kind. */
 #define DNSARRAY_FINDING_ALL 0x7fffu
+/** @} */
 
-/* As dnsarray_finding.value: the finding belongs to no value. */
+/** As dnsarray_finding.value: the finding belongs to no value. */
 #define DNSARRAY_NO_VALUE ((size_t)-1)
 
-/* A place where reading changed or dropped what a person may have meant. */
+/** A place where reading changed or dropped what a person may have meant. */
 typedef struct dnsarray_finding {
-    unsigned kind; /* one DNSARRAY_FINDING_ bit */
-    size_t offset; /* bytes from the start of the text */
-    size_t line;   /* 1-based */
-    size_t column; /* 1-based, in bytes */
-    size_t value;  /* index among the values this read appended, or DNSARRAY_NO_VALUE */
+    unsigned kind; /**< one DNSARRAY_FINDING_ bit */
+    size_t offset; /**< bytes from the start of the text */
+    size_t line;   /**< 1-based */
+    size_t column; /**< 1-based, in bytes */
+    size_t value;  /**< index among the values this read appended, or DNSARRAY_NO_VALUE */
 } dnsarray_finding;
 
-/* What a finding kind means, in a few words; a static string. */
+/** What a finding kind means, in a few words; a static string. */
 DNSARRAY_C_API const char *dnsarray_finding_describe(unsigned kind);
 
-/* Reads `text` under `rules` (NULL: the text form's own) and appends each
+/** Reads `text` under `rules` (NULL: the text form's own) and appends each
  * value, in order, as dnsarray_read does.
  * Returns 0; -E2BIG when a limit stopped the read (the values before it
  * stay); -EINVAL as dnsarray_read; -ENOMEM, and the values appended before
@@ -252,16 +286,18 @@ DNSARRAY_C_API const char *dnsarray_finding_describe(unsigned kind);
 DNSARRAY_C_API int dnsarray_read_rules(dnsarray *a, const char *text, size_t length,
                                        const dnsarray_rules *rules);
 
-/* As dnsarray_read_rules, and gives every finding in text order: *findings is
+/** As dnsarray_read_rules, and gives every finding in text order: *findings is
  * a block from malloc of *count findings, the caller's to free() (NULL when
  * there is none). Where each kind stands: see DnsArray::Finding.
  *
  * Example:
+ * @code
  *   dnsarray_finding *f; size_t n;
  *   dnsarray_read_checked(a, "{ 192.0.2.1 192.0.2.2; }", DNSARRAY_NUL_TERMINATED, NULL, &f, &n);
  *   // n == 1; f[0].kind == DNSARRAY_FINDING_JOINED_WORDS; f[0].line == 1;
  *   // f[0].column == 12; f[0].value == 0
  *   free(f);
+ * @endcode
  *
  * A limit that stops the read is a finding, the last one: then -E2BIG, with
  * *findings and *count given. Returns 0; -E2BIG; -EINVAL for a null
@@ -271,7 +307,7 @@ DNSARRAY_C_API int dnsarray_read_checked(dnsarray *a, const char *text, size_t l
                                          const dnsarray_rules *rules, dnsarray_finding **findings,
                                          size_t *count);
 
-/* Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
+/** Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
  * (DNSARRAY_FINDING_ALL for any): then appends nothing, stores the first such
  * finding in *first (when `first` is not NULL) and returns -EBADMSG. A limit
  * that stops the read fails it whatever `fail_on` says.
@@ -281,18 +317,18 @@ DNSARRAY_C_API int dnsarray_read_strict(dnsarray *a, const char *text, size_t le
                                         const dnsarray_rules *rules, unsigned fail_on,
                                         dnsarray_finding *first);
 
-/* A reader of a text that arrives in pieces, as DnsArray::Reader: offsets,
+/** A reader of a text that arrives in pieces, as DnsArray::Reader: offsets,
  * lines and columns count from the first byte fed, whatever the pieces. */
 typedef struct dnsarray_reader dnsarray_reader;
 
-/* A new reader under `rules` (NULL: the text form's own), or NULL when memory
+/** A new reader under `rules` (NULL: the text form's own), or NULL when memory
  * is exhausted. Release it with dnsarray_reader_free. */
 DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new(const dnsarray_rules *rules);
 
-/* Releases `reader`. NULL does nothing. */
+/** Releases `reader`. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
 
-/* Reads data[0, size) and appends to `a` each value that it completes. With
+/** Reads data[0, size) and appends to `a` each value that it completes. With
  * `findings` and `count` not NULL, *findings gets a block from malloc of the
  * *count findings this piece settles (NULL when none), the caller's to free():
  * a finding may stand in an earlier piece, as two words are joined only once
@@ -303,13 +339,13 @@ DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
 DNSARRAY_C_API int dnsarray_reader_feed(dnsarray_reader *reader, dnsarray *a, const char *data, size_t size,
                                         dnsarray_finding **findings, size_t *count);
 
-/* The text has ended: appends the value still open and gives what only the end
+/** The text has ended: appends the value still open and gives what only the end
  * shows, as dnsarray_reader_feed gives its findings. The reader then starts
  * afresh. Returns as dnsarray_reader_feed. */
 DNSARRAY_C_API int dnsarray_reader_finish(dnsarray_reader *reader, dnsarray *a, dnsarray_finding **findings,
                                           size_t *count);
 
-/* The library's release version, such as "0.2.0": of the library that runs,
+/** The library's release version, such as "0.2.0": of the library that runs,
  * which may be newer than the header compiled against. A static string. */
 DNSARRAY_C_API const char *dnsarray_version(void);
 
