@@ -102,6 +102,8 @@ def examples(path):
     lines = open(path).read().split("\n")
     found = []
     for number, line in enumerate(lines):
+        if re.match(r"^\s*//(?!/)\s*Example:", line):
+            raise SystemExit(f"{path}:{number + 1}: an example in a plain comment: write the block as /// comments")
         marker = re.match(r"^(\s*(?:///|\*))\s*Example:\s*$", line)
         if not marker:
             continue

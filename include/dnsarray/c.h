@@ -205,7 +205,7 @@ DNSARRAY_C_API void dnsarray_cursor_init(dnsarray_cursor *cursor, const dnsarray
  */
 DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **value, size_t *length);
 
-/* Hands out up to `capacity` of the next values of a walk in one call: stores
+/** Hands out up to `capacity` of the next values of a walk in one call: stores
  * each one's bytes in values[i] and its whole length in lengths[i], and moves
  * past them. Gives how many it stored: fewer than `capacity` only at the end.
  *
@@ -217,12 +217,14 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
  * of 0, stores nothing, leaves the cursor where it is and gives 0.
  *
  * Example:
+ * @code
  *   dnsarray_cursor c;
  *   const char *v[64]; size_t n[64], got;
  *   dnsarray_cursor_init(&c, a);
  *   while ((got = dnsarray_cursor_next_many(&c, v, n, 64)) != 0)
  *       for (size_t i = 0; i < got; ++i)
  *           printf("%.*s\n", (int)n[i], v[i]);
+ * @endcode
  */
 DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
                                                 size_t capacity);
