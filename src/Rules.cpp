@@ -882,6 +882,12 @@ const char* DnsArray::Finding::describe(Kind kind) {
             return "too many values: the read stopped here";
         case valueTooLong:
             return "a value too long: the read stopped here";
+        case openQuote:
+            return "a quote never closed: the rest of the text is one word";
+        case nestedList:
+            return "a block with no words before it: left as it stands, no value";
+        case tooDeep:
+            return "blocks nested too deep: the read stopped here";
     }
     return "unknown finding";
 }
