@@ -722,12 +722,12 @@ public:
 
     /// A list of a statement file: the path that selects it and where it stands.
     struct StatementList {
-        std::string path;     ///< as `listPaths` writes it: exactly this list
-        std::size_t offset;   ///< of its statement's first word
-        std::size_t line;     ///< of that word, 1-based
-        std::size_t column;   ///< 1-based, in bytes
-        std::size_t open;     ///< offset of its '{'
-        std::size_t close;    ///< offset of its '}', or Finding::noValue when never closed
+        std::string path;    ///< as `listPaths` writes it: exactly this list
+        std::size_t offset;  ///< of its statement's first word
+        std::size_t line;    ///< of that word, 1-based
+        std::size_t column;  ///< 1-based, in bytes
+        std::size_t open;    ///< offset of its '{'
+        std::size_t close;   ///< offset of its '}', or Finding::noValue when never closed
     };
 
     /// What `readList` found, or why it found no single list.
@@ -804,7 +804,8 @@ public:
     static std::vector<StatementList> listPaths(const char* text, std::size_t length,
                                                 std::vector<Finding>* findings = nullptr,
                                                 const StatementRules& rules = StatementRules());
-    static std::vector<StatementList> listPaths(const std::string& text, std::vector<Finding>* findings = nullptr,
+    static std::vector<StatementList> listPaths(const std::string& text,
+                                                std::vector<Finding>* findings = nullptr,
                                                 const StatementRules& rules = StatementRules()) {
         return listPaths(text.data(), text.size(), findings, rules);
     }

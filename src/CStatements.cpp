@@ -54,7 +54,9 @@ bool exportBlock(const std::vector<From>& items, To** out, Convert convert) {
     return true;
 }
 
-dnsarray_finding toC(const Finding& f) { return dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value}; }
+dnsarray_finding toC(const Finding& f) {
+    return dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value};
+}
 
 dnsarray_place toC(const Place& p) { return dnsarray_place{p.begin, p.end, p.semicolon}; }
 
@@ -69,7 +71,8 @@ char* copyString(const std::string& s) {
 
 // The list with its path copied; path NULL when memory ran out.
 dnsarray_statement_list toC(const StatementList& l) {
-    return dnsarray_statement_list{copyString(l.path), l.path.size(), l.offset, l.line, l.column, l.open, l.close};
+    return dnsarray_statement_list{copyString(l.path), l.path.size(), l.offset, l.line,
+                                   l.column,           l.open,        l.close};
 }
 
 int errorOf(ListLookup::Outcome outcome) {
@@ -161,7 +164,8 @@ int dnsarray_list_paths(const char* text, size_t length, const dnsarray_statemen
             text, length, findings != nullptr ? &found : nullptr, toRules(rules), &whole);
         dnsarray_statement_list* block = nullptr;
         if (!all.empty()) {
-            block = static_cast<dnsarray_statement_list*>(std::calloc(all.size(), sizeof(dnsarray_statement_list)));
+            block = static_cast<dnsarray_statement_list*>(
+                std::calloc(all.size(), sizeof(dnsarray_statement_list)));
             if (block == nullptr) {
                 return -ENOMEM;
             }
@@ -174,7 +178,8 @@ int dnsarray_list_paths(const char* text, size_t length, const dnsarray_statemen
             }
         }
         dnsarray_finding* foundBlock = nullptr;
-        if (findings != nullptr && !exportBlock(found, &foundBlock, [](const Finding& f) { return toC(f); })) {
+        if (findings != nullptr &&
+            !exportBlock(found, &foundBlock, [](const Finding& f) { return toC(f); })) {
             dnsarray_statement_lists_free(block, all.size());
             return -ENOMEM;
         }

@@ -433,7 +433,8 @@ const char* StatementParser::bareWord(const char* p) {
             break;
         }
     }
-    word(Span{static_cast<std::size_t>(start - text_), static_cast<std::size_t>(p - text_), false, false}, nul);
+    word(Span{static_cast<std::size_t>(start - text_), static_cast<std::size_t>(p - text_), false, false},
+         nul);
     return p;
 }
 
@@ -703,7 +704,8 @@ void StatementParser::endOfText() {
 // that stopped the read (the last one made) stays the last.
 void settle(const char* text, std::size_t length, std::vector<Finding>& findings, bool whole) {
     const auto end = whole ? findings.end() : findings.end() - 1;
-    std::stable_sort(findings.begin(), end, [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+    std::stable_sort(findings.begin(), end,
+                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
     Locator at(text, length);
     for (auto f = findings.begin(); f != end; ++f) {
         at.locate(f->offset, f->line, f->column);
@@ -762,7 +764,8 @@ std::string nameLists(const std::vector<StatementList>& lists) {
     constexpr std::size_t kNamed = 10;
     std::string out;
     for (std::size_t i = 0; i < lists.size() && i < kNamed; ++i) {
-        out += (i == 0 ? "`" : ", `") + lists[i].path + "` (" + lineColumn(lists[i].line, lists[i].column) + ")";
+        out +=
+            (i == 0 ? "`" : ", `") + lists[i].path + "` (" + lineColumn(lists[i].line, lists[i].column) + ")";
     }
     if (lists.size() > kNamed) {
         out += ", and " + std::to_string(lists.size() - kNamed) + " more";
@@ -772,7 +775,8 @@ std::string nameLists(const std::vector<StatementList>& lists) {
 
 // The lists a person most likely meant by a path that selects none: those
 // that end in its last word, else those that start with its first, else all.
-std::vector<StatementList> likelyLists(std::vector<StatementList> lists, const Path& path, std::string& which) {
+std::vector<StatementList> likelyLists(std::vector<StatementList> lists, const Path& path,
+                                       std::string& which) {
     std::string last, first;
     appendPathWord(last, path.words.back());
     appendPathWord(first, path.words.front());
@@ -814,9 +818,8 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
     if (path.index == 0 && matches.size() > 1) {
         out.outcome = ListLookup::severalLists;
         for (std::size_t i = 0; i < matches.size(); ++i) {
-            out.candidates.push_back(
-                StatementList{named + " #" + std::to_string(i + 1), matches[i].first, 0, 0, matches[i].open,
-                              matches[i].close});
+            out.candidates.push_back(StatementList{named + " #" + std::to_string(i + 1), matches[i].first, 0,
+                                                   0, matches[i].open, matches[i].close});
         }
         locateLists(text, length, out.candidates);
         out.message = "`" + named + "` selects " + std::to_string(matches.size()) +
@@ -850,7 +853,8 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
                 out.candidates.push_back(l);
             }
         }
-        out.message = "`" + named + "` at " + lineColumn(line, column) + " is a block of statements, not a list";
+        out.message =
+            "`" + named + "` at " + lineColumn(line, column) + " is a block of statements, not a list";
         if (!out.candidates.empty()) {
             out.message += "; its lists: " + nameLists(out.candidates);
         }
@@ -891,8 +895,8 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
     if (!whole) {
         const Finding& last = out.findings.back();
         out.outcome = ListLookup::stopped;
-        out.message = "the read stopped at " + lineColumn(last.line, last.column) + ": " +
-                      Finding::describe(last.kind);
+        out.message =
+            "the read stopped at " + lineColumn(last.line, last.column) + ": " + Finding::describe(last.kind);
     } else if (!valid) {
         out.outcome = ListLookup::badPath;
         out.message = "bad path `" + std::string(path, pathLength) + "`: " + error;

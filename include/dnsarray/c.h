@@ -380,10 +380,10 @@ typedef struct dnsarray_list_lookup {
     dnsarray_statement_list list; /* when found; list.path NULL otherwise */
     dnsarray_place *places;       /* when found: one per value appended, in order */
     size_t place_count;
-    dnsarray_finding *findings;   /* of the whole text, in text order, whatever the result */
+    dnsarray_finding *findings; /* of the whole text, in text order, whatever the result */
     size_t finding_count;
-    char *message;                /* on -ENOENT, -ENOTUNIQ, -ENOTDIR, -EBADMSG, -E2BIG: why,
-                                     naming the candidates, with LINE:COL; NULL on success */
+    char *message; /* on -ENOENT, -ENOTUNIQ, -ENOTDIR, -EBADMSG, -E2BIG: why,
+                      naming the candidates, with LINE:COL; NULL on success */
 } dnsarray_list_lookup;
 
 /* Reads the list that `path` selects in the statement file `text` and appends
@@ -421,8 +421,8 @@ DNSARRAY_C_API void dnsarray_list_lookup_release(dnsarray_list_lookup *lookup);
  *
  * Example:
  *   dnsarray_statement_list *lists; size_t n;
- *   int rc = dnsarray_list_paths("options { allow-query { any; }; };", DNSARRAY_NUL_TERMINATED, NULL, &lists, &n,
- *                                NULL, NULL);
+ *   const char *conf = "options { allow-query { any; }; };";
+ *   int rc = dnsarray_list_paths(conf, DNSARRAY_NUL_TERMINATED, NULL, &lists, &n, NULL, NULL);
  *   // rc == 0; n == 1; strcmp(lists[0].path, "options allow-query") == 0; lists[0].column == 11
  *   dnsarray_statement_lists_free(lists, n);
  *

@@ -77,6 +77,11 @@ _TYPES = {
     "dnsarray_finding *": ctypes.POINTER(_Finding),
     "dnsarray_finding **": ctypes.POINTER(ctypes.POINTER(_Finding)),
     "dnsarray_reader *": ctypes.c_void_p,
+    # The statement reader's structures, passed as addresses until bound.
+    "const dnsarray_statement_rules *": ctypes.c_void_p,
+    "dnsarray_list_lookup *": ctypes.c_void_p,
+    "dnsarray_statement_list **": ctypes.c_void_p,
+    "dnsarray_statement_list *": ctypes.c_void_p,
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
@@ -123,6 +128,20 @@ PROTOTYPES = (
         ("dnsarray_reader *", "dnsarray *", "const char *", "size_t", "dnsarray_finding **", "size_t *"),
     ),
     ("int", "dnsarray_reader_finish", ("dnsarray_reader *", "dnsarray *", "dnsarray_finding **", "size_t *")),
+    (
+        "int",
+        "dnsarray_read_list",
+        ("dnsarray *", "const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
+         "dnsarray_list_lookup *"),
+    ),
+    ("void", "dnsarray_list_lookup_release", ("dnsarray_list_lookup *",)),
+    (
+        "int",
+        "dnsarray_list_paths",
+        ("const char *", "size_t", "const dnsarray_statement_rules *", "dnsarray_statement_list **", "size_t *",
+         "dnsarray_finding **", "size_t *"),
+    ),
+    ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
     ("const char *", "dnsarray_version", ()),
 )
 
@@ -151,8 +170,12 @@ KINDS = (
     "open_comment",
     "too_many_values",
     "value_too_long",
+    "open_quote",
+    "nested_list",
+    "too_deep",
 )
-_ALL_KINDS = (1 << len(KINDS)) - 1
+# DNSARRAY_FINDING_ALL: the kinds before the statement reader's.
+_ALL_KINDS = (1 << 15) - 1
 
 
 class _Missing:
