@@ -227,7 +227,9 @@ typedef struct dnsarray_rules {
 #define DNSARRAY_FINDING_OPEN_COMMENT 0x1000u
 #define DNSARRAY_FINDING_TOO_MANY_VALUES 0x2000u
 #define DNSARRAY_FINDING_VALUE_TOO_LONG 0x4000u
-#define DNSARRAY_FINDING_ALL 0x7fffu
+#define DNSARRAY_FINDING_TOO_MANY_FINDINGS 0x8000u
+#define DNSARRAY_FINDING_MORE_BRACES 0x10000u
+#define DNSARRAY_FINDING_ALL 0x1ffffu
 
 /* As dnsarray_finding.value: the finding belongs to no value. */
 #define DNSARRAY_NO_VALUE ((size_t)-1)
@@ -271,6 +273,21 @@ DNSARRAY_C_API int dnsarray_read_checked(dnsarray *a, const char *text, size_t l
                                          const dnsarray_rules *rules, dnsarray_finding **findings,
                                          size_t *count);
 
+/* The rules and a limit on findings, as DnsArray::CheckRules: a struct of its
+ * own beside dnsarray_rules, which programs built against 0.3.0 allocate with
+ * its size, so that struct never grows. */
+typedef struct dnsarray_check_rules {
+    dnsarray_rules rules; /* as for dnsarray_read_rules */
+    size_t max_findings;  /* at most this many findings, then a last TOO_MANY_FINDINGS one; 0: no limit */
+} dnsarray_check_rules;
+
+/* As dnsarray_read_checked, under `rules` (NULL: the text form's own rule and
+ * no limit): the finding past rules->max_findings stops the read (-E2BIG), so
+ * that memory is bounded whatever the text holds. */
+DNSARRAY_C_API int dnsarray_read_checked_limited(dnsarray *a, const char *text, size_t length,
+                                                 const dnsarray_check_rules *rules,
+                                                 dnsarray_finding **findings, size_t *count);
+
 /* Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
  * (DNSARRAY_FINDING_ALL for any): then appends nothing, stores the first such
  * finding in *first (when `first` is not NULL) and returns -EBADMSG. A limit
@@ -288,6 +305,9 @@ typedef struct dnsarray_reader dnsarray_reader;
 /* A new reader under `rules` (NULL: the text form's own), or NULL when memory
  * is exhausted. Release it with dnsarray_reader_free. */
 DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new(const dnsarray_rules *rules);
+
+/* As dnsarray_reader_new, with a limit on the findings of all the pieces. */
+DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new_limited(const dnsarray_check_rules *rules);
 
 /* Releases `reader`. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
