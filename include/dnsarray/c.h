@@ -215,6 +215,24 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
 DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
                                                 size_t capacity);
 
+/* Sets `*cursor` before element `index` of `a`, as dnsarray_cursor_init sets
+ * it before element 0, and gives whether an element stands there: an index at
+ * or past the size leaves it at the end. Walks from the nearer end, so the
+ * last elements are as near as the first. A null `cursor` does nothing and
+ * gives false; a null `a` is an empty array. Allocates nothing. */
+DNSARRAY_C_API bool dnsarray_cursor_seek(dnsarray_cursor *cursor, const dnsarray *a, size_t index);
+
+/* Inserts a copy of `value` (`length` bytes, or DNSARRAY_NUL_TERMINATED) before
+ * element `index`; an index at or past the size appends. Reaches the place
+ * from the nearer end. The null-string rule is dnsarray_add's. Returns 0;
+ * -EINVAL for a null `a`; -ENOMEM, with the array unchanged. */
+DNSARRAY_C_API int dnsarray_insert(dnsarray *a, size_t index, const char *value, size_t length);
+
+/* Erases up to `count` elements from element `index` on, reaching it from the
+ * nearer end, and gives how many it erased (0 for a null `a` or an index at or
+ * past the size). Never allocates. */
+DNSARRAY_C_API size_t dnsarray_erase(dnsarray *a, size_t index, size_t count);
+
 /* Reading real configuration text: the same rules, findings and limits as
  * DnsArray::ReadRules and DnsArray::Finding in DnsArray.h. */
 
