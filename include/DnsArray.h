@@ -456,6 +456,28 @@ public:
         }
     };
 
+    // The reading rules and a limit on findings, for `readChecked` and `Reader`.
+    // A struct of its own beside `ReadRules`, not a member of it: programs
+    // built against 0.3.0 construct `ReadRules` inline with its size, so that
+    // struct never grows.
+    //
+    // Example:
+    //   DnsArray a;
+    //   DnsArray::CheckRules rules(DnsArray::ReadRules::configuration(), 2);
+    //   auto f = a.readChecked("{ a;;;; }", rules);
+    //   // f.size() == 3, f[2].kind == Finding::tooManyFindings, f[2].column == 7
+    struct CheckRules : ReadRules {
+        // At most `maxFindings` findings, 0 for none. The finding past the
+        // limit stops the read: a tooManyFindings finding, the last, stands in
+        // its place; the value open there is not appended, and nothing after it
+        // is read.
+        std::size_t maxFindings;
+
+        CheckRules() : maxFindings(0) {}
+        explicit CheckRules(const ReadRules& rules, std::size_t maxFindings = 0)
+            : ReadRules(rules), maxFindings(maxFindings) {}
+    };
+
     // A place where reading changed or dropped what a person may have meant.
     //
     // Where each kind stands: joinedWords and braceInValue at the first byte
@@ -467,7 +489,14 @@ public:
     // whiteSpaceInValue, quote and nulByte at the first such byte of a value,
     // once per value; commentLike at the value's first byte; byteOrderMark at
     // offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
-    // first byte past the limit.
+    // first byte past the limit; tooManyFindings where the finding past the
+    // limit would stand.
+    //
+    // Braces inside the white space of a value (between two of its kept bytes,
+    // or before its ';') are held until the next kept byte or ';' settles what
+    // the gap is, so that findings stay in text order. At most 16 of them are
+    // held and given one by one; a moreBraces finding at the next stands for
+    // the rest of that gap, so that a hostile run of braces costs fixed memory.
     //
     // A single ';' right after a '}' (white space and comments between aside),
     // the "};" that ends a statement or a nested block in configuration files,
@@ -490,13 +519,15 @@ public:
             openComment = 1u << 12,       // a "/*" never closed: the rest of the text is dropped
             tooManyValues = 1u << 13,     // a value past `maxValues`: the read stopped there
             valueTooLong = 1u << 14,      // a value past `maxValueBytes`: the read stopped there
+            tooManyFindings = 1u << 15,   // a finding past `CheckRules::maxFindings`: the read stopped there
+            moreBraces = 1u << 16,        // more brace findings in one gap than are given one by one
             // Kinds that only the statement reader (`readList`, `listPaths`)
             // gives; `allKinds` keeps its meaning and leaves them out.
-            openQuote = 1u << 15,   // a '"' never closed: the rest of the text is that word
-            nestedList = 1u << 16,  // a block with no words before it: kept untouched, no value
-            tooDeep = 1u << 17,     // a '{' past `maxDepth`: the read stopped there
+            openQuote = 1u << 17,   // a '"' never closed: the rest of the text is that word
+            nestedList = 1u << 18,  // a block with no words before it: kept untouched, no value
+            tooDeep = 1u << 19,     // a '{' past `maxDepth`: the read stopped there
         };
-        enum : unsigned { allKinds = (1u << 15) - 1 };
+        enum : unsigned { allKinds = (1u << 17) - 1 };
         enum : std::size_t { noValue = ~static_cast<std::size_t>(0) };
 
         Kind kind;
@@ -564,6 +595,12 @@ public:
     std::vector<Finding> readChecked(const std::string& text, const ReadRules& rules) {
         return readChecked(text.data(), text.size(), rules);
     }
+    // As above, stopping at `rules.maxFindings` findings: memory bounded by the
+    // limit whatever the text holds (`;;;;` has a finding per byte).
+    std::vector<Finding> readChecked(const char* text, std::size_t length, const CheckRules& rules);
+    std::vector<Finding> readChecked(const std::string& text, const CheckRules& rules) {
+        return readChecked(text.data(), text.size(), rules);
+    }
 
     // Reads text[0, length) under `rules` unless it has a finding of a kind in
     // `failOn`: then it appends nothing, stores the first such finding in
@@ -577,6 +614,8 @@ public:
     //   a.readStrict("{ a; b }", DnsArray::ReadRules(), &why);  // false, a stays empty;
     //   // why.kind == Finding::missingSemicolon
     //
+    // It reads no further than the first such finding, and keeps no finding
+    // but that one: memory is that of the values, whatever the text holds.
     // Throws std::bad_alloc; the array is then unchanged.
     bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first = nullptr,
                     unsigned failOn = Finding::allKinds);
@@ -604,12 +643,14 @@ public:
     // Findings and places are given for the pieces fed with vectors for them.
     //
     // Memory: the reader keeps no input, only the kept bytes of the value still
-    // open at a piece's end (at most `maxValueBytes` of them) and the brace
-    // findings inside white space that no later byte has settled yet.
+    // open at a piece's end (at most `maxValueBytes` of them) and at most 17
+    // brace findings inside white space that no later byte has settled yet.
+    // Under `CheckRules`, `maxFindings` bounds the findings of all pieces.
     class DNSARRAY_API Reader {
     public:
         // Throws std::bad_alloc.
         explicit Reader(const ReadRules& rules = ReadRules());
+        explicit Reader(const CheckRules& rules);
         ~Reader();
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;

@@ -215,6 +215,24 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
 DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
                                                 size_t capacity);
 
+/* Sets `*cursor` before element `index` of `a`, as dnsarray_cursor_init sets
+ * it before element 0, and gives whether an element stands there: an index at
+ * or past the size leaves it at the end. Walks from the nearer end, so the
+ * last elements are as near as the first. A null `cursor` does nothing and
+ * gives false; a null `a` is an empty array. Allocates nothing. */
+DNSARRAY_C_API bool dnsarray_cursor_seek(dnsarray_cursor *cursor, const dnsarray *a, size_t index);
+
+/* Inserts a copy of `value` (`length` bytes, or DNSARRAY_NUL_TERMINATED) before
+ * element `index`; an index at or past the size appends. Reaches the place
+ * from the nearer end. The null-string rule is dnsarray_add's. Returns 0;
+ * -EINVAL for a null `a`; -ENOMEM, with the array unchanged. */
+DNSARRAY_C_API int dnsarray_insert(dnsarray *a, size_t index, const char *value, size_t length);
+
+/* Erases up to `count` elements from element `index` on, reaching it from the
+ * nearer end, and gives how many it erased (0 for a null `a` or an index at or
+ * past the size). Never allocates. */
+DNSARRAY_C_API size_t dnsarray_erase(dnsarray *a, size_t index, size_t count);
+
 /* Reading real configuration text: the same rules, findings and limits as
  * DnsArray::ReadRules and DnsArray::Finding in DnsArray.h. */
 
@@ -251,7 +269,9 @@ typedef struct dnsarray_rules {
 #define DNSARRAY_FINDING_OPEN_COMMENT 0x1000u
 #define DNSARRAY_FINDING_TOO_MANY_VALUES 0x2000u
 #define DNSARRAY_FINDING_VALUE_TOO_LONG 0x4000u
-#define DNSARRAY_FINDING_ALL 0x7fffu
+#define DNSARRAY_FINDING_TOO_MANY_FINDINGS 0x8000u
+#define DNSARRAY_FINDING_MORE_BRACES 0x10000u
+#define DNSARRAY_FINDING_ALL 0x1ffffu
 
 /* As dnsarray_finding.value: the finding belongs to no value. */
 #define DNSARRAY_NO_VALUE ((size_t)-1)
@@ -295,6 +315,21 @@ DNSARRAY_C_API int dnsarray_read_checked(dnsarray *a, const char *text, size_t l
                                          const dnsarray_rules *rules, dnsarray_finding **findings,
                                          size_t *count);
 
+/* The rules and a limit on findings, as DnsArray::CheckRules: a struct of its
+ * own beside dnsarray_rules, which programs built against 0.3.0 allocate with
+ * its size, so that struct never grows. */
+typedef struct dnsarray_check_rules {
+    dnsarray_rules rules; /* as for dnsarray_read_rules */
+    size_t max_findings;  /* at most this many findings, then a last TOO_MANY_FINDINGS one; 0: no limit */
+} dnsarray_check_rules;
+
+/* As dnsarray_read_checked, under `rules` (NULL: the text form's own rule and
+ * no limit): the finding past rules->max_findings stops the read (-E2BIG), so
+ * that memory is bounded whatever the text holds. */
+DNSARRAY_C_API int dnsarray_read_checked_limited(dnsarray *a, const char *text, size_t length,
+                                                 const dnsarray_check_rules *rules,
+                                                 dnsarray_finding **findings, size_t *count);
+
 /* Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
  * (DNSARRAY_FINDING_ALL for any): then appends nothing, stores the first such
  * finding in *first (when `first` is not NULL) and returns -EBADMSG. A limit
@@ -312,6 +347,9 @@ typedef struct dnsarray_reader dnsarray_reader;
 /* A new reader under `rules` (NULL: the text form's own), or NULL when memory
  * is exhausted. Release it with dnsarray_reader_free. */
 DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new(const dnsarray_rules *rules);
+
+/* As dnsarray_reader_new, with a limit on the findings of all the pieces. */
+DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new_limited(const dnsarray_check_rules *rules);
 
 /* Releases `reader`. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
@@ -343,9 +381,9 @@ DNSARRAY_C_API int dnsarray_reader_finish(dnsarray_reader *reader, dnsarray *a, 
 
 /* Finding kinds that only the statement reader gives, outside
  * DNSARRAY_FINDING_ALL, which keeps its meaning. */
-#define DNSARRAY_FINDING_OPEN_QUOTE 0x8000u   /* a '"' never closed: at the quote */
-#define DNSARRAY_FINDING_NESTED_LIST 0x10000u /* a block with no words: kept untouched, no value */
-#define DNSARRAY_FINDING_TOO_DEEP 0x20000u    /* a '{' past max_depth: the read stopped there */
+#define DNSARRAY_FINDING_OPEN_QUOTE 0x20000u  /* a '"' never closed: at the quote */
+#define DNSARRAY_FINDING_NESTED_LIST 0x40000u /* a block with no words: kept untouched, no value */
+#define DNSARRAY_FINDING_TOO_DEEP 0x80000u    /* a '{' past max_depth: the read stopped there */
 
 /* Limits for untrusted statement files, 0 for none, as DnsArray::StatementRules;
  * all zero (or a NULL pointer) is no limit. */
