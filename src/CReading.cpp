@@ -153,7 +153,7 @@ namespace {
 
 int readerStep(dnsarray_reader* reader, dnsarray* a, const char* data, size_t size, bool last,
                dnsarray_finding** findings, size_t* count) {
-    if (reader == nullptr || a == nullptr || (data == nullptr && size != 0) ||
+    if (reader == nullptr || a == nullptr || (!last && !measureText(data, size)) ||
         ((findings == nullptr) != (count == nullptr))) {
         return -EINVAL;
     }

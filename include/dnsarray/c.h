@@ -298,8 +298,9 @@ DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
  * a finding may stand in an earlier piece, as two words are joined only once
  * the second arrives. Returns 0; -E2BIG once a limit has stopped the read (what is fed
  * after that is ignored); -EINVAL for a null `reader` or `a`, a null `data`
- * with a length other than 0, or only one of `findings` and `count`; -ENOMEM,
- * with the values appended before the failure kept. */
+ * with a length other than 0 or DNSARRAY_NUL_TERMINATED (the null-string rule
+ * above), or only one of `findings` and `count`; -ENOMEM, with the values
+ * appended before the failure kept. */
 DNSARRAY_C_API int dnsarray_reader_feed(dnsarray_reader *reader, dnsarray *a, const char *data, size_t size,
                                         dnsarray_finding **findings, size_t *count);
 
