@@ -223,4 +223,20 @@ bool dnsarray_cursor_next(dnsarray_cursor* cursor, const char** value, size_t* l
     return true;
 }
 
+size_t dnsarray_cursor_next_many(dnsarray_cursor* cursor, const char** values, size_t* lengths,
+                                 size_t capacity) {
+    if (cursor == nullptr || values == nullptr || lengths == nullptr) {
+        return 0;
+    }
+    Position at = load(&cursor->at_);
+    const Position end = load(&cursor->end_);
+    size_t stored = 0;
+    for (; stored < capacity && at != end; ++stored, ++at) {
+        values[stored] = at->data();
+        lengths[stored] = at->size();
+    }
+    store(&cursor->at_, at);
+    return stored;
+}
+
 const char* dnsarray_version(void) { return DNSARRAY_VERSION; }

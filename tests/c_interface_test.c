@@ -267,6 +267,72 @@ static void additions(void) {
     dnsarray_free(expected);
 }
 
+/* A walk in batches hands out the cursor's walk, whatever the batch size, and
+ * stops short only at the end. */
+static void batches(void) {
+    static const char *const values[] = {"b", "a\0x", "", "b", "a\0y", "a\0x", ""};
+    static const size_t lengths[] = {1, 3, 0, 1, 3, 3, 0};
+    const size_t count = sizeof lengths / sizeof lengths[0];
+    dnsarray *a = array_of(values, lengths, count);
+    static const size_t capacities[] = {1, 2, 3, 6, 7, 8, 100};
+    for (size_t k = 0; k < sizeof capacities / sizeof capacities[0]; ++k) {
+        const size_t capacity = capacities[k];
+        const char *got[100];
+        size_t got_lengths[100];
+        dnsarray_cursor c;
+        dnsarray_cursor_init(&c, a);
+        size_t walked = 0;
+        size_t stored;
+        while ((stored = dnsarray_cursor_next_many(&c, got, got_lengths, capacity)) != 0) {
+            CHECK(stored == capacity || walked + stored == count); /* short only at the end */
+            for (size_t i = 0; i < stored && walked + i < count; ++i) {
+                CHECK(got_lengths[i] == lengths[walked + i] &&
+                      memcmp(got[i], values[walked + i], got_lengths[i]) == 0);
+            }
+            walked += stored;
+        }
+        if (walked != count) {
+            fprintf(stderr, "batches of %zu walked %zu of %zu\n", capacity, walked, count);
+            ++failures;
+        }
+    }
+
+    /* Batches and single steps share one cursor. */
+    dnsarray_cursor c;
+    const char *got[4] = {"untouched", "untouched", "untouched", "untouched"};
+    size_t got_lengths[4] = {9, 9, 9, 9};
+    const char *value = NULL;
+    size_t length = 0;
+    dnsarray_cursor_init(&c, a);
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 2) == 2);
+    CHECK(got_lengths[0] == 3 && memcmp(got[0], "a\0x", 3) == 0 && got_lengths[1] == 0);
+    CHECK(strcmp(got[2], "untouched") == 0 && got_lengths[2] == 9); /* nothing past the count */
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+
+    /* Nothing to store into, or no room: nothing stored, the cursor stays. */
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 0) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, NULL, got_lengths, 4) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, NULL, 4) == 0);
+    CHECK(dnsarray_cursor_next_many(NULL, got, got_lengths, 4) == 0);
+    CHECK(strcmp(got[2], "untouched") == 0 && got_lengths[3] == 9);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 3);
+    CHECK(got_lengths[0] == 3 && memcmp(got[0], "a\0y", 3) == 0 && got_lengths[2] == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
+    dnsarray_cursor_init(&c, NULL);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
+
+    /* Appending keeps a batch walk's place, as it does a single step's. */
+    dnsarray *grown = array_of(values, lengths, 1);
+    dnsarray_cursor_init(&c, grown);
+    CHECK(dnsarray_add(grown, "z", NUL) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 2 && got[1][0] == 'z');
+    CHECK(dnsarray_add(grown, "y", NUL) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0); /* at the end stays at the end */
+    dnsarray_free(grown);
+    dnsarray_free(a);
+}
+
 static void version(void) { CHECK(strcmp(dnsarray_version(), DNSARRAY_EXPECTED_VERSION) == 0); }
 
 int main(void) {
@@ -275,6 +341,7 @@ int main(void) {
     invalid_arguments();
     null_strings();
     additions();
+    batches();
     version();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);

@@ -102,6 +102,7 @@ PROTOTYPES = (
     ("int", "dnsarray_remove_duplicates", ("dnsarray *", "size_t *")),
     ("void", "dnsarray_cursor_init", ("dnsarray_cursor *", "const dnsarray *")),
     ("bool", "dnsarray_cursor_next", ("dnsarray_cursor *", "const char **", "size_t *")),
+    ("size_t", "dnsarray_cursor_next_many", ("dnsarray_cursor *", "const char **", "size_t *", "size_t")),
     ("const char *", "dnsarray_finding_describe", ("unsigned",)),
     ("int", "dnsarray_read_rules", ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *")),
     (
