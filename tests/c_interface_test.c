@@ -333,6 +333,77 @@ static void batches(void) {
     dnsarray_free(a);
 }
 
+/* Places by index: each reached from either end gives the same element, and
+ * inserting and erasing there edit the array as a list would. */
+static void positions(void) {
+    dnsarray *a = NULL;
+    const char *value = NULL;
+    size_t length = 0;
+    dnsarray_cursor c;
+    static const char *const letters = "abcde";
+    a = dnsarray_new();
+    for (size_t i = 0; i < 5; ++i) {
+        CHECK(dnsarray_add(a, letters + i, 1) == 0);
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        CHECK(dnsarray_cursor_seek(&c, a, i));
+        CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == letters[i]);
+    }
+    CHECK(!dnsarray_cursor_seek(&c, a, 5) && !dnsarray_cursor_next(&c, &value, &length));
+    CHECK(!dnsarray_cursor_seek(&c, a, (size_t)-1) && !dnsarray_cursor_next(&c, &value, &length));
+    CHECK(!dnsarray_cursor_seek(&c, NULL, 0) && !dnsarray_cursor_next(&c, &value, &length));
+    CHECK(!dnsarray_cursor_seek(NULL, a, 0));
+    dnsarray_free(a);
+
+    static const struct {
+        const char *before;
+        char operation; /* 'i': insert `value` at `index`; 'e': erase `count` from `index` */
+        size_t index;
+        size_t count;
+        const char *value;
+        size_t result;
+        const char *after;
+    } cases[] = {
+        {"a;b;c;d", 'i', 0, 0, "x", 0, "{ x; a; b; c; d; }"},
+        {"a;b;c;d", 'i', 1, 0, "x", 0, "{ a; x; b; c; d; }"},
+        {"a;b;c;d", 'i', 3, 0, "x", 0, "{ a; b; c; x; d; }"}, /* reached from the end */
+        {"a;b;c;d", 'i', 4, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', 99, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"", 'i', 0, 0, "x", 0, "{ x; }"},
+        {"a", 'i', 0, 0, NULL, 0, "{ a; }"}, /* no string: nothing inserted */
+        {"a;b;c;d", 'e', 0, 1, NULL, 1, "{ b; c; d; }"},
+        {"a;b;c;d", 'e', 1, 2, NULL, 2, "{ a; d; }"},
+        {"a;b;c;d", 'e', 3, 1, NULL, 1, "{ a; b; c; }"},
+        {"a;b;c;d", 'e', 2, 99, NULL, 2, "{ a; b; }"}, /* clamped at the end */
+        {"a;b;c;d", 'e', 0, (size_t)-1, NULL, 4, "{ }"},
+        {"a;b;c;d", 'e', 4, 1, NULL, 0, "{ a; b; c; d; }"},
+        {"a;b;c;d", 'e', 1, 0, NULL, 0, "{ a; b; c; d; }"},
+        {"", 'e', 0, 1, NULL, 0, "{ }"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        a = dnsarray_new();
+        CHECK(dnsarray_read(a, cases[i].before, NUL) == 0);
+        size_t result = 0;
+        if (cases[i].operation == 'i') {
+            result = (size_t)dnsarray_insert(a, cases[i].index, cases[i].value, NUL);
+        } else {
+            result = dnsarray_erase(a, cases[i].index, cases[i].count);
+        }
+        if (result != cases[i].result || !text_is(a, cases[i].after)) {
+            fprintf(stderr, "positions case %zu\n", i);
+            ++failures;
+        }
+        dnsarray_free(a);
+    }
+    a = dnsarray_new();
+    CHECK(dnsarray_insert(a, 0, "p\0q", 3) == 0 && dnsarray_contains(a, "p\0q", 3)); /* taken whole */
+    CHECK(dnsarray_insert(a, 0, NULL, 0) == 0 && dnsarray_size(a) == 2);             /* the empty value */
+    CHECK(dnsarray_insert(a, 0, NULL, 2) == -EINVAL && dnsarray_size(a) == 2);
+    CHECK(dnsarray_insert(NULL, 0, "x", NUL) == -EINVAL);
+    CHECK(dnsarray_erase(NULL, 0, 1) == 0);
+    dnsarray_free(a);
+}
+
 static void version(void) { CHECK(strcmp(dnsarray_version(), DNSARRAY_EXPECTED_VERSION) == 0); }
 
 int main(void) {
@@ -342,6 +413,7 @@ int main(void) {
     null_strings();
     additions();
     batches();
+    positions();
     version();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
