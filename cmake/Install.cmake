@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The install rules: the library and its headers, the CMake package, the
-# pkg-config file, the command and the manual pages, each in a component.
+# Every install rule of the project: the library and its headers, the CMake
+# package, the pkg-config file, the command, the manual pages and the API
+# reference, each in a component.
 include(CMakePackageConfigHelpers)
 set(DNSARRAY_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/DnsArray)
 
@@ -56,4 +57,8 @@ if(TARGET dnsarray_cli)
     install(FILES ${PROJECT_BINARY_DIR}/tools/dnsarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
     install(FILES tools/dnsarray.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME dnsarray COMPONENT tool)
+endif()
+if(TARGET docs)
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/doc/html/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libdnsarray/html
+        COMPONENT doc)
 endif()

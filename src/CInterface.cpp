@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
@@ -221,6 +222,78 @@ bool dnsarray_cursor_next(dnsarray_cursor* cursor, const char** value, size_t* l
     *length = at->size();
     store(&cursor->at_, ++at);
     return true;
+}
+
+size_t dnsarray_cursor_next_many(dnsarray_cursor* cursor, const char** values, size_t* lengths,
+                                 size_t capacity) {
+    if (cursor == nullptr || values == nullptr || lengths == nullptr) {
+        return 0;
+    }
+    Position at = load(&cursor->at_);
+    const Position end = load(&cursor->end_);
+    size_t stored = 0;
+    for (; stored < capacity && at != end; ++stored, ++at) {
+        values[stored] = at->data();
+        lengths[stored] = at->size();
+    }
+    store(&cursor->at_, at);
+    return stored;
+}
+
+namespace {
+
+// The position before element `index` (at most the size), reached from the
+// nearer end of the list.
+template <typename List>
+auto positionOf(List& elements, std::size_t index) -> decltype(elements.begin()) {
+    const std::size_t size = elements.size();
+    if (index <= size / 2) {
+        return std::next(elements.begin(), static_cast<std::ptrdiff_t>(index));
+    }
+    return std::prev(elements.end(), static_cast<std::ptrdiff_t>(size - index));
+}
+
+}  // namespace
+
+bool dnsarray_cursor_seek(dnsarray_cursor* cursor, const dnsarray* a, size_t index) {
+    if (cursor == nullptr) {
+        return false;
+    }
+    dnsarray_cursor_init(cursor, a);
+    if (a == nullptr) {
+        return false;
+    }
+    const Elements& elements = a->elements;
+    const std::size_t size = elements.size();
+    store(&cursor->at_, positionOf(elements, std::min(index, size)));
+    return index < size;
+}
+
+int dnsarray_insert(dnsarray* a, size_t index, const char* value, size_t length) {
+    if (a != nullptr && dnsarray_internal::absent(value, length)) {
+        return 0;
+    }
+    if (a == nullptr || !measureText(value, length)) {
+        return -EINVAL;
+    }
+    Elements& elements = a->elements;
+    try {
+        elements.emplace(positionOf(elements, std::min(index, elements.size())), value, length);
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+    return 0;
+}
+
+size_t dnsarray_erase(dnsarray* a, size_t index, size_t count) {
+    if (a == nullptr || index >= a->elements.size()) {
+        return 0;
+    }
+    Elements& elements = a->elements;
+    const std::size_t erased = std::min(count, elements.size() - index);
+    const auto first = positionOf(elements, index);
+    elements.erase(first, std::next(first, static_cast<std::ptrdiff_t>(erased)));
+    return erased;
 }
 
 const char* dnsarray_version(void) { return DNSARRAY_VERSION; }

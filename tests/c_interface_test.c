@@ -267,6 +267,143 @@ static void additions(void) {
     dnsarray_free(expected);
 }
 
+/* A walk in batches hands out the cursor's walk, whatever the batch size, and
+ * stops short only at the end. */
+static void batches(void) {
+    static const char *const values[] = {"b", "a\0x", "", "b", "a\0y", "a\0x", ""};
+    static const size_t lengths[] = {1, 3, 0, 1, 3, 3, 0};
+    const size_t count = sizeof lengths / sizeof lengths[0];
+    dnsarray *a = array_of(values, lengths, count);
+    static const size_t capacities[] = {1, 2, 3, 6, 7, 8, 100};
+    for (size_t k = 0; k < sizeof capacities / sizeof capacities[0]; ++k) {
+        const size_t capacity = capacities[k];
+        const char *got[100];
+        size_t got_lengths[100];
+        dnsarray_cursor c;
+        dnsarray_cursor_init(&c, a);
+        size_t walked = 0;
+        size_t stored;
+        while ((stored = dnsarray_cursor_next_many(&c, got, got_lengths, capacity)) != 0) {
+            CHECK(stored == capacity || walked + stored == count); /* short only at the end */
+            for (size_t i = 0; i < stored && walked + i < count; ++i) {
+                CHECK(got_lengths[i] == lengths[walked + i] &&
+                      memcmp(got[i], values[walked + i], got_lengths[i]) == 0);
+            }
+            walked += stored;
+        }
+        if (walked != count) {
+            fprintf(stderr, "batches of %zu walked %zu of %zu\n", capacity, walked, count);
+            ++failures;
+        }
+    }
+
+    /* Batches and single steps share one cursor. */
+    dnsarray_cursor c;
+    const char *got[4] = {"untouched", "untouched", "untouched", "untouched"};
+    size_t got_lengths[4] = {9, 9, 9, 9};
+    const char *value = NULL;
+    size_t length = 0;
+    dnsarray_cursor_init(&c, a);
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 2) == 2);
+    CHECK(got_lengths[0] == 3 && memcmp(got[0], "a\0x", 3) == 0 && got_lengths[1] == 0);
+    CHECK(strcmp(got[2], "untouched") == 0 && got_lengths[2] == 9); /* nothing past the count */
+    CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+
+    /* Nothing to store into, or no room: nothing stored, the cursor stays. */
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 0) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, NULL, got_lengths, 4) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, NULL, 4) == 0);
+    CHECK(dnsarray_cursor_next_many(NULL, got, got_lengths, 4) == 0);
+    CHECK(strcmp(got[2], "untouched") == 0 && got_lengths[3] == 9);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 3);
+    CHECK(got_lengths[0] == 3 && memcmp(got[0], "a\0y", 3) == 0 && got_lengths[2] == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
+    dnsarray_cursor_init(&c, NULL);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
+
+    /* Appending keeps a batch walk's place, as it does a single step's. */
+    dnsarray *grown = array_of(values, lengths, 1);
+    dnsarray_cursor_init(&c, grown);
+    CHECK(dnsarray_add(grown, "z", NUL) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 2 && got[1][0] == 'z');
+    CHECK(dnsarray_add(grown, "y", NUL) == 0);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0); /* at the end stays at the end */
+    dnsarray_free(grown);
+    dnsarray_free(a);
+}
+
+/* Places by index: each reached from either end gives the same element, and
+ * inserting and erasing there edit the array as a list would. */
+static void positions(void) {
+    dnsarray *a = NULL;
+    const char *value = NULL;
+    size_t length = 0;
+    dnsarray_cursor c;
+    static const char *const letters = "abcde";
+    a = dnsarray_new();
+    for (size_t i = 0; i < 5; ++i) {
+        CHECK(dnsarray_add(a, letters + i, 1) == 0);
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        CHECK(dnsarray_cursor_seek(&c, a, i));
+        CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == letters[i]);
+    }
+    CHECK(!dnsarray_cursor_seek(&c, a, 5) && !dnsarray_cursor_next(&c, &value, &length));
+    CHECK(!dnsarray_cursor_seek(&c, a, (size_t)-1) && !dnsarray_cursor_next(&c, &value, &length));
+    CHECK(!dnsarray_cursor_seek(&c, NULL, 0) && !dnsarray_cursor_next(&c, &value, &length));
+    CHECK(!dnsarray_cursor_seek(NULL, a, 0));
+    dnsarray_free(a);
+
+    static const struct {
+        const char *before;
+        char operation; /* 'i': insert `value` at `index`; 'e': erase `count` from `index` */
+        size_t index;
+        size_t count;
+        const char *value;
+        size_t result;
+        const char *after;
+    } cases[] = {
+        {"a;b;c;d", 'i', 0, 0, "x", 0, "{ x; a; b; c; d; }"},
+        {"a;b;c;d", 'i', 1, 0, "x", 0, "{ a; x; b; c; d; }"},
+        {"a;b;c;d", 'i', 3, 0, "x", 0, "{ a; b; c; x; d; }"}, /* reached from the end */
+        {"a;b;c;d", 'i', 4, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', 99, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"", 'i', 0, 0, "x", 0, "{ x; }"},
+        {"a", 'i', 0, 0, NULL, 0, "{ a; }"}, /* no string: nothing inserted */
+        {"a;b;c;d", 'e', 0, 1, NULL, 1, "{ b; c; d; }"},
+        {"a;b;c;d", 'e', 1, 2, NULL, 2, "{ a; d; }"},
+        {"a;b;c;d", 'e', 3, 1, NULL, 1, "{ a; b; c; }"},
+        {"a;b;c;d", 'e', 2, 99, NULL, 2, "{ a; b; }"}, /* clamped at the end */
+        {"a;b;c;d", 'e', 0, (size_t)-1, NULL, 4, "{ }"},
+        {"a;b;c;d", 'e', 4, 1, NULL, 0, "{ a; b; c; d; }"},
+        {"a;b;c;d", 'e', 1, 0, NULL, 0, "{ a; b; c; d; }"},
+        {"", 'e', 0, 1, NULL, 0, "{ }"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        a = dnsarray_new();
+        CHECK(dnsarray_read(a, cases[i].before, NUL) == 0);
+        size_t result = 0;
+        if (cases[i].operation == 'i') {
+            result = (size_t)dnsarray_insert(a, cases[i].index, cases[i].value, NUL);
+        } else {
+            result = dnsarray_erase(a, cases[i].index, cases[i].count);
+        }
+        if (result != cases[i].result || !text_is(a, cases[i].after)) {
+            fprintf(stderr, "positions case %zu\n", i);
+            ++failures;
+        }
+        dnsarray_free(a);
+    }
+    a = dnsarray_new();
+    CHECK(dnsarray_insert(a, 0, "p\0q", 3) == 0 && dnsarray_contains(a, "p\0q", 3)); /* taken whole */
+    CHECK(dnsarray_insert(a, 0, NULL, 0) == 0 && dnsarray_size(a) == 2);             /* the empty value */
+    CHECK(dnsarray_insert(a, 0, NULL, 2) == -EINVAL && dnsarray_size(a) == 2);
+    CHECK(dnsarray_insert(NULL, 0, "x", NUL) == -EINVAL);
+    CHECK(dnsarray_erase(NULL, 0, 1) == 0);
+    dnsarray_free(a);
+}
+
 static void version(void) { CHECK(strcmp(dnsarray_version(), DNSARRAY_EXPECTED_VERSION) == 0); }
 
 int main(void) {
@@ -275,6 +412,8 @@ int main(void) {
     invalid_arguments();
     null_strings();
     additions();
+    batches();
+    positions();
     version();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);

@@ -50,7 +50,7 @@ TEST(Container, ConstReadsMatchTheMutableOnes) {
     const std::vector<std::string> cases[] = {{}, {"a"}, {"a", "b", "a"}, {"", "x y", "a\0b"s}};
     for (const std::vector<std::string>& elements : cases) {
         SCOPED_TRACE(::testing::PrintToString(elements));
-        DnsArray mutableArray = arrayOf(elements);
+        DnsArray mutableArray = DnsArray::fromValues(elements.begin(), elements.end());
         const DnsArray& array = mutableArray;
         EXPECT_EQ(array.size(), elements.size());
         EXPECT_EQ(array.empty(), elements.empty());
@@ -113,8 +113,8 @@ TEST(Container, EqualityIsSameValuesInTheSameOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.left) + " vs " + ::testing::PrintToString(c.right));
-        const DnsArray left = arrayOf(c.left);
-        const DnsArray right = arrayOf(c.right);
+        const DnsArray left = DnsArray::fromValues(c.left.begin(), c.left.end());
+        const DnsArray right = DnsArray::fromValues(c.right.begin(), c.right.end());
         EXPECT_EQ(left == right, c.equal);
         EXPECT_EQ(right == left, c.equal);
         EXPECT_EQ(left != right, !c.equal);
@@ -164,7 +164,7 @@ TEST(Container, NullTerminatedExport) {
     const std::vector<std::string> cases[] = {{}, {"a"}, {"a", "", "a\0b"s}};
     for (const std::vector<std::string>& elements : cases) {
         SCOPED_TRACE(::testing::PrintToString(elements));
-        const DnsArray array = arrayOf(elements);
+        const DnsArray array = DnsArray::fromValues(elements.begin(), elements.end());
         char** plain = array.toNullTerminatedArray();
         ASSERT_NE(plain, nullptr);
         std::size_t i = 0;
@@ -187,7 +187,7 @@ TEST(Container, StreamsTheWrittenForm) {
     const Case cases[] = {{{}, "{ }"}, {{"a", "b"}, "{ a; b; }"}, {{"a\0b"s, "c"}, "{ a; c; }"}};
     for (const Case& c : cases) {
         std::ostringstream out;
-        out << arrayOf(c.elements) << '|';
+        out << DnsArray::fromValues(c.elements.begin(), c.elements.end()) << '|';
         EXPECT_EQ(out.str(), c.written + "|");
     }
 }

@@ -44,7 +44,7 @@ TEST(Elements, IsPresentComparesWholeBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.elements) + " probe " + ::testing::PrintToString(c.probe));
-        DnsArray array = arrayOf(c.elements);
+        DnsArray array = DnsArray::fromValues(c.elements.begin(), c.elements.end());
         EXPECT_EQ(array.isPresent(c.probe), c.present);
     }
 }
@@ -67,7 +67,7 @@ TEST(Elements, RemoveErasesEveryEqualElementAndKeepsOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.elements) + " remove " + ::testing::PrintToString(c.value));
-        DnsArray array = arrayOf(c.elements);
+        DnsArray array = DnsArray::fromValues(c.elements.begin(), c.elements.end());
         array.remove(c.value);
         EXPECT_THAT(values(array), ElementsAreArray(c.after));
         EXPECT_EQ(array.size(), c.after.size());
@@ -94,7 +94,7 @@ TEST(Elements, AddStoresACopy) {
 }
 
 TEST(Elements, IteratorsWalkBothWaysAndReachTheElementsThemselves) {
-    DnsArray array = arrayOf({"a", "b", "c"});
+    DnsArray array = DnsArray::fromValues({"a", "b", "c"});
     std::vector<std::string> backwards(std::make_reverse_iterator(array.end()),
                                        std::make_reverse_iterator(array.begin()));
     EXPECT_THAT(backwards, ElementsAre("c", "b", "a"));
@@ -104,7 +104,7 @@ TEST(Elements, IteratorsWalkBothWaysAndReachTheElementsThemselves) {
 }
 
 TEST(Elements, IteratorsSurviveAddAndRemovalOfOtherElements) {
-    DnsArray array = arrayOf({"a", "b", "c"});
+    DnsArray array = DnsArray::fromValues({"a", "b", "c"});
     DnsArray::iterator b = std::next(array.begin());
     array.add("d");
     array.remove("a");
@@ -126,7 +126,7 @@ std::vector<std::string> takeArray(char** block, std::size_t count) {
 }
 
 TEST(ToArray, CopiesInListOrderAndLeavesTheArrayAlone) {
-    DnsArray array = arrayOf({"c", "a", "b", "a"});
+    DnsArray array = DnsArray::fromValues({"c", "a", "b", "a"});
     array.remove("c");
     char** block = array.toArray();
     ASSERT_NE(block, nullptr);
@@ -136,7 +136,7 @@ TEST(ToArray, CopiesInListOrderAndLeavesTheArrayAlone) {
 }
 
 TEST(ToArray, StopsEachCopyAtItsFirstNul) {
-    DnsArray array = arrayOf({"a\0b"s, "", "c"});
+    DnsArray array = DnsArray::fromValues({"a\0b"s, "", "c"});
     EXPECT_THAT(takeArray(array.toArray(), array.size()), ElementsAre("a", "", "c"));
     EXPECT_TRUE(array.isPresent("a\0b"s));
 }
@@ -148,14 +148,14 @@ TEST(ToArray, EmptyArrayGivesAFreeableBlock) {
 }
 
 TEST(CopyAndMove, CopiesAreIndependent) {
-    DnsArray original = arrayOf({"a", "b"});
+    DnsArray original = DnsArray::fromValues({"a", "b"});
     DnsArray copy(original);
     copy.add("c");
     original.remove("a");
     EXPECT_THAT(values(original), ElementsAre("b"));
     EXPECT_THAT(values(copy), ElementsAre("a", "b", "c"));
 
-    DnsArray assigned = arrayOf({"z"});
+    DnsArray assigned = DnsArray::fromValues({"z"});
     assigned = copy;
     copy.remove("b");
     EXPECT_THAT(values(assigned), ElementsAre("a", "b", "c"));
@@ -166,7 +166,7 @@ TEST(CopyAndMove, CopiesAreIndependent) {
 }
 
 TEST(CopyAndMove, MovingLeavesTheSourceEmptyAndUsable) {
-    DnsArray source = arrayOf({"a", "b"});
+    DnsArray source = DnsArray::fromValues({"a", "b"});
     DnsArray::iterator b = std::next(source.begin());
     DnsArray target(std::move(source));
     EXPECT_EQ(source.size(), 0U);  // a moved-from array is promised empty

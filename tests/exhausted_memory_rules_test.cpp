@@ -14,6 +14,8 @@
 
 #include "failing_alloc.h"
 
+using failing_alloc::Outcome;
+using failing_alloc::runFailing;
 using failing_alloc::Scope;
 using failing_alloc::sweep;
 
@@ -41,42 +43,21 @@ bool holdsPrefix(const Range& elements, std::size_t skip, bool whole) {
     return at >= skip && (!whole || at - skip == kRead.size());
 }
 
-struct Attempt {
-    bool threw;
-    bool failed;
-    long live;
-};
-
-// Runs op(array) on an array holding one element, with allocation k failing;
-// then checks `kept` on the array and releases everything the scope made.
+// Runs op(array) on an array holding one element, with allocation k failing,
+// and checks `kept` on the array; the sweep then sees it release everything.
 template <typename Op, typename Kept>
-Attempt runOn(long k, Op op, Kept kept) {
+Outcome runOn(long k, Op op, Kept kept) {
     DnsArray array;
     array.add("before");
-    Attempt run{false, false, 0};
-    {
-        Scope scope(k);
-        try {
-            op(array);
-        } catch (const std::bad_alloc&) {
-            run.threw = true;
-        }
-        EXPECT_TRUE(kept(array, run.threw)) << "k " << k;
-        array.clear();
-        run.failed = scope.failed();
-        run.live = scope.live();
-    }
-    return run;
+    const Outcome outcome = runFailing(k, [&] { op(array); });
+    EXPECT_TRUE(kept(array, outcome.threw));
+    return outcome;
 }
 
 template <typename Op>
 long sweepKeepingPrefix(Op op) {
     return sweep([&op](long k) {
-        const Attempt run =
-            runOn(k, op, [](const DnsArray& array, bool threw) { return holdsPrefix(array, 1, !threw); });
-        EXPECT_EQ(run.threw, run.failed) << "k " << k;
-        EXPECT_EQ(run.live, 0) << "k " << k;
-        return run.failed;
+        return runOn(k, op, [](const DnsArray& array, bool threw) { return holdsPrefix(array, 1, !threw); });
     });
 }
 
@@ -114,16 +95,14 @@ TEST(ExhaustedMemoryRules, StrictReadingLeavesTheArrayUnchanged) {
         const bool clean = text == kClean;
         const long points = sweep([&](long k) {
             bool read = false;
-            const Attempt run = runOn(
+            const Outcome outcome = runOn(
                 k, [&](DnsArray& array) { read = array.readStrict(text, kRules); },
                 [&](const DnsArray& array, bool threw) {
                     return *array.begin() == "before" && holdsPrefix(array, 1, true) == (!threw && clean) &&
                            array.size() == (!threw && clean ? 1 + kRead.size() : 1);
                 });
-            EXPECT_EQ(run.threw, run.failed) << "k " << k;
-            EXPECT_EQ(run.live, 0) << "k " << k;
-            EXPECT_EQ(read, !run.threw && clean) << "k " << k;
-            return run.failed;
+            EXPECT_EQ(read, !outcome.threw && clean);
+            return outcome;
         });
         EXPECT_GE(points, static_cast<long>(kRead.size()));
     }

@@ -41,7 +41,7 @@ TEST(ExhaustedMemory, TheAllocatorReallyFails) {
 
 TEST(ExhaustedMemory, AddLeavesTheArrayUnchanged) {
     const long points = sweep([](long k) {
-        DnsArray array = arrayOf(kElements);
+        DnsArray array = DnsArray::fromValues(kElements.begin(), kElements.end());
         const Outcome outcome = runFailing(k, [&] { array.add(kLong + "new"); });
         std::vector<std::string> expected = kElements;
         if (!outcome.threw) {
@@ -86,7 +86,7 @@ TEST(ExhaustedMemory, ExportsAreAllOrNothing) {
     for (const Export& e : exports) {
         SCOPED_TRACE(e.name);
         const long points = sweep([&e](long k) {
-            DnsArray array = arrayOf(kElements);
+            DnsArray array = DnsArray::fromValues(kElements.begin(), kElements.end());
             char** block = nullptr;
             const Outcome outcome = runFailing(k, [&] { block = e.make(array); });
             if (!outcome.threw) {
@@ -115,7 +115,7 @@ TEST(ExhaustedMemory, FromValuesLeavesNothing) {
 
 TEST(ExhaustedMemory, CopyConstructionLeavesTheSourceIntact) {
     const long points = sweep([](long k) {
-        DnsArray source = arrayOf(kElements);
+        DnsArray source = DnsArray::fromValues(kElements.begin(), kElements.end());
         const Outcome outcome = runFailing(k, [&] { DnsArray copy(source); });
         EXPECT_THAT(values(source), ElementsAreArray(kElements));
         return outcome;
@@ -125,8 +125,8 @@ TEST(ExhaustedMemory, CopyConstructionLeavesTheSourceIntact) {
 
 TEST(ExhaustedMemory, CopyAssignmentLeavesTheTargetUnchanged) {
     const long points = sweep([](long k) {
-        DnsArray source = arrayOf(kElements);
-        DnsArray target = arrayOf({"old"});
+        DnsArray source = DnsArray::fromValues(kElements.begin(), kElements.end());
+        DnsArray target = DnsArray::fromValues({"old"});
         const Outcome outcome = runFailing(k, [&] { target = source; });
         EXPECT_THAT(values(source), ElementsAreArray(kElements));
         if (outcome.threw) {
@@ -193,7 +193,7 @@ TEST(ExhaustedMemory, ToStringLeaksNothing) {
     for (const bool viaConst : {false, true}) {
         SCOPED_TRACE(viaConst ? "const toString" : "toString");
         const long points = sweep([viaConst](long k) {
-            DnsArray array = arrayOf(kElements);
+            DnsArray array = DnsArray::fromValues(kElements.begin(), kElements.end());
             std::string text;
             const Outcome outcome = runFailing(k, [&] {
                 text = viaConst ? static_cast<const DnsArray&>(array).toString() : array.toString();
@@ -344,7 +344,7 @@ TEST(GuardedBlocks, ExportsWriteWithinTheirBlocks) {
         for (std::size_t length = 0; length < 32; ++length) {
             SCOPED_TRACE(std::to_string(count) + " elements of " + std::to_string(length) + " bytes");
             const std::vector<std::string> elements(count, std::string(length, 'x'));
-            DnsArray array = arrayOf(elements);
+            DnsArray array = DnsArray::fromValues(elements.begin(), elements.end());
             dnsarray* a = dnsarray_new();
             for (const std::string& element : elements) {
                 dnsarray_add(a, element.data(), element.size());

@@ -326,7 +326,7 @@ TEST(Rules, WrittenTextHasNoFinding) {
                     chosen.push_back(value);
                 }
             }
-            const std::string text = arrayOf(chosen).toString();
+            const std::string text = DnsArray::fromValues(chosen.begin(), chosen.end()).toString();
             SCOPED_TRACE(text);
             DnsArray array;
             EXPECT_THAT(brief(array.readChecked(text, rules)), ElementsAreArray(std::vector<Found>{}));
@@ -461,7 +461,7 @@ TEST(Rules, LimitsStopTheReadAtTheFirstValuePastThem) {
 }
 
 TEST(Rules, StrictReadingIsAllOrNothing) {
-    DnsArray array = arrayOf({"kept"});
+    DnsArray array = DnsArray::fromValues({"kept"});
     Finding why{};
     EXPECT_FALSE(array.readStrict("{ a; b c; d }", Rules(), &why));
     EXPECT_THAT(values(array), ElementsAreArray({"kept"}));

@@ -13,14 +13,6 @@
 // The elements as seen through begin() and end().
 using reference::values;
 
-inline DnsArray arrayOf(const std::vector<std::string>& elements) {
-    DnsArray array;
-    for (const std::string& element : elements) {
-        array.add(element);
-    }
-    return array;
-}
-
 // The elements of a C array, each whole.
 inline std::vector<std::string> values(const dnsarray* a) {
     std::vector<std::string> got;

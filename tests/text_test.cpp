@@ -145,14 +145,14 @@ TEST(Write, Table) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.elements));
-        DnsArray array = arrayOf(c.elements);
+        DnsArray array = DnsArray::fromValues(c.elements.begin(), c.elements.end());
         EXPECT_EQ(array.toString(), c.text);
         EXPECT_THAT(values(array), ElementsAreArray(c.elements));  // unchanged
     }
 }
 
 TEST(Write, EmptyAndSeparatorElementsVanishOnReadingBack) {
-    DnsArray array = arrayOf({"a", "", " ", "{;}", "b;c", "d e"});
+    DnsArray array = DnsArray::fromValues({"a", "", " ", "{;}", "b;c", "d e"});
     EXPECT_THAT(values(DnsArray(array.toString().c_str())), ElementsAre("a", "b", "c", "de"));
 }
 
@@ -173,7 +173,7 @@ TEST(Write, RoundTripOfQualifyingElements) {
                 c = alphabet[random() % alphabet.size()];
             }
         }
-        DnsArray array = arrayOf(elements);
+        DnsArray array = DnsArray::fromValues(elements.begin(), elements.end());
         DnsArray back(array.toString().c_str());
         ASSERT_THAT(values(back), ElementsAreArray(elements));
     }

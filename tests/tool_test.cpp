@@ -179,7 +179,9 @@ struct Case {
 };
 
 // Runs each case in a directory of its own, and checks that it holds only
-// the case's files afterwards, with the contents expected.
+// the case's files afterwards, with the contents expected. The tables keep a
+// case to a line, however long (clang-format is off around them), so that a
+// case is added, moved or removed as one line.
 void runCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + ::testing::PrintToString(c.input));
@@ -204,6 +206,7 @@ void runCases(const std::vector<Case>& cases) {
 TEST(Tool, Table) {
     const std::string tryHelp = kTryHelp;
     const std::string crlf = "{\r\n  192.0.2.1;\r\n  ns1.example.net;\r\n}\r\n";
+    // clang-format off
     runCases({
         // Input sources: TEXT, a file, standard input (only when neither is given).
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
@@ -212,54 +215,25 @@ TEST(Tool, Table) {
         {{"-f", "-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
         {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read
-        {{"--file", "FILE1"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, {crlf}},  // CRLF, several
-                                                                                           // lines
+        {{"--file", "FILE1"}, "c;d", "{ 192.0.2.1; ns1.example.net; }\n", "", 0, {crlf}},  // CRLF, several lines
         {{"-f", "FILE1", "--contains", "ns1.example.net"}, "", "", "", 0, {crlf}},
         {{"-f", "FILE1", "a"}, "", "", "dnsarray: TEXT and --file exclude each other\n" + tryHelp, 2, {"x"}},
         {{"-f", "/nonexistent/x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2},
         {{"-f", "/"}, "", "", "dnsarray: /: Is a directory\n", 2},
         // White space: dropped by default, kept with --exact.
         {{}, "{ a;\n\tb; }\n", "{ a; b; }\n", "", 0},
-        {{"--exact", "--list"},
-         "a\tb;c\n",
-         "",  // a small output is held back from the error
-         "dnsarray: -:2:1: value 'c\\n' cannot be listed: it holds a line feed\n",
-         2},
+        {{"--exact", "--list"}, "a\tb;c\n", "", "dnsarray: -:2:1: value 'c\\n' cannot be listed: it holds a line feed\n", 2},  // a small output is held back from the error
         {{"--exact"}, "a\tb;", "{ a\tb; }\n", "", 0},
-        {{"--exact"},
-         std::string("a\0b;c", 5),
-         "",
-         "dnsarray: -:1:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
-         2},
-        {{},
-         std::string("x;\n\na\0b;c", 9),
-         "",
-         "dnsarray: -:3:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
-         2},
+        {{"--exact"}, std::string("a\0b;c", 5), "", "dnsarray: -:1:4: value 'a\\0b' cannot be written: it holds a NUL byte\n", 2},
+        {{}, std::string("x;\n\na\0b;c", 9), "", "dnsarray: -:3:4: value 'a\\0b' cannot be written: it holds a NUL byte\n", 2},
         {{"--list"}, std::string("a\0b;c", 5), std::string("a\0b\nc\n", 6), "", 0},
         // List input and output.
         {{"--from-list"}, "b\r\n\na\nc", "{ b; a; c; }\n", "", 0},
-        {{"--from-list", "-z"},
-         std::string("a b\0\0c\0", 7),
-         "",
-         "dnsarray: -:1: value 'a b' cannot be written: it holds a space\n",
-         2},
-        {{"--from-list", "-z", "--list"},
-         std::string("a b\0\0c\nd", 8),
-         std::string("a b\0c\nd\0", 8),
-         "",
-         0},
-        {{"--from-list"},
-         "ok\n{x}\n",
-         "",
-         "dnsarray: -:2: value '{x}' cannot be written: it holds a brace\n",
-         2},
+        {{"--from-list", "-z"}, std::string("a b\0\0c\0", 7), "", "dnsarray: -:1: value 'a b' cannot be written: it holds a space\n", 2},
+        {{"--from-list", "-z", "--list"}, std::string("a b\0\0c\nd", 8), std::string("a b\0c\nd\0", 8), "", 0},
+        {{"--from-list"}, "ok\n{x}\n", "", "dnsarray: -:2: value '{x}' cannot be written: it holds a brace\n", 2},
         {{"--from-list", "--exact"}, "a\tb\n", "{ a\tb; }\n", "", 0},
-        {{"--from-list"},
-         "a\tb\n",
-         "",
-         "dnsarray: -:1: value 'a\\tb' cannot be written: it holds white space\n",
-         2},
+        {{"--from-list"}, "a\tb\n", "", "dnsarray: -:1: value 'a\\tb' cannot be written: it holds white space\n", 2},
         {{"-l", "-z", "a;b"}, "", std::string("a\0b\0", 4), "", 0},
         {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list or --list\n" + tryHelp, 2},
         // Edits, in the order given, with every output mode.
@@ -278,22 +252,10 @@ TEST(Tool, Table) {
         // Refused --add values, in every mode.
         {{"--add", "p q", "a"}, "", "", "dnsarray: --add 'p q' cannot be written: it holds a space\n", 2},
         {{"--add", "", "--list", "a"}, "", "", "dnsarray: --add '' cannot be written: it is empty\n", 2},
-        {{"--add", "a;b", "--count", "a"},
-         "",
-         "",
-         "dnsarray: --add 'a;b' cannot be written: it holds a semicolon\n",
-         2},
-        {{"--add", "a\tb", "a"},
-         "",
-         "",
-         "dnsarray: --add 'a\\tb' cannot be written: it holds white space\n",
-         2},
+        {{"--add", "a;b", "--count", "a"}, "", "", "dnsarray: --add 'a;b' cannot be written: it holds a semicolon\n", 2},
+        {{"--add", "a\tb", "a"}, "", "", "dnsarray: --add 'a\\tb' cannot be written: it holds white space\n", 2},
         {{"--exact", "--add", "a\tb", "a"}, "", "{ a; a\tb; }\n", "", 0},
-        {{"--exact", "--add", "a\nb", "a"},
-         "",
-         "",
-         "dnsarray: --add 'a\\nb' cannot be written: it holds a line end\n",
-         2},
+        {{"--exact", "--add", "a\nb", "a"}, "", "", "dnsarray: --add 'a\\nb' cannot be written: it holds a line end\n", 2},
         // Usage errors name what is wrong, then point at --help.
         {{"--bogus"}, "", "", "dnsarray: unknown option '--bogus'\n" + tryHelp, 2},
         {{"-x"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
@@ -305,68 +267,40 @@ TEST(Tool, Table) {
         {{"-f"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
         {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
         {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
-        {{"--list", "--count", "a"},
-         "",
-         "",
-         "dnsarray: options '--list' and '--count' exclude each other\n" + tryHelp,
-         2},
+        {{"--list", "--count", "a"}, "", "", "dnsarray: options '--list' and '--count' exclude each other\n" + tryHelp, 2},
     });
+    // clang-format on
 }
 
 TEST(Tool, SeveralInputsAndWhatNamesThem) {
     const std::string tryHelp = kTryHelp;
+    // clang-format off
     runCases({
         // Each file is a text of its own, read in the order given: no value joins two.
         {{"-f", "FILE1", "-f", "FILE2"}, "", "{ a; b; c; }\n", "", 0, {"{ a; b }", "{ c; }"}},
         {{"-f", "FILE2", "--file=FILE1", "-l"}, "", "c\na\nb\n", "", 0, {"{ a; b }", "c"}},
         {{"-f", "FILE1", "-f", "-"}, "x", "{ a; x; }\n", "", 0, {"a"}},
-        {{"-f", "FILE1", "-f", "FILE2"},
-         "",
-         "",
-         "dnsarray: FILE2:2:4: value 'a\\0b' cannot be written: it holds a NUL byte\n",
-         2,
-         {"ok;", std::string("x;\na\0b;", 7)}},
-        {{"-f", "FILE1", "-f", "/nonexistent/x"},
-         "",
-         "",
-         "dnsarray: /nonexistent/x: No such file or directory\n",
-         2,
-         {"a"}},
+        {{"-f", "FILE1", "-f", "FILE2"}, "", "", "dnsarray: FILE2:2:4: value 'a\\0b' cannot be written: it holds a NUL byte\n", 2, {"ok;", std::string("x;\na\0b;", 7)}},
+        {{"-f", "FILE1", "-f", "/nonexistent/x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2, {"a"}},
         // --contains stops once all is found: the second file is never opened.
         {{"--contains", "b", "-f", "FILE1", "-f", "/nonexistent/x"}, "", "", "", 0, {"a;b;"}},
         // TEXT that names a file is still TEXT, with a note; "--" ends the options.
-        {{"FILE1"},
-         "",
-         "{ FILE1; }\n",
-         "dnsarray: note: TEXT 'FILE1' is read as text, though a file has that name; use -f to read the "
-         "file\n",
-         0,
-         {"{ a; }"}},
+        {{"FILE1"}, "", "{ FILE1; }\n", "dnsarray: note: TEXT 'FILE1' is read as text, though a file has that name; use -f to read the " "file\n", 0, {"{ a; }"}},
         {{"--", "-a;--file=/etc/hostname"}, "", "{ -a; --file=/etc/hostname; }\n", "", 0},
         {{"-l", "--", "-"}, "x", "x\n", "", 0},
         // Options are named as typed.
         {{"a", "--bogus=1"}, "", "", "dnsarray: unknown option '--bogus'\n" + tryHelp, 2},
         {{"-lf"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
         {{"--output"}, "", "", "dnsarray: option '--output' needs an argument\n" + tryHelp, 2},
-        {{"-c", "--json", "a"},
-         "",
-         "",
-         "dnsarray: options '-c' and '--json' exclude each other\n" + tryHelp,
-         2},
-        {{"--check", "--from-list"},
-         "",
-         "",
-         "dnsarray: --check reads the text form: a list has no findings\n" + tryHelp,
-         2},
-        {{"--pretty", "-l", "a"},
-         "",
-         "",
-         "dnsarray: --pretty needs the written form or --json\n" + tryHelp,
-         2},
+        {{"-c", "--json", "a"}, "", "", "dnsarray: options '-c' and '--json' exclude each other\n" + tryHelp, 2},
+        {{"--check", "--from-list"}, "", "", "dnsarray: --check reads the text form: a list has no findings\n" + tryHelp, 2},
+        {{"--pretty", "-l", "a"}, "", "", "dnsarray: --pretty needs the written form or --json\n" + tryHelp, 2},
     });
+    // clang-format on
 }
 
 TEST(Tool, FormsAndEdits) {
+    // clang-format off
     runCases({
         // --pretty reads back as the same list.
         {{"--pretty", "a;b"}, "", "{\n    a;\n    b;\n}\n", "", 0},
@@ -376,26 +310,10 @@ TEST(Tool, FormsAndEdits) {
         {{"--json", "a;b"}, "", "[\"a\",\"b\"]\n", "", 0},
         {{"--json"}, "", "[]\n", "", 0},
         {{"--json", "--pretty", "a;b"}, "", "[\n  \"a\",\n  \"b\"\n]\n", "", 0},
-        {{"--json", "--exact"},
-         "q\"\\\tx\x01\x7f;\xc3\xa9;\xf0\x9f\x98\x80;",
-         "[\"q\\\"\\\\\\tx\\u0001\x7f\",\"\xc3\xa9\",\"\xf0\x9f\x98\x80\"]\n",
-         "",
-         0},
-        {{"--json"},
-         "ok;\n\xc3(;",
-         "",
-         "dnsarray: -:2:3: value '\\xc3(' cannot be written as JSON: it is not UTF-8\n",
-         2},
-        {{"--json"},
-         "\xed\xa0\x80;",
-         "",
-         "dnsarray: -:1:4: value '\\xed\\xa0\\x80' cannot be written as JSON: it is not UTF-8\n",
-         2},
-        {{"--json"},
-         "\xc0\xaf;",
-         "",
-         "dnsarray: -:1:3: value '\\xc0\\xaf' cannot be written as JSON: it is not UTF-8\n",
-         2},
+        {{"--json", "--exact"}, "q\"\\\tx\x01\x7f;\xc3\xa9;\xf0\x9f\x98\x80;", "[\"q\\\"\\\\\\tx\\u0001\x7f\",\"\xc3\xa9\",\"\xf0\x9f\x98\x80\"]\n", "", 0},
+        {{"--json"}, "ok;\n\xc3(;", "", "dnsarray: -:2:3: value '\\xc3(' cannot be written as JSON: it is not UTF-8\n", 2},
+        {{"--json"}, "\xed\xa0\x80;", "", "dnsarray: -:1:4: value '\\xed\\xa0\\x80' cannot be written as JSON: it is not UTF-8\n", 2},
+        {{"--json"}, "\xc0\xaf;", "", "dnsarray: -:1:3: value '\\xc0\\xaf' cannot be written as JSON: it is not UTF-8\n", 2},
         // --unique keeps the first of equal values, in order; -I folds ASCII case.
         {{"--unique", "b;a;b;c;a"}, "", "{ b; a; c; }\n", "", 0},
         {{"--unique", "-a", "a", "-a", "d", "b;a"}, "", "{ b; a; d; }\n", "", 0},
@@ -406,148 +324,57 @@ TEST(Tool, FormsAndEdits) {
         {{"-I", "--contains", "X", "--contains", "ns1.example", "NS1.Example;x"}, "", "", "", 0},
         {{"--contains", "X", "x"}, "", "", "", 1},
         // --list refuses what --from-list would read differently.
-        {{"--exact", "--list"},
-         "a\r;b",
-         "",
-         "dnsarray: -:1:3: value 'a\\r' cannot be listed: it ends with a carriage return\n",
-         2},
+        {{"--exact", "--list"}, "a\r;b", "", "dnsarray: -:1:3: value 'a\\r' cannot be listed: it ends with a carriage return\n", 2},
         {{"--from-list", "-z", "--list"}, std::string("a\r\0", 3), std::string("a\r\0", 3), "", 0},
         {{"--exact", "--list"}, "a\rb;", "a\rb\n", "", 0},
         // Every value that would not read back is refused, and shown escaped.
-        {{"--exact"},
-         "a\nb;",
-         "",
-         "dnsarray: -:2:2: value 'a\\nb' cannot be written: it holds a line end\n",
-         2},
-        {{"--from-list"},
-         "a\fb\n",
-         "",
-         "dnsarray: -:1: value 'a\\x0cb' cannot be written: it holds white space\n",
-         2},
-        {{"--from-list"},
-         "a\x7f b\n",
-         "",
-         "dnsarray: -:1: value 'a\\x7f b' cannot be written: it holds a space\n",
-         2},
-        {{"--from-list"},
-         "\xc2\x9b[2J x\n",
-         "",
-         "dnsarray: -:1: value '\\xc2\\x9b[2J x' cannot be written: it holds a space\n",
-         2},
-        {{"--from-list"},
-         "it's\\ x\n",
-         "",
-         "dnsarray: -:1: value 'it\\'s\\\\ x' cannot be written: it holds a space\n",
-         2},
+        {{"--exact"}, "a\nb;", "", "dnsarray: -:2:2: value 'a\\nb' cannot be written: it holds a line end\n", 2},
+        {{"--from-list"}, "a\fb\n", "", "dnsarray: -:1: value 'a\\x0cb' cannot be written: it holds white space\n", 2},
+        {{"--from-list"}, "a\x7f b\n", "", "dnsarray: -:1: value 'a\\x7f b' cannot be written: it holds a space\n", 2},
+        {{"--from-list"}, "\xc2\x9b[2J x\n", "", "dnsarray: -:1: value '\\xc2\\x9b[2J x' cannot be written: it holds a space\n", 2},
+        {{"--from-list"}, "it's\\ x\n", "", "dnsarray: -:1: value 'it\\'s\\\\ x' cannot be written: it holds a space\n", 2},
         // -o replaces its file only when all is written, so it may name the input.
         {{"-f", "FILE1", "-o", "FILE1"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{ a; b; }\n"}},
         {{"-l", "-o", "FILE1", "a;b"}, "", "", "", 0, {"old"}, {"a\nb\n"}},
-        {{"-o", "FILE1"},
-         std::string("a;\0;", 4),
-         "",
-         "dnsarray: -:1:4: value '\\0' cannot be written: it holds a NUL byte\n",
-         2,
-         {"old"}},
-        {{"-o", "/nonexistent/x", "a"},
-         "",
-         "",
-         "dnsarray: /nonexistent/x: cannot create a temporary file beside it: No such file or directory\n",
-         2},
+        {{"-o", "FILE1"}, std::string("a;\0;", 4), "", "dnsarray: -:1:4: value '\\0' cannot be written: it holds a NUL byte\n", 2, {"old"}},
+        {{"-o", "/nonexistent/x", "a"}, "", "", "dnsarray: /nonexistent/x: cannot create a temporary file beside it: No such file or directory\n", 2},
     });
+    // clang-format on
 }
 
 TEST(Tool, ChecksStrictAndComments) {
     const std::string acl = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }";
     const std::string joined = "two words joined: white space dropped between them\n";
+    // clang-format off
     runCases({
         // --check: every finding, located, on standard output; status 1 when any.
-        {{"--check"},
-         acl,
-         "-:1:31: a value that starts like a comment, read as a value\n-:1:32: " + joined +
-             "-:1:40: " + joined + "-:1:45: " + joined,
-         "",
-         1},
+        {{"--check"}, acl, "-:1:31: a value that starts like a comment, read as a value\n-:1:32: " + joined + "-:1:40: " + joined + "-:1:45: " + joined, "", 1},
         {{"--check", "--comments"}, acl, "", "", 0},
         {{"--comments"}, acl, "{ 192.0.2.0/24; !203.0.113.7; localhost; }\n", "", 0},
         {{"--comments", "--contains", "localhost"}, acl, "", "", 0},
         {{"--contains", "localhost"}, acl, "", "", 1},
-        {{"--check", "-f", "FILE1", "-f", "FILE2"},
-         "",
-         "FILE1:1:1: text outside the braces, read as a value\nFILE1:1:11: " + joined +
-             "FILE1:1:11: a brace inside a value: dropped, and the bytes around it joined\n"
-             "FILE2:2:11: " +
-             joined,
-         "",
-         1,
-         {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
-        {{"--check", "{ 192.0.2.10 port 5353; }"},
-         "",
-         "TEXT:1:13: " + joined + "TEXT:1:18: " + joined,
-         "",
-         1},
-        {{"--check"},
-         "{ \"ns2 example\"; }",
-         "-:1:3: a quote kept in a value: quotes are value bytes\n-:1:7: " + joined,
-         "",
-         1},
-        {{"--check"},
-         "{ a; { b; }; c; }",
-         "-:1:6: a '{' inside braces: nested blocks are read as one list\n",
-         "",
-         1},
+        {{"--check", "-f", "FILE1", "-f", "FILE2"}, "", "FILE1:1:1: text outside the braces, read as a value\nFILE1:1:11: " + joined + "FILE1:1:11: a brace inside a value: dropped, and the bytes around it joined\n" "FILE2:2:11: " + joined, "", 1, {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
+        {{"--check", "{ 192.0.2.10 port 5353; }"}, "", "TEXT:1:13: " + joined + "TEXT:1:18: " + joined, "", 1},
+        {{"--check"}, "{ \"ns2 example\"; }", "-:1:3: a quote kept in a value: quotes are value bytes\n-:1:7: " + joined, "", 1},
+        {{"--check"}, "{ a; { b; }; c; }", "-:1:6: a '{' inside braces: nested blocks are read as one list\n", "", 1},
         {{"--check"}, "{\n\t192.0.2.1;\r\n}\n", "", "", 0},
         // What a person reads: comments, tabs, Windows line ends and a byte-order mark dropped.
-        {{"--comments"},
-         "\xef\xbb\xbf{\r\n\t192.0.2.0/24; // office\r\n\t/* lab: */ 198.51.100.7;\r\n\tlocalhost;\r\n};\r\n",
-         "{ 192.0.2.0/24; 198.51.100.7; localhost; }\n",
-         "",
-         0},
+        {{"--comments"}, "\xef\xbb\xbf{\r\n\t192.0.2.0/24; // office\r\n\t/* lab: */ 198.51.100.7;\r\n\tlocalhost;\r\n};\r\n", "{ 192.0.2.0/24; 198.51.100.7; localhost; }\n", "", 0},
         {{"--comments", "--check", "-"}, "{ a; // x;\n b; /* c; */ d; }", "", "", 0},
-        {{"--check", "--exact"},
-         "{\n\t192.0.2.1;\n}",
-         "-:1:2: white space kept in a value: a tab, line end or the like\n"
-         "-:2:12: white space kept in a value: a tab, line end or the like\n"
-         "-:3:1: no ';' after the last value\n",
-         "",
-         1},
+        {{"--check", "--exact"}, "{\n\t192.0.2.1;\n}", "-:1:2: white space kept in a value: a tab, line end or the like\n" "-:2:12: white space kept in a value: a tab, line end or the like\n" "-:3:1: no ';' after the last value\n", "", 1},
         {{"--check"}, "\xef\xbb\xbf{ a; }", "", "", 0},
-        {{"--check", "--exact"},
-         "\xef\xbb\xbf{ a; }",
-         "-:1:1: text outside the braces, read as a value\n"
-         "-:1:1: a byte-order mark kept at the start of the first value\n"
-         "-:1:4: " +
-             joined + "-:1:4: a brace inside a value: dropped, and the bytes around it joined\n",
-         "",
-         1},
-        {{"--check", "--comments"},
-         "{ a; /* b;\n c; }",
-         "-:1:6: a comment never closed: the rest of the text is dropped\n"
-         "-:2:6: unbalanced brace: a '}' with none open, or a '{' never closed\n",
-         "",
-         1},
-        {{"--check", "-f", "/nonexistent/x"},
-         "",
-         "",
-         "dnsarray: /nonexistent/x: No such file or directory\n",
-         2},
+        {{"--check", "--exact"}, "\xef\xbb\xbf{ a; }", "-:1:1: text outside the braces, read as a value\n" "-:1:1: a byte-order mark kept at the start of the first value\n" "-:1:4: " + joined + "-:1:4: a brace inside a value: dropped, and the bytes around it joined\n", "", 1},
+        {{"--check", "--comments"}, "{ a; /* b;\n c; }", "-:1:6: a comment never closed: the rest of the text is dropped\n" "-:2:6: unbalanced brace: a '}' with none open, or a '{' never closed\n", "", 1},
+        {{"--check", "-f", "/nonexistent/x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2},
         // --strict: every mode refuses input with a finding, and writes nothing.
         {{"--strict"}, "{ a; b c; }", "", "dnsarray: -:1:7: " + joined, 2},
         {{"--strict", "-l"}, "{ a; b; }", "a\nb\n", "", 0},
-        {{"--strict", "--count", "-f", "FILE1"},
-         "",
-         "",
-         "dnsarray: FILE1:1:4: no ';' after the last value\n",
-         2,
-         {"{ a }"}},
+        {{"--strict", "--count", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:4: no ';' after the last value\n", 2, {"{ a }"}},
         {{"--strict", "--contains", "a"}, "{ a; b c; }", "", "dnsarray: -:1:7: " + joined, 2},
         {{"--strict", "--json", "--comments"}, "{ a; # b c\n}", "[\"a\"]\n", "", 0},
-        {{"--strict", "-o", "FILE1"},
-         "{ a;; }",
-         "",
-         "dnsarray: -:1:5: an empty value: a ';' with nothing kept before it\n",
-         2,
-         {"old"}},
+        {{"--strict", "-o", "FILE1"}, "{ a;; }", "", "dnsarray: -:1:5: an empty value: a ';' with nothing kept before it\n", 2, {"old"}},
     });
+    // clang-format on
 }
 
 TEST(Tool, InPlace) {
@@ -560,59 +387,18 @@ TEST(Tool, InPlace) {
         "\t198.51.100.7;\n"
         "    10.0.0.1; /* last */\n"
         "};\n";
+    // clang-format off
     runCases({
         // Layout kept byte for byte: a removed value goes with its line, an
         // added one comes before the brace, indented like the one before it.
-        {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"},
-         "",
-         "",
-         "",
-         0,
-         {multi},
-         {"# resolvers\n"
-          "{\n"
-          "    192.0.2.0/24;   // office\n"
-          "    # the lab\n"
-          "    10.0.0.1; /* last */\n"
-          "    203.0.113.9;\n"
-          "};\n"}},
-        {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"},
-         "",
-         "",
-         "",
-         0,
-         {multi},
-         {"# resolvers\n"
-          "{\n"
-          "    // office\n"
-          "    # the lab\n"
-          "\t198.51.100.7;\n"
-          "    /* last */\n"
-          "};\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    192.0.2.0/24;   // office\n" "    # the lab\n" "    10.0.0.1; /* last */\n" "    203.0.113.9;\n" "};\n"}},
+        {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    // office\n" "    # the lab\n" "\t198.51.100.7;\n" "    /* last */\n" "};\n"}},
         // One line: after the last value; a removed value takes its ';' and space.
-        {{"-i", "--comments", "-f", "FILE1", "-r", "b", "-a", "d"},
-         "",
-         "",
-         "",
-         0,
-         {"{ a; b; c; }  # x\n"},
-         {"{ a; c; d; }  # x\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-r", "b", "-a", "d"}, "", "", "", 0, {"{ a; b; c; }  # x\n"}, {"{ a; c; d; }  # x\n"}},
         {{"-i", "-f", "FILE1", "-r", "b"}, "", "", "", 0, {"{ a; b }\n"}, {"{ a; }\n"}},
         // The last value removed and one added: it takes the place after the last one kept.
-        {{"-i", "-f", "FILE1", "-r", "c", "-a", "x"},
-         "",
-         "",
-         "",
-         0,
-         {"{ a; b; c; };\n"},
-         {"{ a; b; x; };\n"}},
-        {{"-i", "-f", "FILE1", "-r", "c", "-a", "x"},
-         "",
-         "",
-         "",
-         0,
-         {"{ a;\n  b;\n  c; };\n"},
-         {"{ a;\n  b;\n  x;\n  };\n"}},
+        {{"-i", "-f", "FILE1", "-r", "c", "-a", "x"}, "", "", "", 0, {"{ a; b; c; };\n"}, {"{ a; b; x; };\n"}},
+        {{"-i", "-f", "FILE1", "-r", "c", "-a", "x"}, "", "", "", 0, {"{ a;\n  b;\n  c; };\n"}, {"{ a;\n  b;\n  x;\n  };\n"}},
         // Over several lines, an added value has a line of its own even where the
         // brace shares the last value's.
         {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a;\n  b; };\n"}, {"{ a;\n  b;\n  x; };\n"}},
@@ -621,70 +407,23 @@ TEST(Tool, InPlace) {
         {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{}"}, {"{ x; }"}},
         {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {""}, {"{ x; }\n"}},
         {{"-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"  {\n  }\n"}, {"  {\n      x;\n  }\n"}},
-        {{"-i", "-f", "FILE1", "-a", "b"},
-         "",
-         "",
-         "",
-         0,
-         {"{\r\n  a;\r\n}\r\n"},
-         {"{\r\n  a;\r\n  b;\r\n}\r\n"}},
+        {{"-i", "-f", "FILE1", "-a", "b"}, "", "", "", 0, {"{\r\n  a;\r\n}\r\n"}, {"{\r\n  a;\r\n  b;\r\n}\r\n"}},
         {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{\n}\n"}},
-        {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"},
-         "",
-         "",
-         "",
-         0,
-         {"{\n  a; b;\n  c;\n}\n"},
-         {"{\n  c;\n}\n"}},
+        {{"-i", "-f", "FILE1", "-r", "a", "-r", "b"}, "", "", "", 0, {"{\n  a; b;\n  c;\n}\n"}, {"{\n  c;\n}\n"}},
         {{"-i", "-f", "FILE1", "-r", "b"}, "", "", "", 0, {"{\n  a; b;\n  c; }"}, {"{\n  a;\n  c; }"}},
         {{"-i", "-f", "FILE1", "-r", "c"}, "", "", "", 0, {"{ a;\n  c; }"}, {"{ a;\n  }"}},
-        {{"-i", "-f", "FILE1", "-r", "b", "-r", "c"},
-         "",
-         "",
-         "",
-         0,
-         {"{\r\n  a; b;\r\n  c;\r\n}\r\n"},
-         {"{\r\n  a;\r\n}\r\n"}},
+        {{"-i", "-f", "FILE1", "-r", "b", "-r", "c"}, "", "", "", 0, {"{\r\n  a; b;\r\n  c;\r\n}\r\n"}, {"{\r\n  a;\r\n}\r\n"}},
         {{"-i", "-f", "FILE1", "--unique", "-I"}, "", "", "", 0, {"{ a; B; A; b; c; }"}, {"{ a; B; c; }"}},
         {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
         // Each file on its own; nothing is written when one is refused.
-        {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"},
-         "",
-         "",
-         "",
-         0,
-         {"{ a; }", "{\n  b;\n}\n"},
-         {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
-        {{"-i", "--strict", "-f", "FILE1", "-f", "FILE2", "-a", "x"},
-         "",
-         "",
-         "dnsarray: FILE2:1:4: " + std::string("two words joined: white space dropped between them\n"),
-         2,
-         {"{ a; }", "{ b c; }"}},
-        {{"-i", "-f", "FILE1", "-f", "/nonexistent/x", "-a", "x"},
-         "",
-         "",
-         "dnsarray: /nonexistent/x: No such file or directory\n",
-         2,
-         {"{ a; }"}},
-        {{"-i", "-a", "x"},
-         "",
-         "",
-         "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp,
-         2},
-        {{"-i", "-f", "-"},
-         "",
-         "",
-         "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp,
-         2},
-        {{"-i", "-l", "-f", "FILE1"},
-         "",
-         "",
-         "dnsarray: --in-place writes the text form in its layout: it takes no other output or input form\n" +
-             tryHelp,
-         2,
-         {"a"}},
+        {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"}, "", "", "", 0, {"{ a; }", "{\n  b;\n}\n"}, {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
+        {{"-i", "--strict", "-f", "FILE1", "-f", "FILE2", "-a", "x"}, "", "", "dnsarray: FILE2:1:4: " + std::string("two words joined: white space dropped between them\n"), 2, {"{ a; }", "{ b c; }"}},
+        {{"-i", "-f", "FILE1", "-f", "/nonexistent/x", "-a", "x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2, {"{ a; }"}},
+        {{"-i", "-a", "x"}, "", "", "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp, 2},
+        {{"-i", "-f", "-"}, "", "", "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp, 2},
+        {{"-i", "-l", "-f", "FILE1"}, "", "", "dnsarray: --in-place writes the text form in its layout: it takes no other output or input form\n" + tryHelp, 2, {"a"}},
     });
+    // clang-format on
 }
 
 // Whatever the layout, a file edited in place reads as the command's output of
@@ -806,6 +545,7 @@ TEST(Tool, ValuesLongerThanTheOutputBlock) {
     const std::string text = "{ a; " + big + "; b; }";
     const std::string arg(100 << 10, 'm');  // an argument can hold 128 KiB at most
     const std::string argText = "{ a; " + arg + "; b; }";
+    // clang-format off
     runCases({
         {{}, text, "{ a; " + big + "; b; }\n", "", 0},
         {{"--pretty"}, text, "{\n    a;\n    " + big + ";\n    b;\n}\n", "", 0},
@@ -813,20 +553,12 @@ TEST(Tool, ValuesLongerThanTheOutputBlock) {
         {{"--from-list", "-z", "--list", "-z"}, "a\0"s + big + "\0b"s, "a\0"s + big + "\0b\0"s, "", 0},
         {{"--json"}, text, "[\"a\",\"" + big + "\",\"b\"]\n", "", 0},
         {{"--count", "--unique", "-a", arg}, argText, "3\n", "", 0},
-        {{"--unique", "-l"},
-         "{ " + big + "; a; " + big + "; " + arg + "; a; " + arg + "; }",
-         big + "\na\n" + arg + "\n",
-         "",
-         0},
+        {{"--unique", "-l"}, "{ " + big + "; a; " + big + "; " + arg + "; a; " + arg + "; }", big + "\na\n" + arg + "\n", "", 0},
         {{"--contains", arg}, argText, "", "", 0},
         {{"-r", arg, "-i", "-f", "FILE1"}, "", "", "", 0, {argText}, {"{ a; b; }"}},
-        {{},
-         big + "\0;"s,
-         "",
-         "dnsarray: -:1:" + std::to_string(big.size() + 2) + ": value '" + big.substr(0, 64) + "'... (" +
-             std::to_string(big.size() + 1) + " bytes) cannot be written: it holds a NUL byte\n",
-         2},
+        {{}, big + "\0;"s, "", "dnsarray: -:1:" + std::to_string(big.size() + 2) + ": value '" + big.substr(0, 64) + "'... (" + std::to_string(big.size() + 1) + " bytes) cannot be written: it holds a NUL byte\n", 2},
     });
+    // clang-format on
 }
 
 // JSON output is what jq reads: the same values, whatever bytes they hold.

@@ -181,7 +181,9 @@ DNSARRAY_C_API void dnsarray_cursor_init(dnsarray_cursor *cursor, const dnsarray
  * included) in *length, and moves past it; at the end gives false and leaves
  * both untouched (so it does for a null `cursor`, `value` or `length`). The
  * pointer is the array's own, valid until that element is erased or changed.
- * Allocates nothing.
+ * Allocates nothing. Costs one call a value: where a call is dear (a binding
+ * through a foreign-function layer), dnsarray_cursor_next_many walks many
+ * values in one.
  *
  * Example:
  *   dnsarray_cursor c;
@@ -190,6 +192,46 @@ DNSARRAY_C_API void dnsarray_cursor_init(dnsarray_cursor *cursor, const dnsarray
  *       printf("%.*s\n", (int)n, v);
  */
 DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **value, size_t *length);
+
+/* Hands out up to `capacity` of the next values of a walk in one call: stores
+ * each one's bytes in values[i] and its whole length in lengths[i], and moves
+ * past them. Gives how many it stored: fewer than `capacity` only at the end.
+ *
+ * The walk of dnsarray_cursor_next, in batches, under its rules: each pointer
+ * is the array's own, valid until that element is erased or changed, and the
+ * cursor stays valid while the element it stands before is not erased. Batches
+ * and single steps mix. Costs one call a batch and a few instructions a value;
+ * allocates nothing. A NULL `cursor`, `values` or `lengths`, or a `capacity`
+ * of 0, stores nothing, leaves the cursor where it is and gives 0.
+ *
+ * Example:
+ *   dnsarray_cursor c;
+ *   const char *v[64]; size_t n[64], got;
+ *   dnsarray_cursor_init(&c, a);
+ *   while ((got = dnsarray_cursor_next_many(&c, v, n, 64)) != 0)
+ *       for (size_t i = 0; i < got; ++i)
+ *           printf("%.*s\n", (int)n[i], v[i]);
+ */
+DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
+                                                size_t capacity);
+
+/* Sets `*cursor` before element `index` of `a`, as dnsarray_cursor_init sets
+ * it before element 0, and gives whether an element stands there: an index at
+ * or past the size leaves it at the end. Walks from the nearer end, so the
+ * last elements are as near as the first. A null `cursor` does nothing and
+ * gives false; a null `a` is an empty array. Allocates nothing. */
+DNSARRAY_C_API bool dnsarray_cursor_seek(dnsarray_cursor *cursor, const dnsarray *a, size_t index);
+
+/* Inserts a copy of `value` (`length` bytes, or DNSARRAY_NUL_TERMINATED) before
+ * element `index`; an index at or past the size appends. Reaches the place
+ * from the nearer end. The null-string rule is dnsarray_add's. Returns 0;
+ * -EINVAL for a null `a`; -ENOMEM, with the array unchanged. */
+DNSARRAY_C_API int dnsarray_insert(dnsarray *a, size_t index, const char *value, size_t length);
+
+/* Erases up to `count` elements from element `index` on, reaching it from the
+ * nearer end, and gives how many it erased (0 for a null `a` or an index at or
+ * past the size). Never allocates. */
+DNSARRAY_C_API size_t dnsarray_erase(dnsarray *a, size_t index, size_t count);
 
 /* Reading real configuration text: the same rules, findings and limits as
  * DnsArray::ReadRules and DnsArray::Finding in DnsArray.h. */

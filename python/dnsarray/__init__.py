@@ -102,6 +102,10 @@ PROTOTYPES = (
     ("int", "dnsarray_remove_duplicates", ("dnsarray *", "size_t *")),
     ("void", "dnsarray_cursor_init", ("dnsarray_cursor *", "const dnsarray *")),
     ("bool", "dnsarray_cursor_next", ("dnsarray_cursor *", "const char **", "size_t *")),
+    ("size_t", "dnsarray_cursor_next_many", ("dnsarray_cursor *", "const char **", "size_t *", "size_t")),
+    ("bool", "dnsarray_cursor_seek", ("dnsarray_cursor *", "const dnsarray *", "size_t")),
+    ("int", "dnsarray_insert", ("dnsarray *", "size_t", "const char *", "size_t")),
+    ("size_t", "dnsarray_erase", ("dnsarray *", "size_t", "size_t")),
     ("const char *", "dnsarray_finding_describe", ("unsigned",)),
     ("int", "dnsarray_read_rules", ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *")),
     (

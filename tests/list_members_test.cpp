@@ -122,7 +122,7 @@ TEST(Members, RunAsOnAStdList) {
                 continue;
             }
             SCOPED_TRACE(std::string(operation.name) + " on " + ::testing::PrintToString(start));
-            DnsArray array = arrayOf(start);
+            DnsArray array = DnsArray::fromValues(start.begin(), start.end());
             Model model(start.begin(), start.end());
             EXPECT_EQ(operation.onArray(array), operation.onModel(model));
             EXPECT_THAT(values(array), ElementsAreArray(model));
@@ -146,7 +146,7 @@ TEST(Members, RemoveDuplicatesKeepsTheFirstOfEach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.elements));
-        DnsArray array = arrayOf(c.elements);
+        DnsArray array = DnsArray::fromValues(c.elements.begin(), c.elements.end());
         const std::string* first = array.empty() ? nullptr : &array.front();
         EXPECT_EQ(array.removeDuplicates(), c.elements.size() - c.kept.size());
         EXPECT_THAT(values(array), ElementsAreArray(c.kept));

@@ -51,7 +51,7 @@ TEST(ExhaustedMemoryMembers, EachAdditionLeavesTheArrayUnchanged) {
         SCOPED_TRACE(addition.name);
         const long points = sweep([&](long k) {
             SCOPED_TRACE(k);
-            DnsArray array = arrayOf(kElements);
+            DnsArray array = DnsArray::fromValues(kElements.begin(), kElements.end());
             const Outcome outcome = runFailing(k, [&] { addition.run(array); });
             EXPECT_EQ(outcome.threw, outcome.failed);
             if (outcome.threw) {

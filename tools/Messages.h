@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The command's messages: each goes to standard error on one line, and an
+// error ends the command with exit status 2.
+#ifndef DNSARRAY_TOOLS_MESSAGES_H
+#define DNSARRAY_TOOLS_MESSAGES_H
+
+#include <DnsArray.h>
+
+#include <string>
+#include <string_view>
+
+#include "ValueStream.h"
+
+namespace tool {
+
+// A file whose removal an error must not forget: the temporary file of an
+// output that is not complete.
+extern std::string pendingTemporary;
+
+// Thrown to leave from deep inside with exit status 2 once the message is out,
+// so that every destructor runs.
+struct Failure {};
+
+// Writes "dnsarray: MESSAGE" to standard error and throws Failure.
+[[noreturn]] void fail(const std::string& message);
+
+// fail, with a pointer to --help after the message.
+[[noreturn]] void usageError(const std::string& message);
+
+// A value shown in a message: its first 64 bytes, each byte outside printable
+// ASCII escaped, then its length when it is longer.
+std::string shown(std::string_view value);
+
+// Where a value came from, for a message: "FILE:LINE:COL" or "FILE:LINE".
+std::string located(const std::string& source, Where where);
+
+std::string findingLine(const std::string& source, const DnsArray::Finding& finding);
+
+}  // namespace tool
+
+#endif

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: MIT
+#include "Options.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files.h"
+#include "Messages.h"
+
+namespace tool {
+namespace {
+
+const char kUsage[] =
+    "usage: dnsarray [OPTION]... [--] [TEXT]\n"
+    "       dnsarray [OPTION]... -f FILE [-f FILE]...\n";
+
+const char kHelp[] =
+    "Reads TEXT, or each --file in turn, or else standard input (also when TEXT is\n"
+    "\"-\"), as an array text such as \"{ a; b; }\" (or as a list of values with\n"
+    "--from-list), applies the edits in the order given, and writes the result in\n"
+    "the written form. Each input is read as a text of its own: no value joins two.\n"
+    "Put \"--\" before a TEXT that may start with '-'.\n"
+    "\n"
+    "Input:\n"
+    "  -f, --file FILE       read FILE (\"-\" is standard input) instead of TEXT;\n"
+    "                        repeatable, read in the order given\n"
+    "      --from-list       read one value a line (LF or CRLF); empty lines are skipped\n"
+    "  -z, --null            values end with a NUL byte, in list input and list output\n"
+    "      --exact           drop only spaces from a text; by default every ASCII\n"
+    "                        white-space byte (tab, line end, vertical tab, form feed)\n"
+    "                        is dropped, and a byte-order mark at the start\n"
+    "      --comments        drop '#' and '//' to the line end, and '/* ... */'\n"
+    "      --strict          refuse an input with a finding (see --check)\n"
+    "Edits:\n"
+    "  -a, --add VALUE       append VALUE (repeatable)\n"
+    "  -r, --remove VALUE    erase every value equal to VALUE (repeatable)\n"
+    "      --unique          keep only the first of equal values\n"
+    "  -I, --ignore-case     compare ASCII letters without case in --remove,\n"
+    "                        --contains and --unique\n"
+    "  -i, --in-place[=SUFFIX]  edit each --file, keeping its layout (the file is\n"
+    "                        held in memory); with SUFFIX keep the original as\n"
+    "                        FILE then SUFFIX (write -iSUFFIX, no space)\n"
+    "Output (the written form and a line feed by default):\n"
+    "      --pretty          one value a line, indented (also with --json)\n"
+    "  -l, --list            one value a line (with -z, each followed by a NUL byte)\n"
+    "  -c, --count           the number of values\n"
+    "      --contains VALUE  nothing; exit 0 when every VALUE given is present\n"
+    "      --json            the values as a JSON array of strings\n"
+    "      --check           every finding, one a line, as FILE:LINE:COL: message;\n"
+    "                        exit 1 when there is one\n"
+    "  -o, --output FILE     write to FILE, replacing it only once all is written\n"
+    "  -h, --help            print this help and exit\n"
+    "  -V, --version         print the version and exit\n"
+    "\n"
+    "A finding is a place where the reading changed or dropped what a person may\n"
+    "have meant: two words joined, a nested brace, a value outside the braces, a\n"
+    "quote, an empty value, a missing last ';'. Messages name the input as FILE,\n"
+    "\"-\" for standard input or \"TEXT\", then the line and column.\n"
+    "\n"
+    "A value that would not read back as itself is refused, and located by the ';'\n"
+    "that ends it: empty, or holding a space, brace, semicolon, NUL byte, line end\n"
+    "or (without --exact) other white space, in an --add or in written output; with\n"
+    "--list, one holding a line feed or ending with a carriage return (with -z, a\n"
+    "NUL byte); with --json, one that is not UTF-8.\n"
+    "\n"
+    "Examples:\n"
+    "  dnsarray --check --comments -f named.acl\n"
+    "  dnsarray -i.bak --comments -f named.acl --add 192.0.2.9 --remove 10.0.0.1\n"
+    "  dnsarray --json -f a.conf -f b.conf | jq -r '.[]'\n"
+    "  dnsarray -- \"$untrusted\"\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a --contains VALUE is absent or --check\n"
+    "finds something, 2 on any error.\n";
+
+[[noreturn]] void printAndExit(const std::string& text) {
+    writeAll(1, text.data(), text.size(), "standard output");
+    std::exit(0);
+}
+
+const option kLongOptions[] = {
+    {"add", required_argument, nullptr, 'a'},
+    {"remove", required_argument, nullptr, 'r'},
+    {"list", no_argument, nullptr, 'l'},
+    {"count", no_argument, nullptr, 'c'},
+    {"contains", required_argument, nullptr, 256},
+    {"file", required_argument, nullptr, 'f'},
+    {"from-list", no_argument, nullptr, 257},
+    {"null", no_argument, nullptr, 'z'},
+    {"exact", no_argument, nullptr, 258},
+    {"pretty", no_argument, nullptr, 259},
+    {"json", no_argument, nullptr, 260},
+    {"unique", no_argument, nullptr, 261},
+    {"ignore-case", no_argument, nullptr, 'I'},
+    {"output", required_argument, nullptr, 'o'},
+    {"in-place", optional_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, 262},
+    {"strict", no_argument, nullptr, 263},
+    {"comments", no_argument, nullptr, 264},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments };
+
+// The name of the option just parsed, as typed: its long form or its letter.
+std::string typedName(int c, int longIndex) {
+    return longIndex >= 0 ? std::string("--") + kLongOptions[longIndex].name
+                          : std::string{'-', static_cast<char>(c)};
+}
+
+void setOutput(Options& options, Output output, const std::string& name) {
+    if (!options.outputOption.empty() && options.output != output) {
+        usageError("options '" + options.outputOption + "' and '" + name + "' exclude each other");
+    }
+    options.output = output;
+    options.outputOption = name;
+}
+
+// Takes the option `c` just parsed, typed as `name`.
+void takeOption(Options& options, int c, const std::string& name, int argc, char** argv) {
+    switch (c) {
+        case 'a':
+        case 'r':
+            options.edits.push_back({c == 'a', optarg});
+            break;
+        case 'l':
+            setOutput(options, Output::list, name);
+            break;
+        case 'c':
+            setOutput(options, Output::count, name);
+            break;
+        case kContains:
+            setOutput(options, Output::contains, name);
+            options.probes.emplace_back(optarg);
+            break;
+        case kJson:
+            setOutput(options, Output::json, name);
+            break;
+        case kCheck:
+            setOutput(options, Output::check, name);
+            break;
+        case 'f':
+            options.files.emplace_back(optarg);
+            break;
+        case 'o':
+            options.outputFile = optarg;
+            break;
+        case 'i':
+            options.inPlace = true;
+            options.suffix = optarg != nullptr ? optarg : "";
+            break;
+        case kFromList:
+            options.fromList = true;
+            break;
+        case 'z':
+            options.nul = true;
+            break;
+        case kExact:
+            options.exact = true;
+            break;
+        case kComments:
+            options.comments = true;
+            break;
+        case kStrict:
+            options.strict = true;
+            break;
+        case kPretty:
+            options.pretty = true;
+            break;
+        case kUnique:
+            options.unique = true;
+            break;
+        case 'I':
+            options.ignoreCase = true;
+            break;
+        case 'h':
+            printAndExit(std::string(kUsage) + kHelp);
+        case 'V':
+            printAndExit(
+                "dnsarray " DNSARRAY_VERSION
+                "\nCopyright (c) 2026 the libdnsarray authors.\n"
+                "License MIT: you may use, copy, change and redistribute it; there is NO WARRANTY.\n");
+        case ':': {
+            // Only the last word can lack its argument.
+            const std::string last = argv[argc - 1];
+            const std::string typed = last.rfind("--", 0) == 0 ? last.substr(0, last.find('='))
+                                                               : std::string{'-', static_cast<char>(optopt)};
+            usageError("option '" + typed + "' needs an argument");
+        }
+        default: {
+            // optopt names an unknown short option; a long one is the word just passed.
+            const std::string word = argv[optind - 1];
+            usageError(
+                "unknown option '" +
+                (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : word.substr(0, word.find('='))) +
+                "'");
+        }
+    }
+}
+
+// The checks that need the whole command line.
+void checkOptions(Options& options) {
+    if (options.nul && !options.fromList && options.output != Output::list) {
+        usageError("-z needs --from-list or --list");
+    }
+    if (options.output == Output::check && options.fromList) {
+        usageError("--check reads the text form: a list has no findings");
+    }
+    if (options.pretty && options.output != Output::text && options.output != Output::json) {
+        usageError("--pretty needs the written form or --json");
+    }
+    if (options.inPlace) {
+        if (options.files.empty() ||
+            std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
+            usageError("--in-place needs each input to be a --file other than standard input");
+        }
+        if (options.output != Output::text || options.pretty || options.outputFile != nullptr ||
+            options.fromList) {
+            usageError(
+                "--in-place writes the text form in its layout: it takes no other output or input form");
+        }
+    }
+    for (const Edit& edit : options.edits) {
+        if (!edit.add) {
+            continue;
+        }
+        if (const char* why = unwritable(edit.value, options.exact)) {
+            fail("--add " + shown(edit.value) + " cannot be written: " + why);
+        }
+    }
+}
+
+}  // namespace
+
+const char* unwritable(std::string_view value, bool exact) {
+    if (value.empty()) {
+        return "it is empty";
+    }
+    for (const char c : value) {
+        switch (c) {
+            case ' ':
+                return "it holds a space";
+            case '{':
+            case '}':
+                return "it holds a brace";
+            case ';':
+                return "it holds a semicolon";
+            case '\0':
+                return "it holds a NUL byte";
+            case '\n':
+            case '\r':
+                return "it holds a line end";
+            case '\t':
+            case '\v':
+            case '\f':
+                if (!exact) {
+                    return "it holds white space";
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return nullptr;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    opterr = 0;  // our own messages, each on one line
+    for (;;) {
+        optopt = 0;
+        int longIndex = -1;
+        const int c = getopt_long(argc, argv, ":a:r:lcf:zIo:i::hV", kLongOptions, &longIndex);
+        if (c == -1) {
+            break;
+        }
+        const std::string name = typedName(c, longIndex);
+        takeOption(options, c, name, argc, argv);
+    }
+    if (argc - optind > 1) {
+        usageError(std::string("unexpected argument '") + argv[optind + 1] + "'");
+    }
+    if (optind < argc) {
+        if (!options.files.empty()) {
+            usageError("TEXT and --file exclude each other");
+        }
+        // "-" has always named standard input here.
+        options.text = std::strcmp(argv[optind], "-") == 0 ? nullptr : argv[optind];
+        struct stat st;
+        if (options.text != nullptr && stat(options.text, &st) == 0) {
+            const std::string note =
+                "dnsarray: note: TEXT " + shown(options.text) +
+                " is read as text, though a file has that name; use -f to read the file\n";
+            (void)!::write(2, note.data(), note.size());
+        }
+    }
+    checkOptions(options);
+    return options;
+}
+
+}  // namespace tool

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The command's output: the values that the plan keeps, in the chosen form.
+#ifndef DNSARRAY_TOOLS_OUTPUT_H
+#define DNSARRAY_TOOLS_OUTPUT_H
+
+#include <DnsArray.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Files.h"
+#include "Messages.h"
+#include "Options.h"
+#include "Plan.h"
+
+namespace tool {
+
+// The output, held back until a first block is complete, so that an error in
+// a small input leaves it empty; then written a block at a time. A value of a
+// block or more goes out from where it stands, never copied.
+class OutputBlock {
+public:
+    OutputBlock(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(2 * kBlock) {}
+    void put(const char* data, std::size_t size) {
+        if (size >= kBlock) {
+            flush();
+            writeAll(fd_, data, size, name_);
+            return;
+        }
+        // Below a block each, so that two always fit.
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
+        if (used_ >= kBlock) {
+            flush();
+        }
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c) { put(&c, 1); }
+    void flush() {
+        writeAll(fd_, buffer_.data(), used_, name_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 65536;
+    int fd_;
+    std::string name_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+// Whether data[0, size) is UTF-8: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing past U+10FFFF.
+bool isUtf8(std::string_view s);
+
+void putJsonString(OutputBlock& out, std::string_view value);
+
+// Takes the values that the plan keeps and writes them in the chosen form.
+class Writer {
+public:
+    Writer(const Options& options, const Plan& plan, int fd, std::string name);
+
+    void begin();
+
+    // `from` says where the value came from; it is asked only for a refusal.
+    // An --add value (`added`) is past the plan's removes already.
+    template <typename From>
+    void take(std::string_view value, const From& from, bool added = false) {
+        if ((!added && !plan_.keeps(value)) || (options_.unique && !seen_.first(value))) {
+            return;
+        }
+        switch (options_.output) {
+            case Output::text:
+                // The library's reading of a text without --exact can leave no
+                // unwritable byte but a NUL, which memchr finds fast.
+                if (const char* why = onlyNul_ && std::memchr(value.data(), '\0', value.size()) == nullptr
+                                          ? nullptr
+                                          : unwritable(value, options_.exact)) {
+                    fail(from() + ": value " + shown(value) + " cannot be written: " + why);
+                }
+                if (options_.pretty) {
+                    out_.put("    ");
+                }
+                out_.put(value);
+                out_.put(options_.pretty ? ";\n" : "; ");
+                break;
+            case Output::list: {
+                const char end = options_.nul ? '\0' : '\n';
+                if (std::memchr(value.data(), end, value.size()) != nullptr) {
+                    fail(from() + ": value " + shown(value) + " cannot be listed: it holds " +
+                         (options_.nul ? "a NUL byte" : "a line feed"));
+                }
+                if (!options_.nul && !value.empty() && value.back() == '\r') {
+                    // --from-list would take it for the CR of a CRLF line end
+                    fail(from() + ": value " + shown(value) +
+                         " cannot be listed: it ends with a carriage return");
+                }
+                out_.put(value);
+                out_.put(end);
+                break;
+            }
+            case Output::count:
+                ++count_;
+                break;
+            case Output::contains:
+                missing_.erase(value);
+                break;
+            case Output::json:
+                if (!isUtf8(value)) {
+                    fail(from() + ": value " + shown(value) + " cannot be written as JSON: it is not UTF-8");
+                }
+                if (count_++ != 0) {
+                    out_.put(',');
+                }
+                if (options_.pretty) {
+                    out_.put("\n  ");
+                }
+                putJsonString(out_, value);
+                break;
+            case Output::check:
+                break;
+        }
+    }
+
+    void finding(const std::string& source, const DnsArray::Finding& finding);
+
+    // --contains can stop reading once every value sought is found.
+    bool done() const { return options_.output == Output::contains && missing_.empty() && !options_.strict; }
+
+    // Writes what only the end knows and gives the exit status.
+    int end();
+
+private:
+    const Options& options_;
+    const Plan& plan_;
+    const bool onlyNul_ = !options_.fromList && !options_.exact;
+    OutputBlock out_;
+    Seen seen_;
+    ValueSet missing_;  // --contains values not found yet
+    std::size_t count_ = 0;
+    std::size_t findings_ = 0;
+};
+
+}  // namespace tool
+
+#endif
