@@ -707,7 +707,8 @@ public:
     /// the text's places of the elements removed, and the new text.
     /// Owns nothing: the result is the caller's.
     /// Throws std::bad_alloc, and then gives nothing.
-    static EditResult editList(const char* text, std::size_t length, const ReadRules& rules, const Edits& edits);
+    static EditResult editList(const char* text, std::size_t length, const ReadRules& rules,
+                               const Edits& edits);
     static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits) {
         return editList(text.data(), text.size(), rules, edits);
     }

@@ -106,7 +106,8 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
             std::size_t stop = std::min(lineEnd + 1, size);
             // The text's last line, with no line end: the one before it goes
             // instead, so that the text still ends as it did.
-            if (lineEnd == size && start > 0 && (splices.empty() || splices.back().at + splices.back().length < start)) {
+            if (lineEnd == size && start > 0 &&
+                (splices.empty() || splices.back().at + splices.back().length < start)) {
                 --start;
                 start -= start > 0 && text[start - 1] == '\r' ? 1 : 0;
                 stop = size;
@@ -132,7 +133,8 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
 
 // Whether nothing but blanks and removed bytes stand before the list's
 // closing brace on its line.
-bool braceAlone(std::string_view text, std::size_t braceLine, std::size_t brace, const std::vector<Splice>& cuts) {
+bool braceAlone(std::string_view text, std::size_t braceLine, std::size_t brace,
+                const std::vector<Splice>& cuts) {
     std::size_t j = 0;
     for (std::size_t k = braceLine; k < brace; ++k) {
         while (j < cuts.size() && cuts[j].at + cuts[j].length <= k) {
@@ -164,7 +166,7 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
     }
     const std::size_t cutCount = splices.size();
     const Place* const last = layout.hasKept ? &layout.lastKept : nullptr;
-    const std::size_t anchor = last == nullptr                 ? 0
+    const std::size_t anchor = last == nullptr               ? 0
                                : last->semicolon != kNowhere ? last->semicolon + 1
                                                              : last->end;
     if (last != nullptr && last->semicolon == kNowhere) {
@@ -184,7 +186,7 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
                 return false;
             }
             const char* const lineEnd = writesCrlf(text) ? "\r\n" : "\n";
-            insert = layout.endsInLineComment                 ? std::string(lineEnd) + "{"
+            insert = layout.endsInLineComment              ? std::string(lineEnd) + "{"
                      : text.empty() || text.back() == '\n' ? "{"
                                                            : " {";
             for (const std::string& value : added) {
@@ -193,9 +195,9 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             insert += std::string(" }") + lineEnd;
             splices.push_back({text.size(), 0, insert});
         }
-    } else if (text.substr(0, brace).find('\n', layout.hasElements ? layout.first.begin
-                                                    : layout.open == kNowhere ? 0
-                                                                                : layout.open + 1) !=
+    } else if (text.substr(0, brace).find('\n', layout.hasElements        ? layout.first.begin
+                                                : layout.open == kNowhere ? 0
+                                                                          : layout.open + 1) !=
                std::string_view::npos) {  // over several lines: on lines of their own
         const std::size_t braceLine = lineStartOf(text, brace);
         const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
@@ -214,7 +216,8 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             indent = leadingBlanks(text, braceLine, brace);
             indent += indent.find('\t') != std::string::npos ? "\t" : "    ";
         }
-        const std::vector<Splice> cuts(splices.begin(), splices.begin() + static_cast<std::ptrdiff_t>(cutCount));
+        const std::vector<Splice> cuts(splices.begin(),
+                                       splices.begin() + static_cast<std::ptrdiff_t>(cutCount));
         if (braceAlone(text, braceLine, brace, cuts)) {  // before the brace's line
             for (const std::string& value : added) {
                 insert += indent + value + ";" + lineEnd;
@@ -243,7 +246,8 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
         }
         splices.push_back({brace, 0, insert});
     }
-    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.at < b.at; });
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.at < b.at; });
     return true;
 }
 
@@ -531,7 +535,7 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
             layout.removed.push_back(place);
         }
     }
-    const std::size_t after = !layout.hasElements                ? 0
+    const std::size_t after = !layout.hasElements                  ? 0
                               : layout.final.semicolon != kNowhere ? layout.final.semicolon + 1
                                                                    : layout.final.end;
     const BraceScan scan = scanBraces(text, after, rules.comments);
@@ -566,6 +570,6 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
 
 DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, const ReadRules& rules,
                                         const Edits& edits) {
-    return dnsarray_internal::editBare(std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
-                                       rules, edits);
+    return dnsarray_internal::editBare(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits);
 }

@@ -47,7 +47,11 @@ const Case kCases[] = {
     {"removed with its own trailing comment", "{\n  a; # old\n  b;\n}\n", {}, {"a"}, "{\n  b;\n}\n"},
     {"removed with a // comment, CRLF", "{\r\n  a; // old\r\n  b;\r\n}\r\n", {}, {"a"}, "{\r\n  b;\r\n}\r\n"},
     {"removed with a closed /* */ comment", "{\n  a; /* old */\n  b;\n}\n", {}, {"a"}, "{\n  b;\n}\n"},
-    {"a comment over several lines stays", "{\n  a; /* old\n  */ b;\n}\n", {}, {"a"}, "{\n  /* old\n  */ b;\n}\n"},
+    {"a comment over several lines stays",
+     "{\n  a; /* old\n  */ b;\n}\n",
+     {},
+     {"a"},
+     "{\n  /* old\n  */ b;\n}\n"},
     {"a comment shared with a kept value stays", "{\n  a; b; # both\n}\n", {}, {"a"}, "{\n  b; # both\n}\n"},
     {"a comment line above stays", "{\n  # office\n  a;\n  b;\n}", {}, {"a"}, "{\n  # office\n  b;\n}"},
     {"braces in a comment after the last value", "{ a; /* } } */ }", {"b"}, {}, "{ a; b; /* } } */ }"},
@@ -144,7 +148,8 @@ TEST(EditList, AnIdempotentEditTwiceIsTheEditOnce) {
     edits.remove = {"192.0.2.1"};
     edits.addIfAbsent = true;
     DnsArray::ReadRules rules = rulesOf(true);
-    const DnsArray::EditResult first = DnsArray::editList("{\r\n\t192.0.2.1; // old\r\n\t192.0.2.2;\r\n}", rules, edits);
+    const DnsArray::EditResult first =
+        DnsArray::editList("{\r\n\t192.0.2.1; // old\r\n\t192.0.2.2;\r\n}", rules, edits);
     ASSERT_EQ(first.outcome, Outcome::edited) << first.message;
     EXPECT_EQ(first.text, "{\r\n\t192.0.2.2;\r\n\t192.0.2.9;\r\n}");
     const DnsArray::EditResult second = DnsArray::editList(first.text, rules, edits);
