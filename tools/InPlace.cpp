@@ -3,9 +3,6 @@
 // each file, asks for the edit, and replaces the file with what it gives.
 #include "InPlace.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -18,21 +15,6 @@
 
 namespace tool {
 namespace {
-
-// The file whole, in one block of its size (a file that grows meanwhile is
-// read to its end all the same).
-std::string readWhole(const std::string& path, std::size_t size) {
-    const Source source{nullptr, path};
-    const int fd = openInput(source);
-    std::string content;
-    content.reserve(size);
-    readBlocks(fd, path, [&](const char* data, std::size_t got) {
-        content.append(data, got);
-        return true;
-    });
-    close(fd);
-    return content;
-}
 
 // The edits of the command line as the library takes them: the plan has
 // already settled their order (an --add that a later --remove names is gone).
@@ -80,14 +62,10 @@ int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
-    std::vector<std::pair<std::string, std::string>> results;  // file, new content
-    for (const std::string& path : options.files) {
-        struct stat st;
-        const bool known = stat(path.c_str(), &st) == 0;
-        if (known && !S_ISREG(st.st_mode)) {
-            fail(path + ": not a regular file, so it cannot be replaced");
-        }
-        const std::string text = readWhole(path, known ? static_cast<std::size_t>(st.st_size) : 0);
+    EditedFiles files(options.files);  // locked until the end
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string path = named(files.path(i));
+        const std::string& text = files.text(i);
         if (options.strict) {
             refuseAnyFinding(path, text, rules);
         }
@@ -96,14 +74,10 @@ int editInPlace(const Options& options) {
             refused(path, result);
         }
         if (result.text != text) {
-            results.emplace_back(path, std::move(result.text));
+            files.replace(i, std::move(result.text));
         }
     }
-    for (const auto& result : results) {
-        AtomicFile file(result.first);
-        writeAll(file.fd(), result.second.data(), result.second.size(), result.first);
-        file.commit(options.suffix);
-    }
+    files.commit(options.suffix);
     return 0;
 }
 
