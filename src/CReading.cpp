@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -156,6 +157,23 @@ int dnsarray_read_strict(dnsarray* a, const char* text, size_t length, const dns
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }
+}
+
+int dnsarray_first_unwritable(const char* value, size_t length, const dnsarray_rules* rules, size_t* at) {
+    ReadRules r;
+    const bool none = dnsarray_internal::absent(value, length);
+    if (at == nullptr || !measureText(value, length) || !toRules(rules, r)) {
+        return -EINVAL;
+    }
+    if (none) {
+        return 0;
+    }
+    const std::size_t first = DnsArray::firstUnwritable(value, length, r);
+    if (first == std::string::npos) {
+        return 0;
+    }
+    *at = first;
+    return 1;
 }
 
 dnsarray_reader* dnsarray_reader_new(const dnsarray_rules* rules) {

@@ -306,6 +306,28 @@ static void invalid_arguments(void) {
     dnsarray_free(a);
 }
 
+/* Which values come back from the written form: the byte that stops one, the
+ * rules that change it, and the null-string rule. */
+static void first_unwritable(void) {
+    const dnsarray_rules configuration = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+    const dnsarray_rules unknown = {0x80u, 0, 0};
+    size_t at = 99;
+    CHECK(dnsarray_first_unwritable("ns1.example.net", NUL, NULL, &at) == 0 && at == 99);
+    CHECK(dnsarray_first_unwritable("a\tb", NUL, NULL, &at) == 0 && at == 99);
+    CHECK(dnsarray_first_unwritable("a\tb", NUL, &configuration, &at) == 1 && at == 1);
+    CHECK(dnsarray_first_unwritable("ab#c", NUL, &configuration, &at) == 1 && at == 2);
+    CHECK(dnsarray_first_unwritable("ab\0c", 4, NULL, &at) == 1 && at == 2);
+    at = 99;
+    CHECK(dnsarray_first_unwritable("", 0, NULL, &at) == 1 && at == 0);
+    at = 99;
+    CHECK(dnsarray_first_unwritable(NULL, 0, NULL, &at) == 1 && at == 0);
+    at = 99;
+    CHECK(dnsarray_first_unwritable(NULL, NUL, NULL, &at) == 0 && at == 99);
+    CHECK(dnsarray_first_unwritable(NULL, 3, NULL, &at) == -EINVAL && at == 99);
+    CHECK(dnsarray_first_unwritable("a b", NUL, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_first_unwritable("a b", NUL, &unknown, &at) == -EINVAL && at == 99);
+}
+
 int main(void) {
     rules();
     findings();
@@ -314,6 +336,7 @@ int main(void) {
     streaming();
     invalid_arguments();
     null_string_rule();
+    first_unwritable();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;

@@ -86,11 +86,7 @@ public:
         }
         switch (options_.output) {
             case Output::text:
-                // The library's reading of a text without --exact can leave no
-                // unwritable byte but a NUL, which memchr finds fast.
-                if (const char* why = onlyNul_ && std::memchr(value.data(), '\0', value.size()) == nullptr
-                                          ? nullptr
-                                          : unwritable(value, options_.exact)) {
+                if (const char* why = unwritable(value, rules_, options_.exact)) {
                     fail(from() + ": value " + shown(value) + " cannot be written: " + why);
                 }
                 if (options_.pretty) {
@@ -147,8 +143,8 @@ public:
 
 private:
     const Options& options_;
+    const DnsArray::ReadRules rules_ = options_.rules();  // what the output is read back under
     const Plan& plan_;
-    const bool onlyNul_ = !options_.fromList && !options_.exact;
     OutputBlock out_;
     Seen seen_;
     ValueSet missing_;  // --contains values not found yet

@@ -340,6 +340,22 @@ DNSARRAY_C_API int dnsarray_read_strict(dnsarray *a, const char *text, size_t le
                                         const dnsarray_rules *rules, unsigned fail_on,
                                         dnsarray_finding *first);
 
+/** Whether `value`, written as dnsarray_to_text writes it and read back under
+ * `rules` (NULL: the text form's own), comes back as itself; which bytes stop
+ * it: see DnsArray::firstUnwritable.
+ *
+ * Example:
+ *   size_t at;
+ *   dnsarray_first_unwritable("a b", DNSARRAY_NUL_TERMINATED, NULL, &at);  // 1; at == 1
+ *   dnsarray_first_unwritable("ns1.example.net", DNSARRAY_NUL_TERMINATED, NULL, &at);  // 0
+ *
+ * Returns 1 with *at the offset of the first byte that stops it (0 for the
+ * empty value); 0 when it comes back whole, or for no string at all, with *at
+ * not touched; -EINVAL for a null `at`, flags this library does not know, or
+ * as dnsarray_read for the string. */
+DNSARRAY_C_API int dnsarray_first_unwritable(const char *value, size_t length, const dnsarray_rules *rules,
+                                             size_t *at);
+
 /* A reader of a text that arrives in pieces, as DnsArray::Reader: offsets,
  * lines and columns count from the first byte fed, whatever the pieces. */
 typedef struct dnsarray_reader dnsarray_reader;
