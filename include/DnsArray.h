@@ -1050,23 +1050,25 @@ public:
         bool addIfAbsent;                 ///< an added value already kept, or added before, is not added
         bool ignoreCase;                  ///< fold ASCII letters in remove, unique and addIfAbsent
 
+        /// No edit at all.
         Edits() : add(), remove(), unique(false), addIfAbsent(false), ignoreCase(false) {}
     };
 
     /// What an edit gave, or why it gave nothing.
     struct EditResult {
+        /// What the edit came to.
         enum Outcome : unsigned {
-            edited,       ///< `text` is the new text (the old one when no edit applied)
-            misread,      ///< the reading has a finding that makes an edit unsafe: `finding`
-            noRoom,       ///< no list to add to, and the text ends inside an unclosed comment: `finding`
-            notReadBack,  ///< the new text would not read back to the intended values
-            noList,       ///< by path, as ListLookup says
-            severalLists,
-            notAList,
-            badPath,
-            stopped,
+            edited,        ///< `text` is the new text (the old one when no edit applied)
+            misread,       ///< the reading has a finding that makes an edit unsafe: `finding`
+            noRoom,        ///< no list to add to, and the text ends inside an unclosed comment: `finding`
+            notReadBack,   ///< the new text would not read back to the intended values
+            noList,        ///< by path, as ListLookup says
+            severalLists,  ///< by path, as ListLookup says
+            notAList,      ///< by path, as ListLookup says
+            badPath,       ///< by path, as ListLookup says
+            stopped,       ///< by path, as ListLookup says
         };
-        Outcome outcome;
+        Outcome outcome;      ///< what the edit came to
         std::string text;     ///< for `edited`: the new text
         std::string message;  ///< for anything but `edited`: one sentence, LINE:COL first
                               ///< where it points into the text
@@ -1079,6 +1081,7 @@ public:
     /// reads it, keeping the text's layout.
     ///
     /// Example:
+    /// @code
     ///   DnsArray::Edits e;
     ///   e.remove.push_back("192.0.2.1");
     ///   e.add.push_back("192.0.2.9");
@@ -1086,6 +1089,7 @@ public:
     ///                                               DnsArray::ReadRules::configuration(), e);
     ///   // r.outcome == DnsArray::EditResult::edited;
     ///   // r.text == "{\r\n\t192.0.2.2;\r\n\t192.0.2.9;\r\n}"
+    /// @endcode
     ///
     /// A text with no finding from the list above is edited; a missing last
     /// ';' is put in before a value is added after it. A null `text` with
