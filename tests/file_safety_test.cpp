@@ -196,7 +196,8 @@ TEST(Files, FaultTable) {
             (fault.rfind("fsetxattr", 0) == 0 && !xattrs)) {
             continue;  // no owner to take over when not root; no user attributes on this file system
         }
-        std::vector<std::string> args = {"", "-i", "-f", dir / "f1", "-f", dir / "f2", "-a", "x"};
+        std::vector<std::string> args = {"",   "-i",       "--comments", "-f", dir / "f1",
+                                         "-f", dir / "f2", "-a",         "x"};
         if (row.output) {
             args = {"", "-f", dir / "f1", "-a", "x", "-o", dir / "f1"};
         }
