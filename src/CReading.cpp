@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "internal.h"
+#include "RulesReader.h"
 
 using dnsarray_internal::Finding;
 using dnsarray_internal::ReadRules;
