@@ -353,7 +353,17 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         const RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
-        const std::uint64_t stops = classes.special | classes.notable;
+        // Without findings, braces that leave a brace open are dropped by mask
+        // (bracesByMask); the first that would close the last one stops the
+        // block path, as do the others' special bytes.
+        std::uint64_t braces = 0;
+        std::size_t depth = depth_;
+        std::size_t lastClose = kBlock;
+        std::uint64_t stops = classes.special | classes.notable;
+        if (mode != kChecked && classes.braces != 0) {
+            braces = bracesByMask(p, classes, depth, lastClose);
+            stops &= ~braces;
+        }
         const std::size_t plain = stops == 0 ? kBlock : lowest(stops);
         // Within a block no limit can be passed when there is room for every
         // value it may start and for all its bytes in the open one.
@@ -369,7 +379,15 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         if (plain != 0) {
-            const std::size_t done = fastBlock<mode>(p, plain, classes);
+            const std::size_t done = fastBlock<mode>(p, plain, classes, braces);
+            if (mode != kChecked && braces != 0) {
+                depth_ = depth;
+                // A '}' with nothing kept after it: one ';' ends the statement.
+                const std::uint64_t after = lowBits(plain) & ~lowBits(lastClose + 1);
+                if (lastClose != kBlock && ((~(classes.white | braces)) & after) == 0) {
+                    justClosed_ = true;
+                }
+            }
             if (mode == kChecked && stopped_) {  // the findings limit, by held findings given
                 return false;
             }
@@ -396,6 +414,33 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
     return run(p, end);
 }
 
+// The braces of the block at p that the block path drops by mask: those
+// before its first other special or notable byte, up to the first '}' that
+// would close the last open brace (the byte engine reads that one: the list's
+// end, or a '}' with none open). `depth` becomes the braces open after them,
+// `lastClose` the last '}' among them (kBlock for none).
+std::uint64_t RulesReader::bracesByMask(const char* p, const RuleClasses& classes, std::size_t& depth,
+                                        std::size_t& lastClose) const {
+    const std::uint64_t others = (classes.special & ~classes.braces) | classes.notable;
+    std::uint64_t candidates = classes.braces & (others == 0 ? ~std::uint64_t{0} : lowBits(lowest(others)));
+    std::uint64_t taken = 0;
+    lastClose = kBlock;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::size_t at = lowest(candidates);
+        if (p[at] == '}') {
+            if (depth <= 1) {
+                break;
+            }
+            --depth;
+            lastClose = at;
+        } else {
+            ++depth;
+        }
+        taken |= std::uint64_t{1} << at;
+    }
+    return taken;
+}
+
 // The open value's run still in the text goes to its buffer: the byte engine
 // and the next piece see only the buffer.
 void RulesReader::materialize() {
@@ -412,10 +457,12 @@ void RulesReader::materialize() {
 // so that the byte engine reads the rest: a clean block gives `count`.
 template <RulesReader::Mode mode>
 __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const char* p, std::size_t count,
-                                                                         const RuleClasses& classes) {
+                                                                         const RuleClasses& classes,
+                                                                         std::uint64_t braces) {
     constexpr bool checked = mode == kChecked;
     const std::uint64_t within = lowBits(count);
-    const std::uint64_t kept = ~(classes.semicolons | classes.white) & within;
+    braces &= within;
+    const std::uint64_t kept = ~(classes.semicolons | classes.white | braces) & within;
     const std::size_t blockAt = base_ + static_cast<std::size_t>(p - data_);
     if (checked && ((depth_ == 0 && kept != 0) || (valueOpen_ && openLength_ == 1 && firstByte_ == '/'))) {
         return 0;
@@ -430,8 +477,8 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
         return done;
     }
     const std::uint64_t above = ~lowBits(from);
-    return carryTail<mode>(p, lines, kept & above, classes.white & within & above, from, count,
-                           classes.newlines);
+    return carryTail<mode>(p, lines, kept & above, classes.white & within & above, braces & above, from,
+                           count, classes.newlines);
 }
 
 // The values that the block's semicolons end; gives how far it read (see
@@ -509,10 +556,9 @@ __attribute__((always_inline)) inline bool RulesReader::closeValue(Elements& int
         place.end = blockAt + highest(bits) + 1;
         if (oneRun(bits)) {  // straight from the text
             into.emplace_back(p + lowest(bits), span(bits));
-        } else {  // words joined, and no findings asked for
-            appendBits(p, bits);
-            into.emplace_back(openBytes_);
-            openBytes_.clear();
+        } else {  // words joined, and no findings asked for: packed on the stack
+            char packed[kPackRoom];
+            into.emplace_back(packed, packPortable(p, kBlock, bits, packed));
         }
     }
     if (placed && places_ != nullptr) {
@@ -546,24 +592,26 @@ RulesReader::Pos RulesReader::BlockLines::at(std::size_t i) const {
 }
 
 // The block ends with `tail`, the kept bytes after its last ';', and
-// `whiteTail`, the white space there: the value they open or continue is
-// carried to the next block. Gives `count`, or under findings, for words
-// joined there, `from`, with the lines put back to before it: the byte
-// engine reads from the last ';' on (or the whole block).
+// `whiteTail` and `braceTail`, the white space and braces there: the value
+// they open or continue is carried to the next block. Gives `count`, or under
+// findings, for words joined there, `from`, with the lines put back to before
+// it: the byte engine reads from the last ';' on (or the whole block).
 template <RulesReader::Mode mode>
 __attribute__((always_inline)) inline std::size_t RulesReader::carryTail(
-    const char* p, const BlockLines& lines, std::uint64_t tail, std::uint64_t whiteTail, std::size_t from,
-    std::size_t count, std::uint64_t newlines) {
+    const char* p, const BlockLines& lines, std::uint64_t tail, std::uint64_t whiteTail,
+    std::uint64_t braceTail, std::size_t from, std::size_t count, std::uint64_t newlines) {
     constexpr bool checked = mode == kChecked;
     constexpr bool positions = mode != kBare;
     if (tail == 0) {
-        if (positions && valueOpen_ && whiteTail != 0) {
+        const std::uint64_t droppedTail = whiteTail | braceTail;
+        if (positions && valueOpen_ && droppedTail != 0) {
             if (!gap_) {
                 gap_ = true;
-                gapBrace_ = false;
-                gapAt_ = lines.at(lowest(whiteTail));
+                gapWhite_ = gapBrace_ = false;
+                gapAt_ = lines.at(lowest(droppedTail));
             }
-            gapWhite_ = true;
+            gapWhite_ = gapWhite_ || whiteTail != 0;
+            gapBrace_ = gapBrace_ || braceTail != 0;
         }
         return count;
     }
@@ -603,12 +651,13 @@ __attribute__((always_inline)) inline std::size_t RulesReader::carryTail(
     if (positions) {
         const std::size_t last = highest(tail);
         after_ = lines.at(last + 1);
-        const std::uint64_t whiteAfter = whiteTail & ~lowBits(last + 1);
-        gap_ = whiteAfter != 0;
+        const std::uint64_t after = ~lowBits(last + 1);
+        const std::uint64_t droppedAfter = (whiteTail | braceTail) & after;
+        gap_ = droppedAfter != 0;
         if (gap_) {
-            gapWhite_ = true;
-            gapBrace_ = false;
-            gapAt_ = lines.at(lowest(whiteAfter));
+            gapWhite_ = (whiteTail & after) != 0;
+            gapBrace_ = (braceTail & after) != 0;
+            gapAt_ = lines.at(lowest(droppedAfter));
         }
     } else {
         gap_ = false;  // not kept up; the run's contiguity is checked by address
@@ -623,7 +672,8 @@ bool RulesReader::continues(const char* p, std::uint64_t bits) const {
            (bits == 0 || ((bits & 1) != 0 && oneRun(bits)));
 }
 
-// Appends the bytes of `block` at the set bits, a run at a time.
+// Appends the bytes of `block` at the set bits, a run at a time (packing a
+// byte at a time costs long values more than it saves short ones).
 void RulesReader::appendBits(const char* block, std::uint64_t bits) {
     while (bits != 0) {
         const std::size_t low = lowest(bits);

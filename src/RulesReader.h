@@ -65,8 +65,10 @@ private:
         std::size_t lineStartBefore;
         Pos at(std::size_t i) const;
     };
+    std::uint64_t bracesByMask(const char* p, const RuleClasses& classes, std::size_t& depth,
+                               std::size_t& lastClose) const;
     template <Mode mode>
-    std::size_t fastBlock(const char* p, std::size_t count, const RuleClasses& classes);
+    std::size_t fastBlock(const char* p, std::size_t count, const RuleClasses& classes, std::uint64_t braces);
     template <Mode mode>
     std::size_t closeValues(const char* p, std::size_t blockAt, std::uint64_t semicolons, std::uint64_t kept,
                             std::size_t count, std::size_t& from);
@@ -77,7 +79,8 @@ private:
     BlockLines countLines(std::size_t blockAt, std::uint64_t newlines);
     template <Mode mode>
     std::size_t carryTail(const char* p, const BlockLines& lines, std::uint64_t tail, std::uint64_t whiteTail,
-                          std::size_t from, std::size_t count, std::uint64_t newlines);
+                          std::uint64_t braceTail, std::size_t from, std::size_t count,
+                          std::uint64_t newlines);
     void appendBits(const char* block, std::uint64_t bits);
     void materialize();
     bool continues(const char* p, std::uint64_t bits) const;

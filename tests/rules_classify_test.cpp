@@ -20,7 +20,7 @@ using dnsarray_internal::RuleClasses;
 // The masks a block's bytes have by the engine's table.
 RuleClasses byTable(const char* block, bool ascii, bool comments) {
     const dnsarray_internal::ClassTable& table = dnsarray_internal::classTable(ascii, comments);
-    RuleClasses classes{0, 0, 0, 0, 0};
+    RuleClasses classes{0, 0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlock; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         switch (table.of[static_cast<unsigned char>(block[i])]) {
@@ -32,6 +32,9 @@ RuleClasses byTable(const char* block, bool ascii, bool comments) {
                 break;
             case dnsarray_internal::kOpen:
             case dnsarray_internal::kClose:
+                classes.braces |= bit;
+                classes.special |= bit;
+                break;
             case dnsarray_internal::kHash:
             case dnsarray_internal::kSlash:
                 classes.special |= bit;
@@ -47,12 +50,19 @@ RuleClasses byTable(const char* block, bool ascii, bool comments) {
     return classes;
 }
 
-void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what) {
+// The SSE2 form computes `notable` for findings alone, `braces` without them.
+void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bool notable = true,
+                bool braces = true) {
     EXPECT_EQ(a.semicolons, b.semicolons) << what;
     EXPECT_EQ(a.white, b.white) << what;
     EXPECT_EQ(a.special, b.special) << what;
     EXPECT_EQ(a.newlines, b.newlines) << what;
-    EXPECT_EQ(a.notable, b.notable) << what;
+    if (notable) {
+        EXPECT_EQ(a.notable, b.notable) << what;
+    }
+    if (braces) {
+        EXPECT_EQ(a.braces, b.braces) << what;
+    }
 }
 
 void expectAgreement(const char* block, bool ascii, bool comments) {
@@ -64,7 +74,12 @@ void expectAgreement(const char* block, bool ascii, bool comments) {
                                                : classifyRulesSse2<true, false, true, true>(block))
                                    : (comments ? classifyRulesSse2<false, true, true, true>(block)
                                                : classifyRulesSse2<false, false, true, true>(block));
-    expectSame(sse2, table, "sse2");
+    expectSame(sse2, table, "sse2 under findings", true, false);
+    const RuleClasses plain = ascii ? (comments ? classifyRulesSse2<true, true, false, true>(block)
+                                                : classifyRulesSse2<true, false, false, true>(block))
+                                    : (comments ? classifyRulesSse2<false, true, false, true>(block)
+                                                : classifyRulesSse2<false, false, false, true>(block));
+    expectSame(plain, table, "sse2 without findings", false, true);
 #endif
 }
 
