@@ -990,6 +990,12 @@ const char* DnsArray::Finding::describe(Kind kind) {
             return "too many findings: the read stopped here";
         case moreBraces:
             return "more braces in this gap, from here on not given one by one";
+        case openQuote:
+            return "a quote never closed: the rest of the text is one word";
+        case nestedList:
+            return "a block with no words before it: left as it stands, no value";
+        case tooDeep:
+            return "blocks nested too deep: the read stopped here";
     }
     return "unknown finding";
 }

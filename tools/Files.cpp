@@ -3,26 +3,52 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "Messages.h"
+#include "Replacement.h"
 
 namespace tool {
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+// Whether `directory` (resolved) is a process's descriptor directory,
+// /proc/PID/fd or /proc/PID/task/TID/fd, and which process's.
+bool descriptorDirectory(const std::string& directory, bool& own) {
+    const std::string proc = "/proc/";
+    if (directory.compare(0, proc.size(), proc) != 0 || directory.size() < proc.size() + 4 ||
+        directory.compare(directory.size() - 3, 3, "/fd") != 0) {
+        return false;
+    }
+    const std::string middle = directory.substr(proc.size(), directory.size() - proc.size() - 3);
+    const std::size_t digits = middle.find_first_not_of("0123456789");
+    const std::string pid = middle.substr(0, digits);
+    if (pid.empty() || (digits != std::string::npos &&
+                        (middle.compare(digits, 6, "/task/") != 0 || middle.size() == digits + 6 ||
+                         middle.find_first_not_of("0123456789", digits + 6) != std::string::npos))) {
+        return false;
+    }
+    own = pid == std::to_string(getpid());
+    return true;
 }
 
 }  // namespace
+
+// `path` with its symbolic links resolved, or as given when it does not
+// exist yet; a resolution that runs out of memory throws.
+std::string resolved(const std::string& path) {
+    const std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), std::free);
+    if (real == nullptr && errno == ENOMEM) {
+        throw std::bad_alloc();
+    }
+    return real != nullptr ? std::string(real.get()) : path;
+}
 
 void writeAll(int fd, const char* data, std::size_t size, const std::string& name) {
     while (size > 0) {
@@ -43,71 +69,66 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
     }
 }
 
-AtomicFile::AtomicFile(const std::string& path) : name_(path) {
-    const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr), std::free);
-    if (resolved == nullptr && errno == ENOMEM) {
-        throw std::bad_alloc();
-    }
-    target_ = resolved != nullptr ? resolved.get() : path;  // a new file, named as given
-    struct stat st;
-    const bool exists = stat(target_.c_str(), &st) == 0;
-    directory_ = directoryOf(target_);
-    temporary_ = directory_ + "/.dnsarray-XXXXXX";
-    // Named for removal before it exists: no allocation may come between.
-    pendingTemporary = temporary_;
-    fd_ = mkstemp(&pendingTemporary[0]);
-    if (fd_ < 0) {
-        pendingTemporary.clear();
-        fail(name_ + ": cannot create a temporary file beside it: " + std::strerror(errno));
-    }
-    temporary_.assign(pendingTemporary);  // same length: no allocation
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-        if (geteuid() == 0 && fchown(fd_, st.st_uid, st.st_gid) != 0) {
-            fail(name_ + ": cannot keep the owner: " + std::strerror(errno));
+int descriptorNamed(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const auto slash = at.rfind('/');
+        const std::string directory = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : at.substr(0, slash);
+        const std::string last = slash == std::string::npos ? at : at.substr(slash + 1);
+        bool own = false;
+        if (!last.empty() && last.find_first_not_of("0123456789") == std::string::npos &&
+            descriptorDirectory(resolved(directory), own)) {
+            return own ? std::atoi(last.c_str()) : kOtherProcess;
         }
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        struct stat st;
+        char link[4096];
+        ssize_t size;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+            (size = readlink(at.c_str(), link, sizeof link)) <= 0 || size == sizeof link) {
+            return kNoDescriptor;
+        }
+        const std::string to(link, static_cast<std::size_t>(size));
+        at = to[0] == '/' ? to : directory + "/" + to;
     }
-    if (fchmod(fd_, mode) != 0) {
-        fail(name_ + ": cannot keep the mode: " + std::strerror(errno));
+    return kNoDescriptor;
+}
+
+AtomicFile::AtomicFile(const std::string& path) : name_(named(path)) {
+    const std::string target = resolved(path);
+    original_ = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (original_ < 0 && errno != ENOENT) {
+        fail(name_ + ": " + std::strerror(errno) + "; it is needed to keep its attributes");
     }
+    while (original_ >= 0 && flock(original_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            fail(name_ + ": cannot lock it: " + std::strerror(errno));
+        }
+    }
+    replacement_.reset(new Replacement(name_, target, original_));
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-    if (!pendingTemporary.empty() && pendingTemporary == temporary_) {
-        unlink(temporary_.c_str());
-        pendingTemporary.clear();
+    replacement_.reset();
+    if (original_ >= 0) {
+        close(original_);
     }
 }
 
-void AtomicFile::commit(const std::string& suffix) {
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
-        fd_ = -1;
-        fail("cannot write " + name_ + ": " + std::strerror(errno));
-    }
-    fd_ = -1;
-    if (!suffix.empty()) {
-        const std::string backup = target_ + suffix;
-        if ((unlink(backup.c_str()) != 0 && errno != ENOENT) || link(target_.c_str(), backup.c_str()) != 0) {
-            fail(name_ + ": cannot keep the original as " + backup + ": " + std::strerror(errno));
+int AtomicFile::fd() const { return replacement_->fd(); }
+
+void AtomicFile::commit() {
+    replacement_->sync();
+    replacement_->prepare("");
+    {
+        const SignalsHeld held;
+        const std::string failed = replacement_->install();
+        if (!failed.empty()) {
+            fail(failed);
         }
     }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        fail("cannot replace " + name_ + ": " + std::strerror(errno));
-    }
-    pendingTemporary.clear();
-    const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)fsync(dir);  // the rename itself lasts
-        close(dir);
-    }
+    replacement_->syncDirectory();
 }
 
 }  // namespace tool

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The files the command writes: every write checked, and a file replaced
-// whole or not at all.
+// The files the command writes: every write checked, a file replaced whole or
+// not at all with its owner, mode, ACL and extended attributes, edits of one
+// file serialised by a lock, and no temporary file left behind.
 #ifndef DNSARRAY_TOOLS_FILES_H
 #define DNSARRAY_TOOLS_FILES_H
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -13,9 +18,24 @@ namespace tool {
 // ends the command, since a script must not take a full disk for success.
 void writeAll(int fd, const char* data, std::size_t size, const std::string& name);
 
-// A file replaced whole or not at all: written to a temporary file beside it,
-// flushed, and renamed over it, keeping its mode (and owner, as root). A
-// symbolic link is followed, so that the link stays.
+// `path` with its symbolic links resolved, or as given when it does not
+// exist yet; a resolution that runs out of memory throws.
+std::string resolved(const std::string& path);
+
+// What `path` names through the /proc links that stand for open descriptors
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one of them): the
+// descriptor number, kNoDescriptor for an ordinary path, kOtherProcess for a
+// descriptor of another process.
+constexpr int kNoDescriptor = -1;
+constexpr int kOtherProcess = -2;
+int descriptorNamed(const std::string& path);
+
+class Replacement;
+
+// A file replaced whole or not at all (for --output): written to a temporary
+// file beside it, flushed, and renamed over it, keeping what the original had
+// (see Replacement). A symbolic link is followed, so that the link stays. An
+// existing file is locked until the end, as --in-place locks its files.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path);
@@ -23,19 +43,15 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    int fd() const { return fd_; }
-    const std::string& name() const { return name_; }
+    int fd() const;
 
-    // Keeps the original as target then `suffix` (when not empty) and puts the
-    // new content in its place.
-    void commit(const std::string& suffix);
+    // Puts the new content in place.
+    void commit();
 
 private:
     std::string name_;
-    std::string target_;
-    std::string directory_;  // named before the rename, after which nothing may fail
-    std::string temporary_;
-    int fd_ = -1;
+    int original_ = -1;  // locked; -1 for a new file
+    std::unique_ptr<Replacement> replacement_;
 };
 
 }  // namespace tool

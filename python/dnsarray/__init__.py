@@ -33,7 +33,7 @@ import ctypes
 import errno
 import os
 
-__all__ = ["DnsArray", "Finding", "ReadError", "library_version"]
+__all__ = ["DnsArray", "Finding", "ReadError", "first_unwritable", "library_version"]
 
 
 class _Rules(ctypes.Structure):
@@ -82,6 +82,11 @@ _TYPES = {
     "dnsarray_finding *": ctypes.POINTER(_Finding),
     "dnsarray_finding **": ctypes.POINTER(ctypes.POINTER(_Finding)),
     "dnsarray_reader *": ctypes.c_void_p,
+    # The statement reader's structures, passed as addresses until bound.
+    "const dnsarray_statement_rules *": ctypes.c_void_p,
+    "dnsarray_list_lookup *": ctypes.c_void_p,
+    "dnsarray_statement_list **": ctypes.c_void_p,
+    "dnsarray_statement_list *": ctypes.c_void_p,
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
@@ -128,6 +133,7 @@ PROTOTYPES = (
         "dnsarray_read_checked_limited",
         ("dnsarray *", "const char *", "size_t", "const dnsarray_check_rules *", "dnsarray_finding **", "size_t *"),
     ),
+    ("int", "dnsarray_first_unwritable", ("const char *", "size_t", "const dnsarray_rules *", "size_t *")),
     ("dnsarray_reader *", "dnsarray_reader_new", ("const dnsarray_rules *",)),
     ("dnsarray_reader *", "dnsarray_reader_new_limited", ("const dnsarray_check_rules *",)),
     ("void", "dnsarray_reader_free", ("dnsarray_reader *",)),
@@ -137,6 +143,20 @@ PROTOTYPES = (
         ("dnsarray_reader *", "dnsarray *", "const char *", "size_t", "dnsarray_finding **", "size_t *"),
     ),
     ("int", "dnsarray_reader_finish", ("dnsarray_reader *", "dnsarray *", "dnsarray_finding **", "size_t *")),
+    (
+        "int",
+        "dnsarray_read_list",
+        ("dnsarray *", "const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
+         "dnsarray_list_lookup *"),
+    ),
+    ("void", "dnsarray_list_lookup_release", ("dnsarray_list_lookup *",)),
+    (
+        "int",
+        "dnsarray_list_paths",
+        ("const char *", "size_t", "const dnsarray_statement_rules *", "dnsarray_statement_list **", "size_t *",
+         "dnsarray_finding **", "size_t *"),
+    ),
+    ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
     ("const char *", "dnsarray_version", ()),
 )
 
@@ -167,8 +187,12 @@ KINDS = (
     "value_too_long",
     "too_many_findings",
     "more_braces",
+    "open_quote",
+    "nested_list",
+    "too_deep",
 )
-_ALL_KINDS = (1 << len(KINDS)) - 1
+# DNSARRAY_FINDING_ALL: the kinds before the statement reader's.
+_ALL_KINDS = (1 << 17) - 1
 
 
 class _Missing:
@@ -548,6 +572,25 @@ class DnsArray:
     def __repr__(self):
         """A form that reads back: DnsArray.from_values([...])."""
         return "DnsArray.from_values(%r)" % (self.to_list(),)
+
+
+def first_unwritable(value, **rules):
+    """Where value, written as str() writes it and read back under rules (those
+    DnsArray() takes), stops coming back as itself: the offset in bytes of the
+    first byte that stops it, or None when it comes back whole. The empty
+    value never comes back: 0.
+
+        >>> first_unwritable("a b")
+        1
+        >>> first_unwritable("a\\tb") is None
+        True
+        >>> first_unwritable("a\\tb", white_space="ascii")
+        1
+    """
+    data = _encode(value)
+    at = ctypes.c_size_t()
+    found = _check(_c.dnsarray_first_unwritable(data, len(data), _rules(**_rule_arguments(rules)), ctypes.byref(at)))
+    return at.value if found else None
 
 
 def _rule_arguments(rules):
