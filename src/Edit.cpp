@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "RulesReader.h"
 #include "Statements.h"
 
 namespace dnsarray_internal {
