@@ -431,6 +431,26 @@ TEST(Files, CheckReportsEveryReadableInput) {
     EXPECT_EQ(result.status, 2);
 }
 
+// A backup that cannot be kept (a directory holds its name) stops the edit
+// before the file is replaced; one that can replaces the older backup whole.
+TEST(Files, ABackupThatCannotBeKeptStopsTheEdit) {
+    const Directory dir;
+    put(dir / "f", "{ a; }\n");
+    fs::create_directories(dir / "f.bak/inside");
+    const Result refused = run({"", "-i.bak", "-f", dir / "f", "-a", "b"});
+    EXPECT_NE(refused.err.find("f: cannot keep the original as " + dir / "f.bak: "), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(slurp(dir / "f"), "{ a; }\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "f.bak"}));
+    fs::remove_all(dir / "f.bak");
+    put(dir / "f.bak", "older\n");
+    EXPECT_EQ(run({"", "-i.bak", "-f", dir / "f", "-a", "b"}).status, 0);
+    EXPECT_EQ(slurp(dir / "f"), "{ a; b; }\n");
+    EXPECT_EQ(slurp(dir / "f.bak"), "{ a; }\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "f.bak"}));
+}
+
 // A file name reaches the terminal escaped, as a value does.
 TEST(Files, NamesInMessagesAreEscaped) {
     const Directory dir;
