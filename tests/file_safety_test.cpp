@@ -112,6 +112,8 @@ Result shell(const std::string& script, const std::vector<std::string>& environm
     return run({"/bin/sh", "-c", script}, with);
 }
 
+#ifdef DNSARRAY_FILE_FAULTS
+
 // Lines enough that writing them takes several writes of the command.
 std::string bigList() {
     std::string text = "# resolvers\n{\n";
@@ -130,8 +132,6 @@ std::string leftovers(const Directory& dir, const std::vector<std::string>& expe
     }
     return extra;
 }
-
-#ifdef DNSARRAY_FILE_FAULTS
 
 // One fault at each step of an edit of two files (or of an -o file): what
 // the command says, how it ends, what each file holds after and what else is
