@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "RulesReader.h"
 
 using dnsarray_internal::Finding;
 using dnsarray_internal::ReadRules;

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "RulesReader.h"
+
 namespace dnsarray_internal {
 
 namespace {
