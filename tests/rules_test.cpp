@@ -607,6 +607,40 @@ TEST(Rules, StrictReadingFindsALateFinding) {
     EXPECT_EQ(array.size(), 10001U);
 }
 
+// A piece fed without findings drops its braces by mask where it can: the
+// depth and the "};" it leaves are those the byte engine would, as the
+// findings of the next piece show.
+TEST(Rules, BracesDroppedWithoutFindingsLeaveTheStateOfTheText) {
+    for (const Rules& rules : kAllRules) {
+        for (std::size_t pad = 0; pad < 70; pad += 3) {
+            std::string first = "{ " + std::string(pad, 'p') + ";";
+            for (int i = 0; i < 12; ++i) {
+                first += " v{x}w; {y} z;";
+            }
+            first += pad % 2 == 0 ? " {}" : "";  // a '}' ending the piece, nothing kept since
+            for (const std::string& second : {std::string("a; }; }"), std::string("}; ;"), std::string("a }"),
+                                              std::string(" b } c; }"), std::string("; ;")}) {
+                SCOPED_TRACE(first + "|" + second);
+                DnsArray whole;
+                std::vector<Finding> expected;
+                for (const Finding& f : whole.readChecked(first + second, rules)) {
+                    if (f.offset >= first.size()) {
+                        expected.push_back(f);
+                    }
+                }
+                DnsArray pieced;
+                std::vector<Finding> findings;
+                DnsArray::Reader reader(rules);
+                reader.feed(pieced, first.data(), first.size());
+                reader.feed(pieced, second.data(), second.size(), &findings);
+                reader.finish(pieced, &findings);
+                EXPECT_EQ(exact(findings), exact(expected));
+                EXPECT_EQ(pieced, whole);
+            }
+        }
+    }
+}
+
 // The header's examples, as written there.
 TEST(Rules, HeaderExamples) {
     DnsArray a;
