@@ -214,7 +214,7 @@ TEST(Tool, Table) {
         // Input sources: TEXT, a file, standard input (only when neither is given).
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
         {{}, "{ a;b }", "{ a; b; }\n", "", 0},
-        {{"-"}, "x;y", "{ x; y; }\n", "", 0},  // "-" names standard input, as it always has
+        {{"-"}, "x;y", "{ x; y; }\n", "", 0},  // "-" names standard input
         {{"-f", "-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
         {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read

@@ -259,7 +259,7 @@ Options parseOptions(int argc, char** argv) {
         if (!options.files.empty()) {
             usageError("TEXT and --file exclude each other");
         }
-        // "-" has always named standard input here.
+        // "-" names standard input, as for the Unix tools.
         options.text = std::strcmp(argv[optind], "-") == 0 ? nullptr : argv[optind];
         struct stat st;
         if (options.text != nullptr && stat(options.text, &st) == 0) {
