@@ -67,6 +67,24 @@ void readUnderRules(const std::uint8_t* data, std::size_t size) {
         require(f.value == Finding::noValue || f.value <= checked.size(), "a finding names no value read");
     }
 
+    if ((data[0] & 16) != 0) {  // a findings limit: the findings up to it, then the one that stops the read
+        const std::size_t limit = 1 + data[1] % 16;
+        DnsArray limited;
+        const std::vector<Finding> cut = limited.readChecked(text, DnsArray::CheckRules(rules, limit));
+        const bool within = findings.size() <= limit ||
+                            (findings.size() == limit + 1 && findings.back().kind == expected.stoppedBy);
+        std::vector<Finding> wanted = findings;
+        if (!within) {
+            wanted.resize(limit + 1);
+            wanted.back().kind = Finding::tooManyFindings;
+            wanted.back().value = Finding::noValue;
+        }
+        require(exact(cut) == exact(wanted), "a findings limit cuts the findings elsewhere");
+        require(limited.size() <= read.size() && std::equal(limited.begin(), limited.end(), read.begin()),
+                "a findings limit reads other values than a prefix");
+        require(!within || limited == read, "a findings limit not reached changes the values");
+    }
+
     std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + data[0];
     DnsArray pieced;
     std::vector<Finding> piecedFindings;

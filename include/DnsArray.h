@@ -456,6 +456,28 @@ public:
         }
     };
 
+    // The reading rules and a limit on findings, for `readChecked` and `Reader`.
+    // A struct of its own beside `ReadRules`, not a member of it: programs
+    // built against 0.3.0 construct `ReadRules` inline with its size, so that
+    // struct never grows.
+    //
+    // Example:
+    //   DnsArray a;
+    //   DnsArray::CheckRules rules(DnsArray::ReadRules::configuration(), 2);
+    //   auto f = a.readChecked("{ a;;;; }", rules);
+    //   // f.size() == 3, f[2].kind == Finding::tooManyFindings, f[2].column == 7
+    struct CheckRules : ReadRules {
+        // At most `maxFindings` findings, 0 for none. The finding past the
+        // limit stops the read: a tooManyFindings finding, the last, stands in
+        // its place; the value open there is not appended, and nothing after it
+        // is read.
+        std::size_t maxFindings;
+
+        CheckRules() : maxFindings(0) {}
+        explicit CheckRules(const ReadRules& rules, std::size_t maxFindings = 0)
+            : ReadRules(rules), maxFindings(maxFindings) {}
+    };
+
     // A place where reading changed or dropped what a person may have meant.
     //
     // Where each kind stands: joinedWords and braceInValue at the first byte
@@ -467,7 +489,14 @@ public:
     // whiteSpaceInValue, quote and nulByte at the first such byte of a value,
     // once per value; commentLike at the value's first byte; byteOrderMark at
     // offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
-    // first byte past the limit.
+    // first byte past the limit; tooManyFindings where the finding past the
+    // limit would stand.
+    //
+    // Braces inside the white space of a value (between two of its kept bytes,
+    // or before its ';') are held until the next kept byte or ';' settles what
+    // the gap is, so that findings stay in text order. At most 16 of them are
+    // held and given one by one; a moreBraces finding at the next stands for
+    // the rest of that gap, so that a hostile run of braces costs fixed memory.
     //
     // A single ';' right after a '}' (white space and comments between aside),
     // the "};" that ends a statement or a nested block in configuration files,
@@ -490,8 +519,15 @@ public:
             openComment = 1u << 12,       // a "/*" never closed: the rest of the text is dropped
             tooManyValues = 1u << 13,     // a value past `maxValues`: the read stopped there
             valueTooLong = 1u << 14,      // a value past `maxValueBytes`: the read stopped there
+            tooManyFindings = 1u << 15,   // a finding past `CheckRules::maxFindings`: the read stopped there
+            moreBraces = 1u << 16,        // more brace findings in one gap than are given one by one
+            // Kinds that only the statement reader (`readList`, `listPaths`)
+            // gives; `allKinds` keeps its meaning and leaves them out.
+            openQuote = 1u << 17,   // a '"' never closed: the rest of the text is that word
+            nestedList = 1u << 18,  // a block with no words before it: kept untouched, no value
+            tooDeep = 1u << 19,     // a '{' past `maxDepth`: the read stopped there
         };
-        enum : unsigned { allKinds = (1u << 15) - 1 };
+        enum : unsigned { allKinds = (1u << 17) - 1 };
         enum : std::size_t { noValue = ~static_cast<std::size_t>(0) };
 
         Kind kind;
@@ -507,6 +543,14 @@ public:
         // A static string; "unknown finding" for anything but one kind.
         static const char* describe(Kind kind);
     };
+
+    // The statement reader's kinds stand: openQuote at the '"', nestedList at
+    // its '{', tooDeep at the '{' past the limit; it also gives unbalancedBrace
+    // (at a '}' with none open, or at the end for a '{' never closed),
+    // missingSemicolon (just past a '}' or an element's last word, where the
+    // ';' belongs), emptyValue (at a ';' that ends no statement or element),
+    // openComment, nulByte (a word's first NUL byte), tooManyValues and
+    // valueTooLong, as described above.
 
     // Where a value stands in the text that was read: [begin, end) runs from
     // its first kept byte to one past its last, and `semicolon` is the offset
@@ -551,6 +595,12 @@ public:
     std::vector<Finding> readChecked(const std::string& text, const ReadRules& rules) {
         return readChecked(text.data(), text.size(), rules);
     }
+    // As above, stopping at `rules.maxFindings` findings: memory bounded by the
+    // limit whatever the text holds (`;;;;` has a finding per byte).
+    std::vector<Finding> readChecked(const char* text, std::size_t length, const CheckRules& rules);
+    std::vector<Finding> readChecked(const std::string& text, const CheckRules& rules) {
+        return readChecked(text.data(), text.size(), rules);
+    }
 
     // Reads text[0, length) under `rules` unless it has a finding of a kind in
     // `failOn`: then it appends nothing, stores the first such finding in
@@ -564,6 +614,8 @@ public:
     //   a.readStrict("{ a; b }", DnsArray::ReadRules(), &why);  // false, a stays empty;
     //   // why.kind == Finding::missingSemicolon
     //
+    // It reads no further than the first such finding, and keeps no finding
+    // but that one: memory is that of the values, whatever the text holds.
     // Throws std::bad_alloc; the array is then unchanged.
     bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first = nullptr,
                     unsigned failOn = Finding::allKinds);
@@ -591,12 +643,14 @@ public:
     // Findings and places are given for the pieces fed with vectors for them.
     //
     // Memory: the reader keeps no input, only the kept bytes of the value still
-    // open at a piece's end (at most `maxValueBytes` of them) and the brace
-    // findings inside white space that no later byte has settled yet.
+    // open at a piece's end (at most `maxValueBytes` of them) and at most 17
+    // brace findings inside white space that no later byte has settled yet.
+    // Under `CheckRules`, `maxFindings` bounds the findings of all pieces.
     class DNSARRAY_API Reader {
     public:
         // Throws std::bad_alloc.
         explicit Reader(const ReadRules& rules = ReadRules());
+        explicit Reader(const CheckRules& rules);
         ~Reader();
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
@@ -628,6 +682,175 @@ public:
         struct State;
         State* state_;
     };
+
+    /// @name Lists inside statement files
+    ///
+    /// Whole configuration files of name servers and resolvers are made of
+    /// statements, not of one bare list. The members below read such a file
+    /// and find one list in it by a path.
+    ///
+    /// The file: a sequence of statements. A statement is one or more words,
+    /// then optionally a block `{ ... }` holding statements or elements, then
+    /// `;`. A word is bare (a run of bytes other than ASCII white space, '"',
+    /// ';', '{', '}' and a comment's start) or quoted: from '"' to the next '"'
+    /// not escaped by a backslash, the quotes part of the word. Comments (`#`
+    /// and `//` to the end of the line, `/* ... */` not nested) count as white
+    /// space anywhere outside quotes; a UTF-8 byte-order mark at the very start
+    /// is dropped.
+    ///
+    /// A list is a block whose entries are elements: words and ';', no block of
+    /// their own. A block with at least one entry that has words and a block is
+    /// a block of statements; a block with no words before it, standing as an
+    /// entry (a nested anonymous list), is reported (Finding::nestedList), left
+    /// as it stands and gives no value. An element's value is its words as
+    /// written, quotes kept, joined by one space:
+    ///
+    ///     allow-transfer { key "xfr-key"; !192.0.2.66; 192.0.2.53 port 53; };
+    ///
+    /// holds the values `key "xfr-key"`, `!192.0.2.66` and `192.0.2.53 port 53`.
+    ///
+    /// Paths. A path names a list by the words of the statements that lead to
+    /// it, from the top level down, all of each statement's words in order:
+    ///
+    ///     options allow-query                    options { allow-query { ... }; };
+    ///     acl trusted                            acl "trusted" { ... };
+    ///     zone "example.com" allow-transfer      zone "example.com" { allow-transfer { ... }; };
+    ///     zone example.com IN allow-transfer     zone "example.com" IN { allow-transfer { ... }; };
+    ///     zone 0/26.2.0.192.in-addr.arpa allow-update
+    ///     options allow-query #2                 the second of two such lists
+    ///
+    /// The path's words are separated by ASCII white space and written as the
+    /// file writes words: bare, or in double quotes where a backslash escapes
+    /// the next byte. Words compare by what they hold, not how they are
+    /// written: `"trusted"` and `trusted` are one word, so quotes are needed
+    /// only for a word that holds white space, '"', '\\', ';', a brace, '#' or
+    /// a comment's start, or is empty. Dots and '/' are word bytes like any
+    /// other; bytes compare exactly, case included. When the words lead to
+    /// several lists, a last word `#N` (N from 1, in text order) picks one; no
+    /// bare word of a file starts with '#', which opens a comment there.
+    /// A path matches a list when it holds exactly the words of the list's
+    /// statement and of every statement around it, so the split into
+    /// statements needs no marking.
+    ///
+    /// For the command's manual page: `--at PATH` takes this syntax, and
+    /// `--paths` prints each list as `LINE:COL: PATH` with the path quoted as
+    /// `listPaths` gives it, so that every line printed is a path `--at`
+    /// accepts.
+    ///
+    /// The lists' places: offsets count bytes from the start of the text, lines
+    /// and columns as in Finding. Every read under these members is linear in
+    /// the text, keeps an explicit stack (no recursion on the nesting depth)
+    /// and copies only the values of the list it reads.
+    /// @{
+
+    /// Limits for reading untrusted statement files, 0 for none. `maxValues`
+    /// and `maxValueBytes` mean what they mean in ReadRules, for the values of
+    /// the list read and for the lists listed (a word or value longer than
+    /// `maxValueBytes` stops the read too); `maxDepth` bounds the nesting of
+    /// blocks. The first thing past a limit stops the read, with a finding
+    /// (tooManyValues, valueTooLong, tooDeep), the last one.
+    struct StatementRules {
+        std::size_t maxValues;
+        std::size_t maxValueBytes;
+        std::size_t maxDepth;
+
+        StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0) {}
+        /// The limits of `rules` (its white-space and comment rules do not
+        /// apply: a statement file is always read with both), no depth limit.
+        explicit StatementRules(const ReadRules& rules)
+            : maxValues(rules.maxValues), maxValueBytes(rules.maxValueBytes), maxDepth(0) {}
+    };
+
+    /// A list of a statement file: the path that selects it and where it stands.
+    struct StatementList {
+        std::string path;    ///< as `listPaths` writes it: exactly this list
+        std::size_t offset;  ///< of its statement's first word
+        std::size_t line;    ///< of that word, 1-based
+        std::size_t column;  ///< 1-based, in bytes
+        std::size_t open;    ///< offset of its '{'
+        std::size_t close;   ///< offset of its '}', or Finding::noValue when never closed
+    };
+
+    /// What `readList` found, or why it found no single list.
+    struct ListLookup {
+        enum Outcome : unsigned {
+            found,         ///< the path selects one list: its values were appended
+            noList,        ///< the path matches no statement
+            severalLists,  ///< the path selects more than one list (add `#N`)
+            notAList,      ///< the path names a statement with no block, or a block of statements
+            badPath,       ///< the path itself is malformed (an open quote, an empty path, a bad `#N`)
+            stopped,       ///< a limit stopped the read before the whole text was seen
+        };
+        Outcome outcome;
+        /// For anything but `found`: one sentence, with LINE:COL where it
+        /// points into the text, naming the candidates, such as
+        /// "no list at `options allow-qury`; lists ending so: none; lists:
+        /// `options allow-query` (2:5), `options forwarders` (3:5)".
+        std::string message;
+        /// For noList, severalLists and notAList: the lists the message names
+        /// (those whose last word is the path's, or under the statement named,
+        /// or else every list), in text order.
+        std::vector<StatementList> candidates;
+        /// For `found`: the list.
+        StatementList list;
+        /// For `found`: the place of each value appended, in order (the
+        /// element's first and last word, and its ';' or Finding::noValue).
+        std::vector<Place> places;
+        /// The findings of the whole text, in text order, whatever the outcome.
+        std::vector<Finding> findings;
+
+        ListLookup() : outcome(noList), list(), places(), findings() {}
+    };
+
+    /// Reads the list that `path` selects in the statement file
+    /// text[0, length) and appends its values, in order; a `found` outcome
+    /// says it did. On any other outcome nothing is appended, and the
+    /// message says why, naming the candidates. A null `text` with length 0
+    /// is the empty text; NUL bytes are word bytes (reported as nulByte).
+    ///
+    /// Example:
+    ///   DnsArray a;
+    ///   DnsArray::ListLookup at = a.readList("options {\n  allow-query { trusted; localhost; };\n};\n",
+    ///                                        "options allow-query");
+    ///   // elements: "trusted", "localhost"; at.outcome == DnsArray::ListLookup::found;
+    ///   // at.list.line == 2; at.list.column == 3; at.list.open == 24; at.places[0].begin == 26
+    ///
+    /// Linear in the text. Owns nothing: the result is the caller's.
+    /// Throws std::bad_alloc; the array is then unchanged.
+    ListLookup readList(const char* text, std::size_t length, const char* path, std::size_t pathLength,
+                        const StatementRules& rules = StatementRules());
+    ListLookup readList(const std::string& text, const std::string& path,
+                        const StatementRules& rules = StatementRules()) {
+        return readList(text.data(), text.size(), path.data(), path.size(), rules);
+    }
+
+    /// Every list of the statement file text[0, length), in text order, each
+    /// with the path that selects exactly it (`readList` given that path
+    /// finds that list) and where it stands; `*findings` (when not null) gets
+    /// the findings of the whole text.
+    ///
+    /// Example:
+    ///   std::vector<DnsArray::StatementList> lists = DnsArray::listPaths(
+    ///       "acl \"trusted\" { 192.0.2.0/24; };\nzone \"example.com\" { allow-transfer { none; }; };\n");
+    ///   lists.size();     // 2
+    ///   lists[0].path;    // "acl trusted"
+    ///   lists[1].path;    // "zone example.com allow-transfer"
+    ///   lists[1].line;    // 2
+    ///   lists[1].column;  // 22
+    ///
+    /// A word is written bare when it needs no quotes, else quoted with '"'
+    /// and '\\' escaped; lists that the same words lead to are told apart by
+    /// `#N`. A limit that stops the read ends the list there.
+    /// Throws std::bad_alloc.
+    static std::vector<StatementList> listPaths(const char* text, std::size_t length,
+                                                std::vector<Finding>* findings = nullptr,
+                                                const StatementRules& rules = StatementRules());
+    static std::vector<StatementList> listPaths(const std::string& text,
+                                                std::vector<Finding>* findings = nullptr,
+                                                const StatementRules& rules = StatementRules()) {
+        return listPaths(text.data(), text.size(), findings, rules);
+    }
+    /// @}
 
 private:
     std::list<std::string> elements_;

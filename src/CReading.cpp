@@ -30,11 +30,14 @@ static_assert(DNSARRAY_FINDING_NUL_BYTE == Finding::nulByte, "kinds agree");
 static_assert(DNSARRAY_FINDING_OPEN_COMMENT == Finding::openComment, "kinds agree");
 static_assert(DNSARRAY_FINDING_TOO_MANY_VALUES == Finding::tooManyValues, "kinds agree");
 static_assert(DNSARRAY_FINDING_VALUE_TOO_LONG == Finding::valueTooLong, "kinds agree");
+static_assert(DNSARRAY_FINDING_TOO_MANY_FINDINGS == Finding::tooManyFindings, "kinds agree");
+static_assert(DNSARRAY_FINDING_MORE_BRACES == Finding::moreBraces, "kinds agree");
 static_assert(DNSARRAY_FINDING_ALL == Finding::allKinds, "kinds agree");
 static_assert(DNSARRAY_NO_VALUE == Finding::noValue, "no value agrees");
 
 struct dnsarray_reader {
-    explicit dnsarray_reader(const ReadRules& rules) noexcept : reader(rules) {}
+    explicit dnsarray_reader(const ReadRules& rules, std::size_t maxFindings = 0) noexcept
+        : reader(rules, true, maxFindings) {}
     dnsarray_internal::RulesReader reader;
 };
 
@@ -100,8 +103,10 @@ int dnsarray_read_rules(dnsarray* a, const char* text, size_t length, const dnsa
     }
 }
 
-int dnsarray_read_checked(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
-                          dnsarray_finding** findings, size_t* count) {
+namespace {
+
+int readChecked(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
+                std::size_t maxFindings, dnsarray_finding** findings, size_t* count) {
     ReadRules r;
     if (a == nullptr || findings == nullptr || count == nullptr || !measureText(text, length) ||
         !toRules(rules, r)) {
@@ -109,7 +114,7 @@ int dnsarray_read_checked(dnsarray* a, const char* text, size_t length, const dn
     }
     try {
         std::vector<Finding> found;
-        const bool whole = dnsarray_internal::readChecked(a->elements, text, length, r, found);
+        const bool whole = dnsarray_internal::readChecked(a->elements, text, length, r, found, maxFindings);
         if (!exportFindings(found, findings, count)) {
             return -ENOMEM;
         }
@@ -117,6 +122,20 @@ int dnsarray_read_checked(dnsarray* a, const char* text, size_t length, const dn
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }
+}
+
+}  // namespace
+
+int dnsarray_read_checked(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
+                          dnsarray_finding** findings, size_t* count) {
+    return readChecked(a, text, length, rules, 0, findings, count);
+}
+
+int dnsarray_read_checked_limited(dnsarray* a, const char* text, size_t length,
+                                  const dnsarray_check_rules* rules, dnsarray_finding** findings,
+                                  size_t* count) {
+    return readChecked(a, text, length, rules == nullptr ? nullptr : &rules->rules,
+                       rules == nullptr ? 0 : rules->max_findings, findings, count);
 }
 
 int dnsarray_read_strict(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
@@ -145,6 +164,14 @@ dnsarray_reader* dnsarray_reader_new(const dnsarray_rules* rules) {
         return nullptr;
     }
     return new (std::nothrow) dnsarray_reader(r);
+}
+
+dnsarray_reader* dnsarray_reader_new_limited(const dnsarray_check_rules* rules) {
+    ReadRules r;
+    if (!toRules(rules == nullptr ? nullptr : &rules->rules, r)) {
+        return nullptr;
+    }
+    return new (std::nothrow) dnsarray_reader(r, rules == nullptr ? 0 : rules->max_findings);
 }
 
 void dnsarray_reader_free(dnsarray_reader* reader) { delete reader; }

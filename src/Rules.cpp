@@ -12,6 +12,7 @@
 // come out in text order whatever the pieces.
 #include <DnsArray.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -99,11 +100,12 @@ bool isPlainRules(const ReadRules& rules) {
 
 }  // namespace
 
-RulesReader::RulesReader(const ReadRules& rules, bool positions) noexcept
+RulesReader::RulesReader(const ReadRules& rules, bool positions, std::size_t maxFindings) noexcept
     : rules_(rules),
       classes_(
           kTables[(rules.whiteSpace == DnsArray::WhiteSpace::ascii ? 2 : 0) + (rules.comments ? 1 : 0)].of),
-      positions_(positions) {
+      positions_(positions),
+      maxFindings_(maxFindings) {
     reset();
 }
 
@@ -125,7 +127,9 @@ void RulesReader::reset() noexcept {
     stopped_ = false;
     // A long value's buffer is not kept for the next text.
     std::string().swap(value_);
-    held_.clear();
+    heldCount_ = 0;
+    heldMore_ = false;
+    given_ = 0;
     pending_ = nullptr;
 }
 
@@ -194,6 +198,7 @@ bool RulesReader::finish(Elements& into, std::vector<Finding>* findings, std::ve
                 emit(Finding::unbalancedBrace, Pos{offset_, line_, offset_ - lineStart_ + 1},
                      Finding::noValue);
             }
+            ok = !stopped_;  // the findings limit may stop it here too
         }
     } catch (...) {
         reset();
@@ -249,6 +254,9 @@ bool RulesReader::replayByteOrderMark() {
 bool RulesReader::run(const char* p, const char* const end) {
     const unsigned char* const of = classes_;
     while (p < end) {
+        if (stopped_) {  // the findings limit, reached by what the last byte settled
+            return false;
+        }
         switch (lex_) {
             case Lex::normal:
                 break;
@@ -331,7 +339,7 @@ bool RulesReader::run(const char* p, const char* const end) {
                 break;
         }
     }
-    return true;
+    return !stopped_;
 }
 
 // Past the open comment's bytes in [p, end): to where the comment ends (its
@@ -403,6 +411,9 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
         }
         if (plain != 0) {
             const std::size_t done = fastBlock<mode>(p, plain, classes);
+            if (mode == kChecked && stopped_) {  // the findings limit, by held findings given
+                return false;
+            }
             if (done < plain) {  // a finding may stand there: the byte engine reads the rest of the block
                 p += done;
                 materialize();
@@ -495,7 +506,14 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
             if (bits != 0) {
                 after_.offset = blockAt + highest(bits) + 1;
             }
-            if (continues(p, bits)) {  // the value carried in, still one run in the text
+            const bool straight = continues(p, bits);  // the value carried in, still one run in the text
+            gap_ = false;
+            flushHeld();
+            if (checked && stopped_) {  // the findings limit, before this value's ';'
+                appended_ = appended;
+                return count;
+            }
+            if (straight) {
                 into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
                 pending_ = nullptr;
             } else {
@@ -505,8 +523,6 @@ __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const c
                 value_.clear();
             }
             ++appended;
-            gap_ = false;
-            flushHeld();
             if (placed && places_ != nullptr) {
                 places_->push_back(Place{valueAt_.offset, after_.offset, blockAt + semicolon});
             }
@@ -672,6 +688,9 @@ bool RulesReader::kept(const char* bytes, std::size_t count, Pos at) {
         if (count == 1 && classes_[static_cast<unsigned char>(bytes[0])] == kNotable) {
             notable(bytes[0], at);
         }
+        if (stopped_) {  // the findings limit
+            return false;
+        }
         value_.append(bytes, take);
         kept_ += take;
         after_ = bytes[take - 1] == '\n' ? Pos{at.offset + take, at.line + 1, 1}
@@ -741,8 +760,8 @@ void RulesReader::closeBrace(Pos at) {
             // first, since it stands where the gap starts, before any brace in it.
             missing_ = true;
             if (findings_ != nullptr) {
-                held_.insert(held_.begin(), Finding{Finding::missingSemicolon, after_.offset, after_.line,
-                                                    after_.column, appended_});
+                holdFirst(
+                    Finding{Finding::missingSemicolon, after_.offset, after_.line, after_.column, appended_});
             }
         }
     }
@@ -760,6 +779,9 @@ void RulesReader::semicolon(Pos at) {
 }
 
 void RulesReader::endValue(std::size_t semicolon) {
+    if (stopped_) {  // the findings limit, reached by the findings this value settled
+        return;
+    }
     into_->emplace_back(value_);
     open_ = false;
     gap_ = false;
@@ -771,10 +793,16 @@ void RulesReader::endValue(std::size_t semicolon) {
     kept_ = 0;
 }
 
+// The limit's finding is the last, beyond maxFindings too.
 bool RulesReader::stop(Finding::Kind kind, Pos at) {
-    emit(kind, at, Finding::noValue);
+    if (findings_ != nullptr && !stopped_) {
+        findings_->push_back(Finding{kind, at.offset, at.line, at.column, Finding::noValue});
+    }
     stopped_ = true;
     open_ = gap_ = false;
+    heldCount_ = 0;
+    heldMore_ = false;
+    pending_ = nullptr;
     std::string().swap(value_);
     offset_ = at.offset;
     line_ = at.line;
@@ -783,9 +811,19 @@ bool RulesReader::stop(Finding::Kind kind, Pos at) {
 }
 
 void RulesReader::emit(Finding::Kind kind, Pos at, std::size_t value) {
-    if (findings_ != nullptr) {
-        findings_->push_back(Finding{kind, at.offset, at.line, at.column, value});
+    give(Finding{kind, at.offset, at.line, at.column, value});
+}
+
+void RulesReader::give(const Finding& finding) {
+    if (findings_ == nullptr || stopped_) {
+        return;
     }
+    if (maxFindings_ != 0 && given_ == maxFindings_) {
+        stop(Finding::tooManyFindings, Pos{finding.offset, finding.line, finding.column});
+        return;
+    }
+    ++given_;
+    findings_->push_back(finding);
 }
 
 void RulesReader::hold(Finding::Kind kind, Pos at) {
@@ -793,21 +831,37 @@ void RulesReader::hold(Finding::Kind kind, Pos at) {
         return;
     }
     const Finding finding{kind, at.offset, at.line, at.column, openValue()};
-    if (gap_) {
-        held_.push_back(finding);
-    } else {
-        findings_->push_back(finding);
+    if (!gap_) {
+        give(finding);
+    } else if (heldCount_ < kHeldPerGap) {
+        held_[heldCount_++] = finding;
+    } else if (!heldMore_) {
+        heldMore_ = true;
+        moreBraces_ = Finding{Finding::moreBraces, at.offset, at.line, at.column, openValue()};
     }
 }
 
+// The gap's missingSemicolon stands where the gap starts, before its braces.
+void RulesReader::holdFirst(const Finding& finding) {
+    for (std::size_t i = heldCount_; i > 0; --i) {
+        held_[i] = held_[i - 1];
+    }
+    held_[0] = finding;
+    ++heldCount_;
+}
+
 void RulesReader::flushHeld() {
-    if (held_.empty()) {
+    if (heldCount_ == 0) {
         return;
     }
-    if (findings_ != nullptr) {
-        findings_->insert(findings_->end(), held_.begin(), held_.end());
+    for (std::size_t i = 0; i < heldCount_; ++i) {
+        give(held_[i]);
     }
-    held_.clear();
+    if (heldMore_) {
+        give(moreBraces_);
+    }
+    heldCount_ = 0;
+    heldMore_ = false;
 }
 
 bool readRules(Elements& elements, const char* text, std::size_t length, const ReadRules& rules) {
@@ -821,8 +875,8 @@ bool readRules(Elements& elements, const char* text, std::size_t length, const R
 }
 
 bool readChecked(Elements& elements, const char* text, std::size_t length, const ReadRules& rules,
-                 std::vector<Finding>& findings) {
-    RulesReader reader(rules);
+                 std::vector<Finding>& findings, std::size_t maxFindings) {
+    RulesReader reader(rules, true, maxFindings);
     const bool fed = reader.feed(elements, text, length, &findings, nullptr);
     return reader.finish(elements, &findings, nullptr) && fed;
 }
@@ -831,15 +885,30 @@ bool readStrict(Elements& elements, const char* text, std::size_t length, const 
                 Finding* first, unsigned failOn) {
     // A limit fails the read whatever `failOn` says: a cut list is never handed over as the whole.
     const unsigned failing = failOn | Finding::tooManyValues | Finding::valueTooLong;
+    // In pieces, so that the findings held at once are those of one piece
+    // (`;;;;` has one a byte) and the read ends at the first failing one.
+    constexpr std::size_t kPiece = 16 * 1024;
     Elements values;
     std::vector<Finding> findings;
-    readChecked(values, text, length, rules, findings);
-    for (const Finding& finding : findings) {
-        if ((finding.kind & failing) != 0) {
-            if (first != nullptr) {
-                *first = finding;
+    RulesReader reader(rules);
+    for (std::size_t at = 0;; at += kPiece) {
+        findings.clear();
+        const bool last = at >= length;
+        if (last) {
+            reader.finish(values, &findings, nullptr);
+        } else {
+            reader.feed(values, text + at, std::min(kPiece, length - at), &findings, nullptr);
+        }
+        for (const Finding& finding : findings) {
+            if ((finding.kind & failing) != 0) {
+                if (first != nullptr) {
+                    *first = finding;
+                }
+                return false;
             }
-            return false;
+        }
+        if (last) {
+            break;
         }
     }
     elements.splice(elements.end(), values);
@@ -882,6 +951,16 @@ const char* DnsArray::Finding::describe(Kind kind) {
             return "too many values: the read stopped here";
         case valueTooLong:
             return "a value too long: the read stopped here";
+        case tooManyFindings:
+            return "too many findings: the read stopped here";
+        case moreBraces:
+            return "more braces in this gap, from here on not given one by one";
+        case openQuote:
+            return "a quote never closed: the rest of the text is one word";
+        case nestedList:
+            return "a block with no words before it: left as it stands, no value";
+        case tooDeep:
+            return "blocks nested too deep: the read stopped here";
     }
     return "unknown finding";
 }
@@ -897,17 +976,26 @@ std::vector<DnsArray::Finding> DnsArray::readChecked(const char* text, std::size
     return findings;
 }
 
+std::vector<DnsArray::Finding> DnsArray::readChecked(const char* text, std::size_t length,
+                                                     const CheckRules& rules) {
+    std::vector<Finding> findings;
+    dnsarray_internal::readChecked(elements_, text, length, rules, findings, rules.maxFindings);
+    return findings;
+}
+
 bool DnsArray::readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first,
                           unsigned failOn) {
     return dnsarray_internal::readStrict(elements_, text, length, rules, first, failOn);
 }
 
 struct DnsArray::Reader::State {
-    explicit State(const ReadRules& rules) : reader(rules) {}
+    explicit State(const ReadRules& rules, std::size_t maxFindings) : reader(rules, true, maxFindings) {}
     RulesReader reader;
 };
 
-DnsArray::Reader::Reader(const ReadRules& rules) : state_(new State(rules)) {}
+DnsArray::Reader::Reader(const ReadRules& rules) : state_(new State(rules, 0)) {}
+
+DnsArray::Reader::Reader(const CheckRules& rules) : state_(new State(rules, rules.maxFindings)) {}
 
 DnsArray::Reader::~Reader() { delete state_; }
 

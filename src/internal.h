@@ -63,9 +63,10 @@ using ReadRules = DnsArray::ReadRules;
 // before it stay.
 bool readRules(Elements& elements, const char* text, std::size_t length, const ReadRules& rules);
 
-// As readRules, appending every finding to `findings`.
+// As readRules, appending every finding to `findings`, at most `maxFindings`
+// of them (0: no limit) and then the tooManyFindings one that stops the read.
 bool readChecked(Elements& elements, const char* text, std::size_t length, const ReadRules& rules,
-                 std::vector<Finding>& findings);
+                 std::vector<Finding>& findings, std::size_t maxFindings = 0);
 
 // Appends the values of the text unless it has a finding of a kind in `failOn`
 // or a limit stopped it: then stores that finding in `*first` (when not null),
@@ -82,7 +83,8 @@ class RulesReader {
 public:
     // Without `positions`, lines, columns and what only findings need are
     // not kept up in the block path: for a whole read that gives values alone.
-    explicit RulesReader(const ReadRules& rules, bool positions = true) noexcept;
+    // `maxFindings` bounds the findings of all pieces (0: no limit).
+    explicit RulesReader(const ReadRules& rules, bool positions = true, std::size_t maxFindings = 0) noexcept;
 
     // As DnsArray::Reader::feed and finish. On std::bad_alloc the reader starts
     // afresh; the values appended before it stay.
@@ -128,7 +130,9 @@ private:
     void endValue(std::size_t semicolon);
     bool stop(Finding::Kind kind, Pos at);
     void emit(Finding::Kind kind, Pos at, std::size_t value);
+    void give(const Finding& finding);
     void hold(Finding::Kind kind, Pos at);
+    void holdFirst(const Finding& finding);
     void flushHeld();
     std::size_t openValue() const { return open_ ? appended_ : Finding::noValue; }
     Pos here(const char* p) const {
@@ -182,7 +186,16 @@ private:
     // [pending_, pending_ + pendingLength_) of the piece, never both.
     const char* pending_ = nullptr;
     std::size_t pendingLength_ = 0;
-    std::vector<Finding> held_;  // brace findings inside a gap, given once the gap is settled
+    // Brace findings inside a gap, given once the gap is settled: a fixed
+    // number one by one (and the gap's missingSemicolon before them), then
+    // one moreBraces for the rest, so that a run of braces costs no memory.
+    static constexpr std::size_t kHeldPerGap = 16;
+    Finding held_[kHeldPerGap + 1];
+    std::size_t heldCount_ = 0;
+    bool heldMore_ = false;  // held_ was full: moreBraces_ stands for the rest
+    Finding moreBraces_{};
+    std::size_t maxFindings_;
+    std::size_t given_ = 0;  // findings given since the read began
 };
 
 }  // namespace dnsarray_internal

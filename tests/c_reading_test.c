@@ -109,6 +109,36 @@ static void limits_and_strict(void) {
     dnsarray_free(a);
 }
 
+/* The findings limit, whole and in pieces: the finding past it is the last. */
+static void findings_limit(void) {
+    dnsarray *a = dnsarray_new();
+    const dnsarray_check_rules one = {{DNSARRAY_ALL_WHITE_SPACE, 0, 0}, 1};
+    dnsarray_finding *found = NULL;
+    size_t count = 0;
+    CHECK(dnsarray_read_checked_limited(a, "{ a;; b;; c; }", NUL, &one, &found, &count) == -E2BIG);
+    CHECK(count == 2 && found != NULL && found[0].kind == DNSARRAY_FINDING_EMPTY_VALUE &&
+          found[1].kind == DNSARRAY_FINDING_TOO_MANY_FINDINGS && found[1].column == 9 &&
+          found[1].value == DNSARRAY_NO_VALUE);
+    free(found);
+    CHECK(text_is(a, "{ a; b; }"));
+    CHECK(dnsarray_read_checked_limited(a, "c;;", NUL, NULL, &found, &count) == 0);
+    CHECK(count == 2);
+    free(found);
+
+    dnsarray_reader *reader = dnsarray_reader_new_limited(&one);
+    CHECK(reader != NULL);
+    CHECK(dnsarray_reader_feed(reader, a, ";", 1, &found, &count) == 0 && count == 1);
+    free(found);
+    CHECK(dnsarray_reader_feed(reader, a, ";", 1, &found, &count) == -E2BIG && count == 1 &&
+          found[0].kind == DNSARRAY_FINDING_TOO_MANY_FINDINGS && found[0].offset == 1);
+    free(found);
+    dnsarray_reader_free(reader);
+    const dnsarray_check_rules unknown = {{0x80u, 0, 0}, 0};
+    CHECK(dnsarray_reader_new_limited(&unknown) == NULL);
+    CHECK(dnsarray_read_checked_limited(a, "x;", NUL, &unknown, &found, &count) == -EINVAL);
+    dnsarray_free(a);
+}
+
 static void streaming(void) {
     static const char text[] = "{ a; b\tc; # d;\n e }";
     const dnsarray_rules configuration = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
@@ -194,6 +224,7 @@ int main(void) {
     rules();
     findings();
     limits_and_strict();
+    findings_limit();
     streaming();
     invalid_arguments();
     if (failures != 0) {

@@ -7,10 +7,14 @@
 #include <dnsarray/c.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "operation_count.h"
 
@@ -116,6 +120,83 @@ TEST(Growth, LinearOperationsGrowLinearly) {
         // Linear is 8x, quadratic near 64x; amortised doubling could at most
         // double a linear ratio.
         EXPECT_LE(large, 16 * small) << "counted " << small << " at n = " << kN << ", " << large << " at 8n";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A value whose white space holds n braces: each a finding that only the
+// next kept byte settles, so a reader that held them all would grow with n.
+std::string heldBraces(std::size_t n) { return "{ a" + std::string(n, '{') + " b; }"; }
+
+struct Held {
+    const char* name;
+    std::string (*text)(std::size_t n);
+    std::function<void(const std::string& text)> read;
+};
+
+const Held kHeld[] = {
+    {"readChecked", heldBraces,
+     [](const std::string& t) { DnsArray().readChecked(t, DnsArray::ReadRules::configuration()); }},
+    {"readStrict", heldBraces,
+     [](const std::string& t) { DnsArray().readStrict(t, DnsArray::ReadRules(), nullptr, 0); }},
+    {"Reader in pieces", heldBraces,
+     [](const std::string& t) {
+         DnsArray array;
+         DnsArray::Reader reader;
+         std::vector<DnsArray::Finding> findings;
+         for (std::size_t at = 0; at < t.size(); at += 4096) {
+             findings.clear();
+             reader.feed(array, t.data() + at, std::min<std::size_t>(4096, t.size() - at), &findings);
+         }
+         reader.finish(array, &findings);
+     }},
+    {"dnsarray_read_checked", heldBraces,
+     [](const std::string& t) {
+         dnsarray* a = dnsarray_new();
+         dnsarray_finding* findings = nullptr;
+         std::size_t count = 0;
+         EXPECT_EQ(dnsarray_read_checked(a, t.data(), t.size(), nullptr, &findings, &count), 0);
+         std::free(findings);
+         dnsarray_free(a);
+     }},
+    // One finding a byte, bounded by the findings limit.
+    {"readChecked of ';' under a findings limit", [](std::size_t n) { return std::string(n, ';'); },
+     [](const std::string& t) {
+         DnsArray().readChecked(t, DnsArray::CheckRules(DnsArray::ReadRules(), 100));
+     }},
+    {"dnsarray_read_checked_limited of ';'", [](std::size_t n) { return std::string(n, ';'); },
+     [](const std::string& t) {
+         dnsarray* a = dnsarray_new();
+         const dnsarray_check_rules rules = {{0, 0, 0}, 100};
+         dnsarray_finding* findings = nullptr;
+         std::size_t count = 0;
+         EXPECT_EQ(dnsarray_read_checked_limited(a, t.data(), t.size(), &rules, &findings, &count), -E2BIG);
+         EXPECT_EQ(count, 101U);
+         std::free(findings);
+         dnsarray_free(a);
+     }},
+};
+
+// Memory flat whatever the findings of the text: the bytes allocated at 8n
+// are those at n.
+TEST(Growth, FindingsOfHostileTextTakeFixedMemory) {
+    constexpr std::size_t kN = 100000;
+    for (const Held& held : kHeld) {
+        SCOPED_TRACE(held.name);
+        long long bytes[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string text = held.text(i == 0 ? kN : 8 * kN);
+            operation_count::start();
+            held.read(text);
+            operation_count::stop();
+            bytes[i] = operation_count::allocatedBytes();
+        }
+        EXPECT_GT(bytes[0], 0);
+        EXPECT_LE(bytes[1], bytes[0] + 1024)
+            << bytes[0] << " bytes at n = " << kN << ", " << bytes[1] << " at 8n";
     }
 }
 

@@ -102,7 +102,7 @@ def examples(path):
     lines = open(path).read().split("\n")
     found = []
     for number, line in enumerate(lines):
-        marker = re.match(r"^(\s*(?://|\*))(\s*)Example:\s*$", line)
+        marker = re.match(r"^(\s*(?:///|//|\*))(\s*)Example:\s*$", line)
         if not marker:
             continue
         prefix, indent = marker.group(1), len(marker.group(2)) + 2

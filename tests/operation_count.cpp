@@ -13,6 +13,7 @@ namespace {
 
 bool counting = false;
 long long count = 0;
+long long allocated = 0;
 
 void add(std::size_t bytes) {
     if (counting) {
@@ -37,6 +38,7 @@ namespace operation_count {
 
 void start() {
     count = 0;
+    allocated = 0;
     counting = true;
 }
 
@@ -44,6 +46,8 @@ long long stop() {
     counting = false;
     return count;
 }
+
+long long allocatedBytes() { return allocated; }
 
 }  // namespace operation_count
 
@@ -100,6 +104,9 @@ std::size_t strlen(const char* text) noexcept {
 
 void* operator new(std::size_t size) {
     add(0);
+    if (counting) {
+        allocated += static_cast<long long>(size);
+    }
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         return block;
     }

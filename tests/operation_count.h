@@ -15,6 +15,10 @@ void start();
 // Stops counting and gives the count since start().
 long long stop();
 
+// The bytes asked of operator new between start() and stop(): memory an
+// operation needs, in a unit no load changes.
+long long allocatedBytes();
+
 }  // namespace operation_count
 
 #endif

@@ -485,6 +485,119 @@ TEST(Rules, StrictReadingIsAllOrNothing) {
     EXPECT_EQ(array.size(), 5U);
 }
 
+// Braces in the white space of a value are held until the next kept byte
+// settles the gap: a fixed number one by one, then one moreBraces for the
+// rest, the same in pieces of any size.
+TEST(Rules, ARunOfBracesInAValueHoldsAFixedNumberOfFindings) {
+    for (const std::size_t braces : {16, 17, 40}) {
+        SCOPED_TRACE(braces);
+        const std::string text = "{ a" + std::string(braces, '{') + " b; }";
+        std::vector<Found> expected = {{Finding::joinedWords, 1, 4, 0}, {Finding::braceInValue, 1, 4, 0}};
+        for (std::size_t i = 0; i < std::min<std::size_t>(braces, 16); ++i) {
+            expected.push_back({Finding::nestedBrace, 1, 4 + i, 0});
+        }
+        if (braces > 16) {
+            expected.push_back({Finding::moreBraces, 1, 4 + 16, 0});
+        }
+        expected.push_back({Finding::unbalancedBrace, 1, text.size() + 1, kNone});
+        for (const std::size_t size : {std::size_t{1}, std::size_t{5}, text.size()}) {
+            DnsArray array;
+            std::vector<Finding> findings;
+            DnsArray::Reader reader;
+            for (std::size_t at = 0; at < text.size(); at += size) {
+                reader.feed(array, text.data() + at, std::min(size, text.size() - at), &findings);
+            }
+            reader.finish(array, &findings);
+            EXPECT_THAT(brief(findings), ElementsAreArray(expected));
+            EXPECT_THAT(values(array), ElementsAreArray({"ab"}));
+        }
+    }
+    // The list's closing '}' holds the missing ';' first, before the braces.
+    DnsArray array;
+    const std::vector<Finding> findings = array.readChecked("{ a" + std::string(20, '}') + " b; }", Rules());
+    ASSERT_GE(findings.size(), 4U);
+    EXPECT_EQ(brief(findings)[2], (Found{Finding::missingSemicolon, 1, 4, 0}));
+    EXPECT_EQ(brief(findings)[3], (Found{Finding::unbalancedBrace, 1, 5, 0}));
+    EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
+                            [](const Finding& f) { return f.kind == Finding::moreBraces; }),
+              1);
+}
+
+struct FindingsLimitCase {
+    std::string text;
+    std::size_t maxFindings;
+    std::vector<std::string> values;
+    std::vector<Found> findings;
+};
+
+// The finding past the limit stops the read, as the other limits do, in a
+// whole read and in pieces alike; 0 is no limit.
+TEST(Rules, AFindingsLimitStopsTheReadWithALastFinding) {
+    const FindingsLimitCase cases[] = {
+        {";;;;;",
+         3,
+         {},
+         {{Finding::emptyValue, 1, 1, kNone},
+          {Finding::emptyValue, 1, 2, kNone},
+          {Finding::emptyValue, 1, 3, kNone},
+          {Finding::tooManyFindings, 1, 4, kNone}}},
+        {"{ a;; b;; c; }",
+         1,
+         {"a", "b"},
+         {{Finding::emptyValue, 1, 5, kNone}, {Finding::tooManyFindings, 1, 9, kNone}}},
+        // Reached among the findings the gap held: the value they belong to is not appended.
+        {"{ a;\n b {{{ c; }",
+         2,
+         {"a"},
+         {{Finding::joinedWords, 2, 3, 1},
+          {Finding::braceInValue, 2, 3, 1},
+          {Finding::tooManyFindings, 2, 4, kNone}}},
+        {"{ a;; b;; c; }",
+         0,
+         {"a", "b", "c"},
+         {{Finding::emptyValue, 1, 5, kNone}, {Finding::emptyValue, 1, 9, kNone}}},
+    };
+    for (const FindingsLimitCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DnsArray::CheckRules rules(kConfiguration, c.maxFindings);
+        DnsArray whole;
+        EXPECT_THAT(brief(whole.readChecked(c.text, rules)), ElementsAreArray(c.findings));
+        EXPECT_THAT(values(whole), ElementsAreArray(c.values));
+        for (std::size_t size = 1; size <= c.text.size(); ++size) {
+            DnsArray array;
+            std::vector<Finding> findings;
+            DnsArray::Reader reader(rules);
+            bool going = true;
+            for (std::size_t at = 0; at < c.text.size(); at += size) {
+                going = reader.feed(array, c.text.data() + at, std::min(size, c.text.size() - at), &findings);
+            }
+            EXPECT_EQ(reader.finish(array, &findings) && going, c.maxFindings == 0);
+            EXPECT_THAT(brief(findings), ElementsAreArray(c.findings));
+            EXPECT_THAT(values(array), ElementsAreArray(c.values));
+        }
+    }
+}
+
+// Strict reading reads in pieces: a failing finding far into the text is
+// found as in a whole read, and nothing is appended.
+TEST(Rules, StrictReadingFindsALateFinding) {
+    std::string text = "{";
+    for (int i = 0; i < 10000; ++i) {
+        text += " v" + std::to_string(i) + ";";
+    }
+    const std::size_t joined = text.size() + 2;
+    text += " x y; }";
+    DnsArray array;
+    Finding why{};
+    EXPECT_FALSE(array.readStrict(text, Rules(), &why));
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(why.kind, Finding::joinedWords);
+    EXPECT_EQ(why.offset, joined);
+    EXPECT_EQ(why.value, 10000U);
+    EXPECT_TRUE(array.readStrict(text, Rules(), &why, Finding::missingSemicolon));
+    EXPECT_EQ(array.size(), 10001U);
+}
+
 // The header's examples, as written there.
 TEST(Rules, HeaderExamples) {
     DnsArray a;

@@ -286,7 +286,9 @@ typedef struct dnsarray_rules {
 #define DNSARRAY_FINDING_OPEN_COMMENT 0x1000u
 #define DNSARRAY_FINDING_TOO_MANY_VALUES 0x2000u
 #define DNSARRAY_FINDING_VALUE_TOO_LONG 0x4000u
-#define DNSARRAY_FINDING_ALL 0x7fffu
+#define DNSARRAY_FINDING_TOO_MANY_FINDINGS 0x8000u
+#define DNSARRAY_FINDING_MORE_BRACES 0x10000u
+#define DNSARRAY_FINDING_ALL 0x1ffffu
 
 /* As dnsarray_finding.value: the finding belongs to no value. */
 #define DNSARRAY_NO_VALUE ((size_t)-1)
@@ -330,6 +332,21 @@ DNSARRAY_C_API int dnsarray_read_checked(dnsarray *a, const char *text, size_t l
                                          const dnsarray_rules *rules, dnsarray_finding **findings,
                                          size_t *count);
 
+/* The rules and a limit on findings, as DnsArray::CheckRules: a struct of its
+ * own beside dnsarray_rules, which programs built against 0.3.0 allocate with
+ * its size, so that struct never grows. */
+typedef struct dnsarray_check_rules {
+    dnsarray_rules rules; /* as for dnsarray_read_rules */
+    size_t max_findings;  /* at most this many findings, then a last TOO_MANY_FINDINGS one; 0: no limit */
+} dnsarray_check_rules;
+
+/* As dnsarray_read_checked, under `rules` (NULL: the text form's own rule and
+ * no limit): the finding past rules->max_findings stops the read (-E2BIG), so
+ * that memory is bounded whatever the text holds. */
+DNSARRAY_C_API int dnsarray_read_checked_limited(dnsarray *a, const char *text, size_t length,
+                                                 const dnsarray_check_rules *rules,
+                                                 dnsarray_finding **findings, size_t *count);
+
 /* Reads `text` under `rules` unless it has a finding of a kind in `fail_on`
  * (DNSARRAY_FINDING_ALL for any): then appends nothing, stores the first such
  * finding in *first (when `first` is not NULL) and returns -EBADMSG. A limit
@@ -347,6 +364,9 @@ typedef struct dnsarray_reader dnsarray_reader;
 /* A new reader under `rules` (NULL: the text form's own), or NULL when memory
  * is exhausted. Release it with dnsarray_reader_free. */
 DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new(const dnsarray_rules *rules);
+
+/* As dnsarray_reader_new, with a limit on the findings of all the pieces. */
+DNSARRAY_C_API dnsarray_reader *dnsarray_reader_new_limited(const dnsarray_check_rules *rules);
 
 /* Releases `reader`. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
@@ -367,6 +387,111 @@ DNSARRAY_C_API int dnsarray_reader_feed(dnsarray_reader *reader, dnsarray *a, co
  * afresh. Returns as dnsarray_reader_feed. */
 DNSARRAY_C_API int dnsarray_reader_finish(dnsarray_reader *reader, dnsarray *a, dnsarray_finding **findings,
                                           size_t *count);
+
+/* Lists inside statement files: the statement reader and the path syntax of
+ * DnsArray::readList and DnsArray::listPaths in DnsArray.h, where the file's
+ * shape and the paths are described. For example, the path
+ * `zone "example.com" allow-transfer` (or `zone example.com allow-transfer`)
+ * selects the list of
+ *   zone "example.com" { type primary; allow-transfer { key "xfr-key"; 192.0.2.2; }; };
+ * whose values are `key "xfr-key"` and `192.0.2.2`. */
+
+/* Finding kinds that only the statement reader gives, outside
+ * DNSARRAY_FINDING_ALL, which keeps its meaning. */
+#define DNSARRAY_FINDING_OPEN_QUOTE 0x20000u  /* a '"' never closed: at the quote */
+#define DNSARRAY_FINDING_NESTED_LIST 0x40000u /* a block with no words: kept untouched, no value */
+#define DNSARRAY_FINDING_TOO_DEEP 0x80000u    /* a '{' past max_depth: the read stopped there */
+
+/* Limits for untrusted statement files, 0 for none, as DnsArray::StatementRules;
+ * all zero (or a NULL pointer) is no limit. */
+typedef struct dnsarray_statement_rules {
+    size_t max_values;      /* values of the list read, and lists listed */
+    size_t max_value_bytes; /* bytes in one word, value or path */
+    size_t max_depth;       /* nesting of blocks */
+} dnsarray_statement_rules;
+
+/* Where a value stands in the text: [begin, end) from its first byte to one
+ * past its last, and the offset of the ';' that ends it, or DNSARRAY_NO_VALUE. */
+typedef struct dnsarray_place {
+    size_t begin;
+    size_t end;
+    size_t semicolon;
+} dnsarray_place;
+
+/* A list of a statement file, as DnsArray::StatementList. */
+typedef struct dnsarray_statement_list {
+    char *path;         /* NUL-terminated, as dnsarray_list_paths writes it; the block's own */
+    size_t path_length; /* without the NUL (a path may hold a NUL byte) */
+    size_t offset;      /* of its statement's first word */
+    size_t line;        /* of that word, 1-based */
+    size_t column;      /* 1-based, in bytes */
+    size_t open;        /* offset of its '{' */
+    size_t close;       /* offset of its '}', or DNSARRAY_NO_VALUE when never closed */
+} dnsarray_statement_list;
+
+/* What dnsarray_read_list found. Every pointer in it is NULL or a block from
+ * malloc, released at once by dnsarray_list_lookup_release. */
+typedef struct dnsarray_list_lookup {
+    dnsarray_statement_list list; /* when found; list.path NULL otherwise */
+    dnsarray_place *places;       /* when found: one per value appended, in order */
+    size_t place_count;
+    dnsarray_finding *findings; /* of the whole text, in text order, whatever the result */
+    size_t finding_count;
+    char *message; /* on -ENOENT, -ENOTUNIQ, -ENOTDIR, -EBADMSG, -E2BIG: why,
+                      naming the candidates, with LINE:COL; NULL on success */
+} dnsarray_list_lookup;
+
+/* Reads the list that `path` selects in the statement file `text` and appends
+ * its values to `a`, in order.
+ *
+ * Example:
+ *   dnsarray_list_lookup at;
+ *   int rc = dnsarray_read_list(a, "acl \"trusted\" { 192.0.2.0/24; localhost; };", DNSARRAY_NUL_TERMINATED,
+ *                               "acl trusted", DNSARRAY_NUL_TERMINATED, NULL, &at);
+ *   // rc == 0; dnsarray_size(a) == 2; at.list.line == 1; at.list.open == 14;
+ *   // at.places[1].begin == 30; at.place_count == 2
+ *   dnsarray_list_lookup_release(&at);
+ *
+ * Returns 0; -ENOENT when the path matches no statement; -ENOTUNIQ when it
+ * selects several lists (a last word #N picks one); -ENOTDIR when it names a
+ * statement with no block or a block of statements; -EBADMSG when the path is
+ * malformed; -E2BIG when a limit stopped the read; in each of these nothing is
+ * appended and *lookup is filled (message, findings), to release as on
+ * success. -EINVAL for a null `a` or `lookup`, or an invalid null `text` or
+ * `path`; -ENOMEM, with the array unchanged; on these two *lookup is not
+ * touched. */
+DNSARRAY_C_API int dnsarray_read_list(dnsarray *a, const char *text, size_t length, const char *path,
+                                      size_t path_length, const dnsarray_statement_rules *rules,
+                                      dnsarray_list_lookup *lookup);
+
+/* Releases every block of `lookup` and sets its pointers to NULL and counts to
+ * 0; the struct itself is the caller's. NULL does nothing. */
+DNSARRAY_C_API void dnsarray_list_lookup_release(dnsarray_list_lookup *lookup);
+
+/* Every list of the statement file `text`, in text order, each with the path
+ * that selects exactly it: *lists is a block from malloc of *count lists
+ * (NULL when none), released with dnsarray_statement_lists_free. With
+ * `findings` and `finding_count` not NULL, *findings gets the findings of the
+ * whole text (a block from malloc, NULL when none, the caller's to free()).
+ *
+ * Example:
+ *   dnsarray_statement_list *lists; size_t n;
+ *   const char *conf = "options { allow-query { any; }; };";
+ *   int rc = dnsarray_list_paths(conf, DNSARRAY_NUL_TERMINATED, NULL, &lists, &n, NULL, NULL);
+ *   // rc == 0; n == 1; strcmp(lists[0].path, "options allow-query") == 0; lists[0].column == 11
+ *   dnsarray_statement_lists_free(lists, n);
+ *
+ * Returns 0; -E2BIG when a limit stopped the read (the lists before it are
+ * given); -EINVAL for a null `lists` or `count`, only one of `findings` and
+ * `finding_count`, or an invalid null `text`; -ENOMEM, with nothing left
+ * allocated and no output touched. */
+DNSARRAY_C_API int dnsarray_list_paths(const char *text, size_t length, const dnsarray_statement_rules *rules,
+                                       dnsarray_statement_list **lists, size_t *count,
+                                       dnsarray_finding **findings, size_t *finding_count);
+
+/* Releases what dnsarray_list_paths gave: each path, then the block. NULL does
+ * nothing. */
+DNSARRAY_C_API void dnsarray_statement_lists_free(dnsarray_statement_list *lists, size_t count);
 
 /* The library's release version, such as "0.2.0": of the library that runs,
  * which may be newer than the header compiled against. A static string. */

@@ -40,6 +40,10 @@ class _Rules(ctypes.Structure):
     _fields_ = [("flags", ctypes.c_uint), ("max_values", ctypes.c_size_t), ("max_value_bytes", ctypes.c_size_t)]
 
 
+class _CheckRules(ctypes.Structure):
+    _fields_ = [("rules", _Rules), ("max_findings", ctypes.c_size_t)]
+
+
 class _Finding(ctypes.Structure):
     _fields_ = [
         ("kind", ctypes.c_uint),
@@ -75,9 +79,15 @@ _TYPES = {
     "dnsarray **": ctypes.POINTER(ctypes.c_void_p),
     "dnsarray_cursor *": ctypes.POINTER(_Cursor),
     "const dnsarray_rules *": ctypes.POINTER(_Rules),
+    "const dnsarray_check_rules *": ctypes.POINTER(_CheckRules),
     "dnsarray_finding *": ctypes.POINTER(_Finding),
     "dnsarray_finding **": ctypes.POINTER(ctypes.POINTER(_Finding)),
     "dnsarray_reader *": ctypes.c_void_p,
+    # The statement reader's structures, passed as addresses until bound.
+    "const dnsarray_statement_rules *": ctypes.c_void_p,
+    "dnsarray_list_lookup *": ctypes.c_void_p,
+    "dnsarray_statement_list **": ctypes.c_void_p,
+    "dnsarray_statement_list *": ctypes.c_void_p,
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
@@ -124,7 +134,13 @@ PROTOTYPES = (
         "dnsarray_read_strict",
         ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *", "unsigned", "dnsarray_finding *"),
     ),
+    (
+        "int",
+        "dnsarray_read_checked_limited",
+        ("dnsarray *", "const char *", "size_t", "const dnsarray_check_rules *", "dnsarray_finding **", "size_t *"),
+    ),
     ("dnsarray_reader *", "dnsarray_reader_new", ("const dnsarray_rules *",)),
+    ("dnsarray_reader *", "dnsarray_reader_new_limited", ("const dnsarray_check_rules *",)),
     ("void", "dnsarray_reader_free", ("dnsarray_reader *",)),
     (
         "int",
@@ -132,6 +148,20 @@ PROTOTYPES = (
         ("dnsarray_reader *", "dnsarray *", "const char *", "size_t", "dnsarray_finding **", "size_t *"),
     ),
     ("int", "dnsarray_reader_finish", ("dnsarray_reader *", "dnsarray *", "dnsarray_finding **", "size_t *")),
+    (
+        "int",
+        "dnsarray_read_list",
+        ("dnsarray *", "const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
+         "dnsarray_list_lookup *"),
+    ),
+    ("void", "dnsarray_list_lookup_release", ("dnsarray_list_lookup *",)),
+    (
+        "int",
+        "dnsarray_list_paths",
+        ("const char *", "size_t", "const dnsarray_statement_rules *", "dnsarray_statement_list **", "size_t *",
+         "dnsarray_finding **", "size_t *"),
+    ),
+    ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
     ("const char *", "dnsarray_version", ()),
 )
 
@@ -160,8 +190,14 @@ KINDS = (
     "open_comment",
     "too_many_values",
     "value_too_long",
+    "too_many_findings",
+    "more_braces",
+    "open_quote",
+    "nested_list",
+    "too_deep",
 )
-_ALL_KINDS = (1 << len(KINDS)) - 1
+# DNSARRAY_FINDING_ALL: the kinds before the statement reader's.
+_ALL_KINDS = (1 << 17) - 1
 
 
 class _Missing:

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+// The C interface to the statement reader: the same engine as DnsArray's
+// members, its results copied into blocks the caller releases.
+#include <DnsArray.h>
+#include <dnsarray/c.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Statements.h"
+#include "internal.h"
+
+using dnsarray_internal::Finding;
+using dnsarray_internal::ListLookup;
+using dnsarray_internal::Place;
+using dnsarray_internal::StatementList;
+using dnsarray_internal::StatementRules;
+
+static_assert(DNSARRAY_FINDING_OPEN_QUOTE == Finding::openQuote, "kinds agree");
+static_assert(DNSARRAY_FINDING_NESTED_LIST == Finding::nestedList, "kinds agree");
+static_assert(DNSARRAY_FINDING_TOO_DEEP == Finding::tooDeep, "kinds agree");
+
+namespace {
+
+StatementRules toRules(const dnsarray_statement_rules* in) {
+    StatementRules rules;
+    if (in != nullptr) {
+        rules.maxValues = in->max_values;
+        rules.maxValueBytes = in->max_value_bytes;
+        rules.maxDepth = in->max_depth;
+    }
+    return rules;
+}
+
+// A malloc'd copy of `items` converted by `convert`, NULL for none; false when
+// memory ran out.
+template <class From, class To, class Convert>
+bool exportBlock(const std::vector<From>& items, To** out, Convert convert) {
+    To* block = nullptr;
+    if (!items.empty()) {
+        block = static_cast<To*>(std::malloc(items.size() * sizeof(To)));
+        if (block == nullptr) {
+            return false;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            block[i] = convert(items[i]);
+        }
+    }
+    *out = block;
+    return true;
+}
+
+dnsarray_finding toC(const Finding& f) {
+    return dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value};
+}
+
+dnsarray_place toC(const Place& p) { return dnsarray_place{p.begin, p.end, p.semicolon}; }
+
+char* copyString(const std::string& s) {
+    char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, s.data(), s.size());
+        copy[s.size()] = '\0';
+    }
+    return copy;
+}
+
+// The list with its path copied; path NULL when memory ran out.
+dnsarray_statement_list toC(const StatementList& l) {
+    return dnsarray_statement_list{copyString(l.path), l.path.size(), l.offset, l.line,
+                                   l.column,           l.open,        l.close};
+}
+
+int errorOf(ListLookup::Outcome outcome) {
+    switch (outcome) {
+        case ListLookup::found:
+            return 0;
+        case ListLookup::noList:
+            return -ENOENT;
+        case ListLookup::severalLists:
+            return -ENOTUNIQ;
+        case ListLookup::notAList:
+            return -ENOTDIR;
+        case ListLookup::badPath:
+            return -EBADMSG;
+        case ListLookup::stopped:
+            return -E2BIG;
+    }
+    return -EINVAL;
+}
+
+}  // namespace
+
+void dnsarray_list_lookup_release(dnsarray_list_lookup* lookup) {
+    if (lookup == nullptr) {
+        return;
+    }
+    std::free(lookup->list.path);
+    std::free(lookup->places);
+    std::free(lookup->findings);
+    std::free(lookup->message);
+    *lookup = dnsarray_list_lookup{};
+}
+
+int dnsarray_read_list(dnsarray* a, const char* text, size_t length, const char* path, size_t path_length,
+                       const dnsarray_statement_rules* rules, dnsarray_list_lookup* lookup) {
+    if (a == nullptr || lookup == nullptr || !dnsarray_internal::measureText(text, length) ||
+        !dnsarray_internal::measureText(path, path_length)) {
+        return -EINVAL;
+    }
+    try {
+        dnsarray_internal::Elements values;
+        ListLookup found =
+            dnsarray_internal::readList(values, text, length, path, path_length, toRules(rules));
+        dnsarray_list_lookup out{};
+        bool ok = exportBlock(found.places, &out.places, [](const Place& p) { return toC(p); }) &&
+                  exportBlock(found.findings, &out.findings, [](const Finding& f) { return toC(f); });
+        out.place_count = found.places.size();
+        out.finding_count = found.findings.size();
+        if (ok && found.outcome == ListLookup::found) {
+            out.list = toC(found.list);
+            ok = out.list.path != nullptr;
+        } else if (ok) {
+            out.message = copyString(found.message);
+            ok = out.message != nullptr;
+        }
+        if (!ok) {
+            dnsarray_list_lookup_release(&out);
+            return -ENOMEM;
+        }
+        a->elements.splice(a->elements.end(), values);
+        *lookup = out;
+        return errorOf(found.outcome);
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+void dnsarray_statement_lists_free(dnsarray_statement_list* lists, size_t count) {
+    if (lists == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::free(lists[i].path);
+    }
+    std::free(lists);
+}
+
+int dnsarray_list_paths(const char* text, size_t length, const dnsarray_statement_rules* rules,
+                        dnsarray_statement_list** lists, size_t* count, dnsarray_finding** findings,
+                        size_t* finding_count) {
+    if (lists == nullptr || count == nullptr || ((findings == nullptr) != (finding_count == nullptr)) ||
+        !dnsarray_internal::measureText(text, length)) {
+        return -EINVAL;
+    }
+    try {
+        std::vector<Finding> found;
+        bool whole = true;
+        const std::vector<StatementList> all = dnsarray_internal::listPaths(
+            text, length, findings != nullptr ? &found : nullptr, toRules(rules), &whole);
+        dnsarray_statement_list* block = nullptr;
+        if (!all.empty()) {
+            block = static_cast<dnsarray_statement_list*>(
+                std::calloc(all.size(), sizeof(dnsarray_statement_list)));
+            if (block == nullptr) {
+                return -ENOMEM;
+            }
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                block[i] = toC(all[i]);
+                if (block[i].path == nullptr) {
+                    dnsarray_statement_lists_free(block, i);
+                    return -ENOMEM;
+                }
+            }
+        }
+        dnsarray_finding* foundBlock = nullptr;
+        if (findings != nullptr &&
+            !exportBlock(found, &foundBlock, [](const Finding& f) { return toC(f); })) {
+            dnsarray_statement_lists_free(block, all.size());
+            return -ENOMEM;
+        }
+        *lists = block;
+        *count = all.size();
+        if (findings != nullptr) {
+            *findings = foundBlock;
+            *finding_count = found.size();
+        }
+        return whole ? 0 : -E2BIG;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
