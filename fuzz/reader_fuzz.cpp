@@ -3,10 +3,13 @@
 // against the literal model; then, with rules decoded from the first bytes,
 // through every reading under rules, whole and in pieces.
 #include <DnsArray.h>
+#include <dnsarray/c.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -34,6 +37,56 @@ std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> exact(
         out.emplace_back(p.begin, p.end, p.semicolon);
     }
     return out;
+}
+
+// The C reader, fed in pieces with their lengths and as NUL-terminated pieces,
+// reads as readChecked: the latter form the text up to its first NUL.
+void readThroughC(const std::string& text, const DnsArray::ReadRules& rules, std::uint32_t state) {
+    const dnsarray_rules r = {
+        (rules.whiteSpace == DnsArray::WhiteSpace::ascii ? DNSARRAY_ALL_WHITE_SPACE : 0U) |
+            (rules.comments ? DNSARRAY_COMMENTS : 0U),
+        rules.maxValues, rules.maxValueBytes};
+    const std::string upToNul = text.c_str();
+    for (const bool measured : {false, true}) {
+        const std::string& fed = measured ? upToNul : text;
+        DnsArray expected;
+        const std::vector<Finding> findings = expected.readChecked(fed, rules);
+        dnsarray* a = dnsarray_new();
+        dnsarray_reader* reader = dnsarray_reader_new(&r);
+        require(a != nullptr && reader != nullptr, "the C reader could not be made");
+        std::vector<Finding> got;
+        const auto step = [&](const char* piece, std::size_t length, bool last) {
+            dnsarray_finding* block = nullptr;
+            std::size_t count = 0;
+            const int rc = last ? dnsarray_reader_finish(reader, a, &block, &count)
+                                : dnsarray_reader_feed(reader, a, piece, length, &block, &count);
+            require(rc == 0 || rc == -E2BIG, "the C reader failed");
+            for (std::size_t k = 0; k < count; ++k) {
+                got.push_back({static_cast<Finding::Kind>(block[k].kind), block[k].offset, block[k].line,
+                               block[k].column, block[k].value});
+            }
+            std::free(block);
+        };
+        for (std::size_t at = 0; at < fed.size();) {
+            state = state * 1103515245U + 12345U;
+            const std::size_t size = std::min<std::size_t>((state >> 16) % 17, fed.size() - at);
+            const std::string piece = fed.substr(at, size);
+            step(piece.c_str(), measured ? DNSARRAY_NUL_TERMINATED : size, false);
+            at += size;
+        }
+        step(nullptr, 0, true);
+        std::vector<std::string> values;
+        dnsarray_cursor cursor;
+        const char* value = nullptr;
+        std::size_t length = 0;
+        for (dnsarray_cursor_init(&cursor, a); dnsarray_cursor_next(&cursor, &value, &length);) {
+            values.emplace_back(value, length);
+        }
+        require(values == reference::values(expected), "the C reader reads other values");
+        require(exact(got) == exact(findings), "the C reader finds other findings");
+        dnsarray_reader_free(reader);
+        dnsarray_free(a);
+    }
 }
 
 // Byte 0 chooses the white space, the comments and whether bytes 1 and 2 are
@@ -117,6 +170,8 @@ void readUnderRules(const std::uint8_t* data, std::size_t size) {
                     (place.semicolon >= place.end && text[place.semicolon] == ';'),
                 "a place's ';' is not one");
     }
+
+    readThroughC(text, rules, state);
 
     DnsArray strict;
     Finding first{};

@@ -397,11 +397,37 @@ public:
     //   DnsArray().toString();       // "{ }"
     //   DnsArray("a;b").toString();  // "{ a; b; }"
     //
-    // The result reads back to the same elements when each is non-empty and
-    // holds no space, brace, semicolon or NUL byte.
+    // The result reads back to the same elements when `firstUnwritable` finds
+    // nothing in any of them.
     // Throws std::bad_alloc; nothing is then left allocated.
     std::string toString();  // kept for binaries built against 0.1.0
     std::string toString() const;
+
+    struct ReadRules;
+
+    /// Whether `value`, written as `toString` writes it and read back under
+    /// `rules`, comes back as itself: the offset of its first byte that stops
+    /// it, or `std::string::npos` when none does. Those bytes are a NUL (the
+    /// written form ends there), a space, a brace, a semicolon, white space
+    /// that `rules` drop, with `rules.comments` a '#' or the '/' that starts
+    /// "//" or "/*", and the byte past `rules.maxValueBytes`. The empty value
+    /// never comes back, since reading skips it: 0. `rules.maxValues` counts
+    /// an array's values, not bytes of one, and plays no part.
+    ///
+    /// Example:
+    ///   DnsArray::firstUnwritable("ns1.example.net") == std::string::npos;  // true
+    ///   DnsArray::firstUnwritable("a b");  // 1
+    ///   DnsArray::firstUnwritable("a\tb") == std::string::npos;  // true
+    ///   DnsArray::firstUnwritable("a\tb", DnsArray::ReadRules::configuration());  // 1
+    ///   DnsArray::firstUnwritable("");  // 0
+    ///
+    /// Linear time in the length of `value`. Throws nothing.
+    static std::size_t firstUnwritable(const char* value, std::size_t length,
+                                       const ReadRules& rules = ReadRules()) noexcept;
+    static std::size_t firstUnwritable(const std::string& value,
+                                       const ReadRules& rules = ReadRules()) noexcept {
+        return firstUnwritable(value.data(), value.size(), rules);
+    }
 
     // Reading real configuration text
     //

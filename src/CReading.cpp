@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -158,6 +159,23 @@ int dnsarray_read_strict(dnsarray* a, const char* text, size_t length, const dns
     }
 }
 
+int dnsarray_first_unwritable(const char* value, size_t length, const dnsarray_rules* rules, size_t* at) {
+    ReadRules r;
+    const bool none = dnsarray_internal::absent(value, length);
+    if (at == nullptr || !measureText(value, length) || !toRules(rules, r)) {
+        return -EINVAL;
+    }
+    if (none) {
+        return 0;
+    }
+    const std::size_t first = DnsArray::firstUnwritable(value, length, r);
+    if (first == std::string::npos) {
+        return 0;
+    }
+    *at = first;
+    return 1;
+}
+
 dnsarray_reader* dnsarray_reader_new(const dnsarray_rules* rules) {
     ReadRules r;
     if (!toRules(rules, r)) {
@@ -180,7 +198,7 @@ namespace {
 
 int readerStep(dnsarray_reader* reader, dnsarray* a, const char* data, size_t size, bool last,
                dnsarray_finding** findings, size_t* count) {
-    if (reader == nullptr || a == nullptr || (data == nullptr && size != 0) ||
+    if (reader == nullptr || a == nullptr || (!last && !measureText(data, size)) ||
         ((findings == nullptr) != (count == nullptr))) {
         return -EINVAL;
     }

@@ -191,6 +191,92 @@ static void streaming(void) {
     dnsarray_reader_free(reader);
 }
 
+/* The null-string rule, one row per function that takes a string: each is
+ * called on a list holding only the empty value, with NULL and length 0 (the
+ * empty string), NULL and DNSARRAY_NUL_TERMINATED (no string), NULL and 2
+ * (invalid), and the text "{ x; y; }" measured by its NUL. Each call gives its
+ * result and then the list's size. */
+static int call_read(dnsarray *a, const char *s, size_t n) { return dnsarray_read(a, s, n); }
+static int call_add(dnsarray *a, const char *s, size_t n) { return dnsarray_add(a, s, n); }
+static int call_remove(dnsarray *a, const char *s, size_t n) { return (int)dnsarray_remove(a, s, n); }
+static int call_contains(dnsarray *a, const char *s, size_t n) { return dnsarray_contains(a, s, n); }
+static int call_read_rules(dnsarray *a, const char *s, size_t n) {
+    return dnsarray_read_rules(a, s, n, NULL);
+}
+static int call_read_checked(dnsarray *a, const char *s, size_t n) {
+    dnsarray_finding *found = NULL;
+    size_t count = 0;
+    const int rc = dnsarray_read_checked(a, s, n, NULL, &found, &count);
+    free(found);
+    return rc;
+}
+static int call_read_strict(dnsarray *a, const char *s, size_t n) {
+    return dnsarray_read_strict(a, s, n, NULL, DNSARRAY_FINDING_ALL, NULL);
+}
+static int call_reader_feed(dnsarray *a, const char *s, size_t n) {
+    dnsarray_reader *reader = dnsarray_reader_new(NULL);
+    int rc = dnsarray_reader_feed(reader, a, s, n, NULL, NULL);
+    if (rc == 0) {
+        rc = dnsarray_reader_finish(reader, a, NULL, NULL);
+    }
+    dnsarray_reader_free(reader);
+    return rc;
+}
+
+static void null_string_rule(void) {
+    static const struct {
+        const char *name;
+        int (*call)(dnsarray *, const char *, size_t);
+        int empty[2], none[2], invalid[2], measured[2]; /* result, then size */
+    } rows[] = {
+        {"dnsarray_read", call_read, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_add", call_add, {0, 2}, {0, 1}, {-EINVAL, 1}, {0, 2}},
+        {"dnsarray_remove", call_remove, {1, 0}, {0, 1}, {0, 1}, {0, 1}},
+        {"dnsarray_contains", call_contains, {1, 1}, {0, 1}, {0, 1}, {0, 1}},
+        {"dnsarray_read_rules", call_read_rules, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read_checked", call_read_checked, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read_strict", call_read_strict, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_reader_feed", call_reader_feed, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+    };
+    static const char measured[] = "{ x; y; }\0z;";
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const struct {
+            const char *text;
+            size_t length;
+            const int *expected;
+        } forms[] = {{NULL, 0, rows[i].empty},
+                     {NULL, NUL, rows[i].none},
+                     {NULL, 2, rows[i].invalid},
+                     {measured, NUL, rows[i].measured}};
+        for (size_t k = 0; k < sizeof forms / sizeof forms[0]; ++k) {
+            dnsarray *a = dnsarray_new();
+            CHECK(dnsarray_add(a, "", 0) == 0);
+            const int rc = rows[i].call(a, forms[k].text, forms[k].length);
+            const size_t size = dnsarray_size(a);
+            if (rc != forms[k].expected[0] || size != (size_t)forms[k].expected[1]) {
+                fprintf(stderr, "%s, form %zu: %d and size %zu\n", rows[i].name, k, rc, size);
+                ++failures;
+            }
+            dnsarray_free(a);
+        }
+    }
+
+    /* A text measured by its NUL reads in pieces as it reads whole: the
+     * finding's offset and column count from the first byte fed. */
+    dnsarray_reader *reader = dnsarray_reader_new(NULL);
+    dnsarray *a = dnsarray_new();
+    dnsarray_finding *found = NULL;
+    size_t count = 0;
+    CHECK(dnsarray_reader_feed(reader, a, "{ a;", NUL, &found, &count) == 0 && count == 0);
+    CHECK(dnsarray_reader_feed(reader, a, " b c; }", NUL, &found, &count) == 0);
+    CHECK(count == 1 && found != NULL && found[0].kind == DNSARRAY_FINDING_JOINED_WORDS &&
+          found[0].offset == 6 && found[0].column == 7);
+    free(found);
+    CHECK(text_is(a, "{ a; bc; }"));
+    dnsarray_free(a);
+    dnsarray_reader_free(reader);
+}
+
 static void invalid_arguments(void) {
     dnsarray *a = dnsarray_new();
     dnsarray_finding *found = (dnsarray_finding *)&a;
@@ -220,6 +306,28 @@ static void invalid_arguments(void) {
     dnsarray_free(a);
 }
 
+/* Which values come back from the written form: the byte that stops one, the
+ * rules that change it, and the null-string rule. */
+static void first_unwritable(void) {
+    const dnsarray_rules configuration = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+    const dnsarray_rules unknown = {0x80u, 0, 0};
+    size_t at = 99;
+    CHECK(dnsarray_first_unwritable("ns1.example.net", NUL, NULL, &at) == 0 && at == 99);
+    CHECK(dnsarray_first_unwritable("a\tb", NUL, NULL, &at) == 0 && at == 99);
+    CHECK(dnsarray_first_unwritable("a\tb", NUL, &configuration, &at) == 1 && at == 1);
+    CHECK(dnsarray_first_unwritable("ab#c", NUL, &configuration, &at) == 1 && at == 2);
+    CHECK(dnsarray_first_unwritable("ab\0c", 4, NULL, &at) == 1 && at == 2);
+    at = 99;
+    CHECK(dnsarray_first_unwritable("", 0, NULL, &at) == 1 && at == 0);
+    at = 99;
+    CHECK(dnsarray_first_unwritable(NULL, 0, NULL, &at) == 1 && at == 0);
+    at = 99;
+    CHECK(dnsarray_first_unwritable(NULL, NUL, NULL, &at) == 0 && at == 99);
+    CHECK(dnsarray_first_unwritable(NULL, 3, NULL, &at) == -EINVAL && at == 99);
+    CHECK(dnsarray_first_unwritable("a b", NUL, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_first_unwritable("a b", NUL, &unknown, &at) == -EINVAL && at == 99);
+}
+
 int main(void) {
     rules();
     findings();
@@ -227,6 +335,8 @@ int main(void) {
     findings_limit();
     streaming();
     invalid_arguments();
+    null_string_rule();
+    first_unwritable();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;

@@ -333,6 +333,12 @@ TEST(Tool, FormsAndEdits) {
         {{"--from-list"}, "a\x7f b\n", "", "dnsarray: -:1: value 'a\\x7f b' cannot be written: it holds a space\n", 2},
         {{"--from-list"}, "\xc2\x9b[2J x\n", "", "dnsarray: -:1: value '\\xc2\\x9b[2J x' cannot be written: it holds a space\n", 2},
         {{"--from-list"}, "it's\\ x\n", "", "dnsarray: -:1: value 'it\\'s\\\\ x' cannot be written: it holds a space\n", 2},
+        // With --comments a value that holds one would lose it when read back.
+        {{"--comments", "--add", "a#b", "x"}, "", "", "dnsarray: --add 'a#b' cannot be written: it holds a comment\n", 2},
+        {{"--comments", "--from-list"}, "ok\nhttp://x\n", "", "dnsarray: -:2: value 'http://x' cannot be written: it holds a comment\n", 2},
+        {{"--comments", "--from-list"}, "a/b\n#x\n", "", "dnsarray: -:2: value '#x' cannot be written: it holds a comment\n", 2},
+        {{"--comments", "--add", "a/b*c", "x"}, "", "{ x; a/b*c; }\n", "", 0},
+        {{"--add", "a#b", "x"}, "", "{ x; a#b; }\n", "", 0},
         // -o replaces its file only when all is written, so it may name the input.
         {{"-f", "FILE1", "-o", "FILE1"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{ a; b; }\n"}},
         {{"-l", "-o", "FILE1", "a;b"}, "", "", "", 0, {"old"}, {"a\nb\n"}},

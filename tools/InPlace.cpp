@@ -18,18 +18,6 @@
 namespace tool {
 namespace {
 
-std::string readWhole(const std::string& path) {
-    const Source source{nullptr, path};
-    const int fd = openInput(source);
-    std::string content;
-    readBlocks(fd, path, [&](const char* data, std::size_t size) {
-        content.append(data, size);
-        return true;
-    });
-    close(fd);
-    return content;
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 bool isBlank(char c) { return isSpace(c) || c == '\r'; }  // a CR before a line's LF too
 
@@ -228,14 +216,11 @@ std::string applied(const std::string& text, std::vector<Splice> splices) {
 int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::ReadRules rules = options.rules();
-    std::vector<std::pair<std::string, std::string>> results;  // file, new content
-    for (const std::string& path : options.files) {
+    EditedFiles files(options.files);  // locked until the end
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string path = named(files.path(i));
         Seen seen(options.ignoreCase);  // each file is a list of its own
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            fail(path + ": not a regular file, so it cannot be replaced");
-        }
-        const std::string text = readWhole(path);
+        const std::string& text = files.text(i);
         DnsArray values;
         std::vector<DnsArray::Finding> findings;
         std::vector<DnsArray::Place> places;
@@ -259,14 +244,10 @@ int editInPlace(const Options& options) {
         }
         std::string edited = applied(text, editsOf(text, places, removed, added, rules));
         if (edited != text) {
-            results.emplace_back(path, std::move(edited));
+            files.replace(i, std::move(edited));
         }
     }
-    for (const auto& result : results) {
-        AtomicFile file(result.first);
-        writeAll(file.fd(), result.second.data(), result.second.size(), result.first);
-        file.commit(options.suffix);
-    }
+    files.commit(options.suffix);
     return 0;
 }
 

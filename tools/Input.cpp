@@ -26,7 +26,7 @@ int openInput(const Source& source) {
     }
     const int fd = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        fail(source.path + ": " + std::strerror(errno));
+        failInput(source.name() + ": " + std::strerror(errno));
     }
     return fd;
 }
@@ -54,15 +54,20 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
         stream.feed(source.text, std::strlen(source.text));
     } else {
         const int fd = openInput(source);
+        const struct Closer {
+            int fd;
+            ~Closer() {
+                if (fd != 0) {
+                    close(fd);
+                }
+            }
+        } closer{fd};
         bool stopped = false;
         readBlocks(fd, fd == 0 ? "standard input" : name, [&](const char* data, std::size_t size) {
             stream.feed(data, size);
             stopped = writer.done();
             return !stopped;
         });
-        if (fd != 0) {
-            close(fd);
-        }
         if (stopped) {
             return false;
         }

@@ -33,7 +33,7 @@ void readBlocks(int fd, const std::string& name, const Feed& feed) {
             continue;
         }
         if (got < 0) {
-            fail(name + ": " + std::strerror(errno));
+            failInput(name + ": " + std::strerror(errno));
         }
         if (got == 0 || !feed(block.data(), static_cast<std::size_t>(got))) {
             return;
@@ -45,7 +45,7 @@ void readBlocks(int fd, const std::string& name, const Feed& feed) {
 struct Source {
     const char* text;  // null for a file
     std::string path;  // "-" for standard input
-    std::string name() const { return text != nullptr ? "TEXT" : path; }
+    std::string name() const { return text != nullptr ? "TEXT" : named(path); }
 };
 
 std::vector<Source> sourcesOf(const Options& options);

@@ -9,28 +9,19 @@ namespace tool {
 
 const char kTryHelp[] = "Try 'dnsarray --help' for more information.\n";
 
-std::string pendingTemporary;
+namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-    if (!pendingTemporary.empty()) {
-        unlink(pendingTemporary.c_str());
-        pendingTemporary.clear();
-    }
+void say(const std::string& message) {
     const std::string line = "dnsarray: " + message + "\n";
     (void)!::write(2, line.data(), line.size());
-    throw Failure();
 }
 
-[[noreturn]] void usageError(const std::string& message) {
-    fail(message + "\n" + std::string(kTryHelp, sizeof kTryHelp - 2));
-}
-
-std::string shown(std::string_view value) {
-    constexpr std::size_t kShown = 64;
-    std::string text = "'";
-    for (const char c : value.substr(0, kShown)) {
+// Escapes every byte outside printable ASCII, the backslash, and in a quoted
+// text the quote.
+void escape(std::string& text, std::string_view bytes, bool quoted) {
+    for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '\'') {
+        if (c == '\\' || (quoted && c == '\'')) {
             text += '\\';
             text += c;
         } else if (c == '\n' || c == '\r' || c == '\t' || c == '\0') {
@@ -43,10 +34,39 @@ std::string shown(std::string_view value) {
             text += c;
         }
     }
+}
+
+}  // namespace
+
+[[noreturn]] void fail(const std::string& message) {
+    say(message);
+    throw Failure();
+}
+
+[[noreturn]] void failInput(const std::string& message) {
+    say(message);
+    throw InputFailure();
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+    fail(message + "\n" + std::string(kTryHelp, sizeof kTryHelp - 2));
+}
+
+std::string shown(std::string_view value) {
+    constexpr std::size_t kShown = 64;
+    std::string text = "'";
+    escape(text, value.substr(0, kShown), true);
     text += '\'';
     if (value.size() > kShown) {
         text += "... (" + std::to_string(value.size()) + " bytes)";
     }
+    return text;
+}
+
+std::string named(std::string_view name) {
+    std::string text;
+    text.reserve(name.size());
+    escape(text, name, false);
     return text;
 }
 

@@ -13,16 +13,18 @@
 
 namespace tool {
 
-// A file whose removal an error must not forget: the temporary file of an
-// output that is not complete.
-extern std::string pendingTemporary;
-
 // Thrown to leave from deep inside with exit status 2 once the message is out,
 // so that every destructor runs.
 struct Failure {};
 
+// A failure to open or read one input, which --check reports and goes past.
+struct InputFailure : Failure {};
+
 // Writes "dnsarray: MESSAGE" to standard error and throws Failure.
 [[noreturn]] void fail(const std::string& message);
+
+// fail, throwing InputFailure.
+[[noreturn]] void failInput(const std::string& message);
 
 // fail, with a pointer to --help after the message.
 [[noreturn]] void usageError(const std::string& message);
@@ -30,6 +32,10 @@ struct Failure {};
 // A value shown in a message: its first 64 bytes, each byte outside printable
 // ASCII escaped, then its length when it is longer.
 std::string shown(std::string_view value);
+
+// A file name shown in a message: whole, unquoted, its bytes escaped as
+// shown() escapes them, so that no control byte reaches the terminal.
+std::string named(std::string_view name);
 
 // Where a value came from, for a message: "FILE:LINE:COL" or "FILE:LINE".
 std::string located(const std::string& source, Where where);

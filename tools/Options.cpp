@@ -229,7 +229,7 @@ void checkOptions(Options& options) {
         if (!edit.add) {
             continue;
         }
-        if (const char* why = unwritable(edit.value, options.exact)) {
+        if (const char* why = unwritable(edit.value, options.rules(), options.exact)) {
             fail("--add " + shown(edit.value) + " cannot be written: " + why);
         }
     }
@@ -237,36 +237,39 @@ void checkOptions(Options& options) {
 
 }  // namespace
 
-const char* unwritable(std::string_view value, bool exact) {
+std::size_t firstLineEnd(std::string_view value) {
+    std::size_t at = std::string_view::npos;
+    for (const char end : {'\n', '\r'}) {
+        if (const void* found = std::memchr(value.data(), end, value.size())) {
+            at = std::min(at, static_cast<std::size_t>(static_cast<const char*>(found) - value.data()));
+        }
+    }
+    return at;
+}
+
+const char* unwritableReason(std::string_view value, std::size_t at) {
     if (value.empty()) {
         return "it is empty";
     }
-    for (const char c : value) {
-        switch (c) {
-            case ' ':
-                return "it holds a space";
-            case '{':
-            case '}':
-                return "it holds a brace";
-            case ';':
-                return "it holds a semicolon";
-            case '\0':
-                return "it holds a NUL byte";
-            case '\n':
-            case '\r':
-                return "it holds a line end";
-            case '\t':
-            case '\v':
-            case '\f':
-                if (!exact) {
-                    return "it holds white space";
-                }
-                break;
-            default:
-                break;
-        }
+    switch (value[at]) {
+        case ' ':
+            return "it holds a space";
+        case '{':
+        case '}':
+            return "it holds a brace";
+        case ';':
+            return "it holds a semicolon";
+        case '\0':
+            return "it holds a NUL byte";
+        case '\n':
+        case '\r':
+            return "it holds a line end";
+        case '#':
+        case '/':
+            return "it holds a comment";
+        default:
+            return "it holds white space";
     }
-    return nullptr;
 }
 
 Options parseOptions(int argc, char** argv) {

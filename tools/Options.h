@@ -5,6 +5,8 @@
 
 #include <DnsArray.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +47,23 @@ struct Options {
     }
 };
 
-// Why `value` would not read back as itself from the written form, or null.
-const char* unwritable(std::string_view value, bool exact);
+// The offset of the first line end in `value`, or npos.
+std::size_t firstLineEnd(std::string_view value);
+
+// Why the byte at `at` stops `value` from being written, in a few words.
+const char* unwritableReason(std::string_view value, std::size_t at);
+
+// Why the command refuses to write `value` in the written form, or null: it
+// would not read back as itself under `rules` (the library's rule), or, with
+// --exact, it holds a line end, which the command keeps out of the written form
+// although it would read back. Inline: the command asks it of every value.
+inline const char* unwritable(std::string_view value, const DnsArray::ReadRules& rules, bool exact) {
+    std::size_t at = DnsArray::firstUnwritable(value.data(), value.size(), rules);
+    if (exact) {
+        at = std::min(at, firstLineEnd(value));
+    }
+    return at == std::string_view::npos ? nullptr : unwritableReason(value, at);
+}
 
 // Reads the command line into options; a usage error ends the command.
 Options parseOptions(int argc, char** argv);

@@ -85,10 +85,10 @@ void putJsonString(OutputBlock& out, std::string_view value) {
     out.put('"');
 }
 
-Writer::Writer(const Options& options, const Plan& plan, int fd, std::string name)
+Writer::Writer(const Options& options, const Plan& plan, int fd, std::string name, HeldOutput* hold)
     : options_(options),
       plan_(plan),
-      out_(fd, std::move(name)),
+      out_(fd, std::move(name), hold),
       seen_(options.ignoreCase),
       missing_(0, Compare{options.ignoreCase}, Compare{options.ignoreCase}) {
     for (const std::string& probe : options.probes) {
@@ -129,7 +129,7 @@ int Writer::end() {
             break;
         case Output::check:
             out_.flush();
-            return findings_ != 0 ? 1 : 0;
+            return findings_ == 0 ? 0 : options_.strict ? 2 : 1;
     }
     out_.flush();
     return 0;

@@ -20,15 +20,17 @@
 namespace tool {
 
 // The output, held back until a first block is complete, so that an error in
-// a small input leaves it empty; then written a block at a time. A value of a
-// block or more goes out from where it stands, never copied.
+// a small input leaves it empty; then written a block at a time, or into
+// `hold` (when not null) until the input is accepted. A value of a block or
+// more goes out from where it stands, never copied.
 class OutputBlock {
 public:
-    OutputBlock(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(2 * kBlock) {}
+    OutputBlock(int fd, std::string name, HeldOutput* hold)
+        : fd_(fd), name_(std::move(name)), hold_(hold), buffer_(2 * kBlock) {}
     void put(const char* data, std::size_t size) {
         if (size >= kBlock) {
             flush();
-            writeAll(fd_, data, size, name_);
+            emit(data, size);
             return;
         }
         // Below a block each, so that two always fit.
@@ -41,14 +43,23 @@ public:
     void put(std::string_view text) { put(text.data(), text.size()); }
     void put(char c) { put(&c, 1); }
     void flush() {
-        writeAll(fd_, buffer_.data(), used_, name_);
+        emit(buffer_.data(), used_);
         used_ = 0;
     }
 
 private:
+    void emit(const char* data, std::size_t size) {
+        if (hold_ != nullptr) {
+            hold_->put(data, size);
+        } else {
+            writeAll(fd_, data, size, name_);
+        }
+    }
+
     static constexpr std::size_t kBlock = 65536;
     int fd_;
     std::string name_;
+    HeldOutput* hold_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };
@@ -62,7 +73,7 @@ void putJsonString(OutputBlock& out, std::string_view value);
 // Takes the values that the plan keeps and writes them in the chosen form.
 class Writer {
 public:
-    Writer(const Options& options, const Plan& plan, int fd, std::string name);
+    Writer(const Options& options, const Plan& plan, int fd, std::string name, HeldOutput* hold);
 
     void begin();
 
@@ -75,11 +86,7 @@ public:
         }
         switch (options_.output) {
             case Output::text:
-                // The library's reading of a text without --exact can leave no
-                // unwritable byte but a NUL, which memchr finds fast.
-                if (const char* why = onlyNul_ && std::memchr(value.data(), '\0', value.size()) == nullptr
-                                          ? nullptr
-                                          : unwritable(value, options_.exact)) {
+                if (const char* why = unwritable(value, rules_, options_.exact)) {
                     fail(from() + ": value " + shown(value) + " cannot be written: " + why);
                 }
                 if (options_.pretty) {
@@ -136,8 +143,8 @@ public:
 
 private:
     const Options& options_;
+    const DnsArray::ReadRules rules_ = options_.rules();  // what the output is read back under
     const Plan& plan_;
-    const bool onlyNul_ = !options_.fromList && !options_.exact;
     OutputBlock out_;
     Seen seen_;
     ValueSet missing_;  // --contains values not found yet

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Files.h"
 #include "InPlace.h"
@@ -21,36 +22,93 @@
 #include "Options.h"
 #include "Output.h"
 #include "Plan.h"
+#include "Replacement.h"
 
 namespace tool {
 namespace {
 
-// Reads every source in turn and writes the result; gives the exit status.
-int filter(const Options& options) {
-    const Plan plan(options);
-    std::unique_ptr<AtomicFile> file;
+// Where the output goes: standard output (also for "-o -"); a descriptor that
+// the path names (/dev/stdout), or a device or pipe, written through; or a
+// regular file, replaced once all is written.
+struct Destination {
     int fd = 1;
     std::string name = "standard output";
-    if (options.outputFile != nullptr) {
-        name = options.outputFile;
+    std::unique_ptr<AtomicFile> file;
+
+    explicit Destination(const char* path) {
+        if (path == nullptr || std::strcmp(path, "-") == 0) {
+            return;
+        }
+        name = named(path);
+        const int descriptor = descriptorNamed(path);
         struct stat st;
-        if (stat(options.outputFile, &st) == 0 && !S_ISREG(st.st_mode)) {
-            // A device or a pipe is written to, never replaced.
-            fd = open(options.outputFile, O_WRONLY | O_CLOEXEC);
+        if (descriptor == kOtherProcess) {
+            fail(name + ": names another process's open file descriptor, which is not written");
+        } else if (descriptor >= 0) {
+            // Shares the descriptor's offset, as a shell's redirection does.
+            fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+            if (fd < 0) {
+                fail("cannot write " + name + ": " + std::strerror(errno));
+            }
+        } else if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+            fd = open(path, O_WRONLY | O_CLOEXEC);
             if (fd < 0) {
                 fail(name + ": " + std::strerror(errno));
             }
         } else {
-            file.reset(new AtomicFile(options.outputFile));
+            file.reset(new AtomicFile(path));
             fd = file->fd();
         }
     }
-    Writer writer(options, plan, fd, name);
+};
+
+// An output written through to a file that is also an input would read what
+// it writes, after the shell has emptied it ("> file"): refused before
+// reading, as cat does.
+void refuseInputAsOutput(int fd, const std::vector<Source>& sources) {
+    struct stat out;
+    if (fstat(fd, &out) != 0 || !S_ISREG(out.st_mode)) {
+        return;
+    }
+    for (const Source& source : sources) {
+        struct stat in;
+        if (source.text == nullptr &&
+            (source.path == "-" ? fstat(0, &in) : stat(source.path.c_str(), &in)) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            fail((source.path == "-" ? std::string("standard input") : source.name()) +
+                 ": input file is output file");
+        }
+    }
+}
+
+// Reads every source in turn and writes the result; gives the exit status.
+int filter(const Options& options) {
+    const Plan plan(options);
+    Destination to(options.outputFile);
+    const std::vector<Source> sources = sourcesOf(options);
+    if (!to.file) {
+        refuseInputAsOutput(to.fd, sources);
+    }
+    // --strict refuses all or nothing, also where the output cannot wait
+    // unseen in a temporary file of its own.
+    std::unique_ptr<HeldOutput> hold;
+    if (options.strict && !to.file && options.output != Output::check) {
+        hold.reset(new HeldOutput);
+    }
+    Writer writer(options, plan, to.fd, to.name, hold.get());
     writer.begin();
     bool more = true;
-    for (const Source& source : sourcesOf(options)) {
-        if (!(more = readSource(options, source, writer))) {
-            break;
+    bool unread = false;
+    for (const Source& source : sources) {
+        try {
+            if (!(more = readSource(options, source, writer))) {
+                break;
+            }
+        } catch (const InputFailure&) {
+            if (options.output != Output::check) {
+                throw;
+            }
+            unread = true;  // reported; the other inputs' findings still count
         }
     }
     if (more) {
@@ -60,10 +118,13 @@ int filter(const Options& options) {
         }
     }
     const int status = writer.end();
-    if (file) {
-        file->commit("");
+    if (hold) {
+        hold->release(to.fd, to.name);
     }
-    return status;
+    if (to.file) {
+        to.file->commit();
+    }
+    return unread ? 2 : status;
 }
 
 }  // namespace
@@ -71,6 +132,7 @@ int filter(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
+        tool::removeTemporariesOnSignals();
         const tool::Options options = tool::parseOptions(argc, argv);
         return options.inPlace ? tool::editInPlace(options) : tool::filter(options);
     } catch (const tool::Failure&) {

@@ -357,6 +357,22 @@ DNSARRAY_C_API int dnsarray_read_strict(dnsarray *a, const char *text, size_t le
                                         const dnsarray_rules *rules, unsigned fail_on,
                                         dnsarray_finding *first);
 
+/** Whether `value`, written as dnsarray_to_text writes it and read back under
+ * `rules` (NULL: the text form's own), comes back as itself; which bytes stop
+ * it: see DnsArray::firstUnwritable.
+ *
+ * Example:
+ *   size_t at;
+ *   dnsarray_first_unwritable("a b", DNSARRAY_NUL_TERMINATED, NULL, &at);  // 1; at == 1
+ *   dnsarray_first_unwritable("ns1.example.net", DNSARRAY_NUL_TERMINATED, NULL, &at);  // 0
+ *
+ * Returns 1 with *at the offset of the first byte that stops it (0 for the
+ * empty value); 0 when it comes back whole, or for no string at all, with *at
+ * not touched; -EINVAL for a null `at`, flags this library does not know, or
+ * as dnsarray_read for the string. */
+DNSARRAY_C_API int dnsarray_first_unwritable(const char *value, size_t length, const dnsarray_rules *rules,
+                                             size_t *at);
+
 /* A reader of a text that arrives in pieces, as DnsArray::Reader: offsets,
  * lines and columns count from the first byte fed, whatever the pieces. */
 typedef struct dnsarray_reader dnsarray_reader;
@@ -377,8 +393,9 @@ DNSARRAY_C_API void dnsarray_reader_free(dnsarray_reader *reader);
  * a finding may stand in an earlier piece, as two words are joined only once
  * the second arrives. Returns 0; -E2BIG once a limit has stopped the read (what is fed
  * after that is ignored); -EINVAL for a null `reader` or `a`, a null `data`
- * with a length other than 0, or only one of `findings` and `count`; -ENOMEM,
- * with the values appended before the failure kept. */
+ * with a length other than 0 or DNSARRAY_NUL_TERMINATED (the null-string rule
+ * above), or only one of `findings` and `count`; -ENOMEM, with the values
+ * appended before the failure kept. */
 DNSARRAY_C_API int dnsarray_reader_feed(dnsarray_reader *reader, dnsarray *a, const char *data, size_t size,
                                         dnsarray_finding **findings, size_t *count);
 

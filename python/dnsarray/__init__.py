@@ -33,7 +33,7 @@ import ctypes
 import errno
 import os
 
-__all__ = ["DnsArray", "Finding", "ReadError", "library_version"]
+__all__ = ["DnsArray", "Finding", "ReadError", "first_unwritable", "library_version"]
 
 
 class _Rules(ctypes.Structure):
@@ -139,6 +139,7 @@ PROTOTYPES = (
         "dnsarray_read_checked_limited",
         ("dnsarray *", "const char *", "size_t", "const dnsarray_check_rules *", "dnsarray_finding **", "size_t *"),
     ),
+    ("int", "dnsarray_first_unwritable", ("const char *", "size_t", "const dnsarray_rules *", "size_t *")),
     ("dnsarray_reader *", "dnsarray_reader_new", ("const dnsarray_rules *",)),
     ("dnsarray_reader *", "dnsarray_reader_new_limited", ("const dnsarray_check_rules *",)),
     ("void", "dnsarray_reader_free", ("dnsarray_reader *",)),
@@ -577,6 +578,25 @@ class DnsArray:
     def __repr__(self):
         """A form that reads back: DnsArray.from_values([...])."""
         return "DnsArray.from_values(%r)" % (self.to_list(),)
+
+
+def first_unwritable(value, **rules):
+    """Where value, written as str() writes it and read back under rules (those
+    DnsArray() takes), stops coming back as itself: the offset in bytes of the
+    first byte that stops it, or None when it comes back whole. The empty
+    value never comes back: 0.
+
+        >>> first_unwritable("a b")
+        1
+        >>> first_unwritable("a\\tb") is None
+        True
+        >>> first_unwritable("a\\tb", white_space="ascii")
+        1
+    """
+    data = _encode(value)
+    at = ctypes.c_size_t()
+    found = _check(_c.dnsarray_first_unwritable(data, len(data), _rules(**_rule_arguments(rules)), ctypes.byref(at)))
+    return at.value if found else None
 
 
 def _rule_arguments(rules):

@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: MIT
+#include "Replacement.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "Messages.h"
+
+namespace tool {
+namespace {
+
+// The named temporaries: changed only with the signals held, read by the
+// handler, which may call nothing but async-signal-safe functions.
+Replacement::Pending* volatile pendingList = nullptr;
+
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                              SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+
+extern "C" void removeAndEnd(int signal) {
+    for (const Replacement::Pending* node = pendingList; node != nullptr; node = node->next) {
+        (void)unlink(node->path);
+    }
+    // Held until this handler returns (SA_RESETHAND made it the default
+    // again): then it ends the command as it would have.
+    (void)raise(signal);
+}
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name for a temporary file in `directory` that no other is likely to have.
+std::string temporaryName(const std::string& directory) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[8];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto seed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761UL ^
+                          static_cast<unsigned long>(getpid()) ^ reinterpret_cast<std::uintptr_t>(&bytes);
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
+            bytes[i] = static_cast<unsigned char>(seed >> (i * 7));
+        }
+    }
+    std::string name = directory + "/.dnsarray-";
+    for (const unsigned char byte : bytes) {
+        name += kLetters[byte % (sizeof kLetters - 1)];
+    }
+    return name;
+}
+
+// Gives `name` new random letters in place, allocating nothing.
+void renameInPlace(std::string& name) {
+    static unsigned counter = 0;
+    const std::string::size_type letters = name.rfind('-') + 1;
+    unsigned char bytes[8] = {};
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        ++counter;  // a name not tried yet, at least
+    }
+    for (std::string::size_type i = letters; i < name.size(); ++i) {
+        name[i] = static_cast<char>('a' + (bytes[(i - letters) % sizeof bytes] + counter * (i + 1)) % 26);
+    }
+}
+
+// The names of the extended attributes of `fd`, or none where the file
+// system has none.
+std::vector<std::string> attributeNames(int fd, const std::string& name) {
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
+            return {};
+        }
+        if (size >= 0) {
+            list.resize(static_cast<std::size_t>(size));
+            const ssize_t got = flistxattr(fd, list.data(), list.size());
+            if (got >= 0) {
+                list.resize(static_cast<std::size_t>(got));
+                break;
+            }
+        }
+        if (errno != ERANGE) {
+            fail(name + ": cannot read its extended attributes: " + std::strerror(errno) +
+                 "; it is left as it was");
+        }
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        names.emplace_back(list.data() + at);
+        at += names.back().size() + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+void removeTemporariesOnSignals() {
+    for (const int signal : kEndingSignals) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+            continue;  // as under nohup
+        }
+        struct sigaction action {};
+        action.sa_handler = removeAndEnd;
+        action.sa_flags = SA_RESETHAND;
+        action.sa_mask = endingSignals();
+        (void)sigaction(signal, &action, nullptr);
+    }
+}
+
+SignalsHeld::SignalsHeld() {
+    const sigset_t set = endingSignals();
+    (void)sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+Replacement::Replacement(const std::string& name, const std::string& target, int original)
+    : name_(name), target_(target), directory_(directoryOf(target)) {
+    // An existing file's copy is the owner's alone until it has the
+    // original's attributes; a new file is made as any other would be, under
+    // the umask and the directory's default ACL.
+    const int mode = original >= 0 ? 0600 : 0666;
+    try {
+        if (geteuid() == 0 || access("/proc/self/fd", X_OK) == 0) {
+            fd_ = open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        }
+        if (fd_ < 0) {
+            createNamed(mode);
+        }
+        if (original >= 0) {
+            keepAttributes(original);
+        }
+    } catch (...) {
+        forget();
+        throw;
+    }
+}
+
+Replacement::~Replacement() { forget(); }
+
+void Replacement::forget() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (named_) {
+        const SignalsHeld held;
+        (void)unlink(temporary_.c_str());
+        unlist();
+    }
+}
+
+// Both with the signals held.
+void Replacement::enlist() {
+    pending_ = {temporary_.c_str(), pendingList};
+    pendingList = &pending_;
+    named_ = true;
+}
+
+void Replacement::unlist() {
+    Pending* volatile* at = &pendingList;
+    while (*at != nullptr && *at != &pending_) {
+        at = &(*at)->next;
+    }
+    if (*at != nullptr) {
+        *at = pending_.next;
+    }
+    named_ = false;
+}
+
+void Replacement::createNamed(int mode) {
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = temporaryName(directory_);
+        const SignalsHeld held;
+        fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            temporary_ = std::move(candidate);
+            enlist();
+            return;
+        }
+        if (errno != EEXIST || attempt == 100) {
+            fail(name_ + ": cannot create a temporary file beside it: " + std::strerror(errno));
+        }
+    }
+}
+
+void Replacement::keepAttributes(int original) {
+    struct stat st;
+    struct stat mine;
+    if (fstat(original, &st) != 0 || fstat(fd_, &mine) != 0) {
+        fail(name_ + ": " + std::strerror(errno));
+    }
+    // The owner first: a change of owner drops set-user-ID bits and file
+    // capabilities, which the attributes and the mode then restore.
+    if ((st.st_uid != mine.st_uid || st.st_gid != mine.st_gid) && fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        fail(name_ + ": cannot keep its owner and group (" + std::to_string(st.st_uid) + ":" +
+             std::to_string(st.st_gid) + "): " + std::strerror(errno) + "; it is left as it was");
+    }
+    copyAttributes(original);
+    // After the ACL, whose mask the group bits are: both as the original's.
+    if (fchmod(fd_, st.st_mode & 07777) != 0) {
+        fail(name_ + ": cannot keep its mode: " + std::strerror(errno) + "; it is left as it was");
+    }
+}
+
+void Replacement::copyAttributes(int original) {
+    const std::vector<std::string> names = attributeNames(original, name_);
+    std::vector<char> value;
+    for (const std::string& attribute : names) {
+        ssize_t size;
+        do {  // asked for its size, then read, until it holds still
+            size = fgetxattr(original, attribute.c_str(), nullptr, 0);
+            if (size > 0) {
+                value.resize(static_cast<std::size_t>(size));
+                size = fgetxattr(original, attribute.c_str(), value.data(), value.size());
+            }
+        } while (size < 0 && errno == ERANGE);
+        if (size < 0 ||
+            fsetxattr(fd_, attribute.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
+            fail(name_ + ": cannot keep its extended attribute " + shown(attribute) + ": " +
+                 std::strerror(errno) + "; it is left as it was");
+        }
+    }
+    // What the directory gave the new file (a default ACL) and the original
+    // lacks goes.
+    for (const std::string& attribute : attributeNames(fd_, name_)) {
+        if (std::find(names.begin(), names.end(), attribute) == names.end() &&
+            fremovexattr(fd_, attribute.c_str()) != 0 && errno != ENODATA) {
+            fail(name_ + ": cannot drop the extended attribute " + shown(attribute) +
+                 " that its directory gives a new file: " + std::strerror(errno) + "; it is left as it was");
+        }
+    }
+}
+
+void Replacement::sync() {
+    if (fsync(fd_) != 0) {
+        fail("cannot write " + name_ + ": " + std::strerror(errno));
+    }
+}
+
+void Replacement::prepare(const std::string& suffix) {
+    self_ = "/proc/self/fd/" + std::to_string(fd_);
+    if (!named_) {
+        temporary_ = temporaryName(directory_);
+    }
+    if (!suffix.empty()) {
+        backup_ = target_ + suffix;
+        backupTemporary_ = temporaryName(directory_);
+    }
+}
+
+// Gives the unnamed temporary its prepared name in the directory: by its
+// descriptor as a privileged process may, else through /proc.
+bool Replacement::linkNamed() {
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        enlist();
+        if (linkat(fd_, "", AT_FDCWD, temporary_.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST &&
+             linkat(AT_FDCWD, self_.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            return true;
+        }
+        const int error = errno;
+        unlist();
+        if (error != EEXIST) {
+            errno = error;
+            return false;
+        }
+        renameInPlace(temporary_);
+    }
+    return false;
+}
+
+// Links the original under a temporary name, renamed to the backup's once
+// the new content is in place: an older backup stays until then.
+bool Replacement::keepBackup() {
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        if (link(target_.c_str(), backupTemporary_.c_str()) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+        renameInPlace(backupTemporary_);
+    }
+    return false;
+}
+
+std::string Replacement::install() {
+    if (!backup_.empty() && !keepBackup()) {
+        return name_ + ": cannot keep the original as " + named(backup_) + ": " + std::strerror(errno);
+    }
+    const auto undo = [this](const char* what) {
+        const int error = errno;
+        if (!backup_.empty()) {
+            (void)unlink(backupTemporary_.c_str());
+        }
+        return std::string(what) + name_ + ": " + std::strerror(error);
+    };
+    if (!named_ && !linkNamed()) {
+        return undo("cannot link the new content beside ");
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        return undo("cannot write ");
+    }
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        return undo("cannot replace ");
+    }
+    unlist();
+    if (!backup_.empty() && rename(backupTemporary_.c_str(), backup_.c_str()) != 0) {
+        const int error = errno;
+        (void)unlink(backupTemporary_.c_str());
+        return "replaced " + name_ + ", but cannot keep the original as " + named(backup_) + ": " +
+               std::strerror(error);
+    }
+    return "";
+}
+
+void Replacement::syncDirectory() const {
+    const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)fsync(dir);  // the rename itself lasts
+        close(dir);
+    }
+}
+
+}  // namespace tool
