@@ -878,6 +878,91 @@ public:
     }
     /// @}
 
+    /// @name Editing a list in its own layout
+    ///
+    /// The members above read a list and `toString` writes it anew, in the
+    /// written form. A configuration file is kept by people: its comments,
+    /// line ends (LF or CRLF), tabs, byte-order mark and final line end (or
+    /// none) matter. The members below make an edit to one list of such a
+    /// text and give the new text, byte for byte as it was outside the
+    /// elements removed and the values added.
+    ///
+    /// What goes: every element equal to one of `Edits::remove`, and with
+    /// `Edits::unique` every element equal to one before it. A removed element
+    /// goes with the ';' that ends it and the blanks after it; a line that it
+    /// leaves blank goes whole, with its own trailing comment (`a; # old` on a
+    /// line of its own). What comes: each of `Edits::add`, in order, after the
+    /// last element kept: on a line of its own, indented as that element, when
+    /// the list spans lines; else after it on its line. A text with no list at
+    /// all gets one, "{ a; }", at its end.
+    ///
+    /// Every edit reads its own result back: unless the new text reads to
+    /// the intended values (the kept ones in order, then those added), the
+    /// edit is refused and no text is given. So is an edit of a text whose
+    /// reading is not to be trusted: a value that looks like a comment, a
+    /// nested or unbalanced brace, a brace inside a value, a value outside the
+    /// braces, or a limit that stopped the read.
+    /// @{
+
+    /// The edits to make to one list. Equality is byte for byte, or with
+    /// ASCII letters folded when `ignoreCase` is set.
+    struct Edits {
+        std::vector<std::string> add;     ///< values appended after those kept, in order
+        std::vector<std::string> remove;  ///< every element equal to one of these goes
+        bool unique;                      ///< keep the first of equal values, the added ones included
+        bool addIfAbsent;                 ///< an added value already kept, or added before, is not added
+        bool ignoreCase;                  ///< fold ASCII letters in remove, unique and addIfAbsent
+
+        Edits() : add(), remove(), unique(false), addIfAbsent(false), ignoreCase(false) {}
+    };
+
+    /// What an edit gave, or why it gave nothing.
+    struct EditResult {
+        enum Outcome : unsigned {
+            edited,       ///< `text` is the new text (the old one when no edit applied)
+            misread,      ///< the reading has a finding that makes an edit unsafe: `finding`
+            noRoom,       ///< no list to add to, and the text ends inside an unclosed comment: `finding`
+            notReadBack,  ///< the new text would not read back to the intended values
+            noList,       ///< by path, as ListLookup says
+            severalLists,
+            notAList,
+            badPath,
+            stopped,
+        };
+        Outcome outcome;
+        std::string text;     ///< for `edited`: the new text
+        std::string message;  ///< for anything but `edited`: one sentence, LINE:COL first
+                              ///< where it points into the text
+        Finding finding;      ///< for misread and noRoom: the finding that refuses the edit
+
+        EditResult() : outcome(edited), text(), message(), finding() {}
+    };
+
+    /// Edits the list of text[0, length), read under `rules` as `read`
+    /// reads it, keeping the text's layout.
+    ///
+    /// Example:
+    ///   DnsArray::Edits e;
+    ///   e.remove.push_back("192.0.2.1");
+    ///   e.add.push_back("192.0.2.9");
+    ///   DnsArray::EditResult r = DnsArray::editList("{\r\n\t192.0.2.1; # old\r\n\t192.0.2.2;\r\n}",
+    ///                                               DnsArray::ReadRules::configuration(), e);
+    ///   // r.outcome == DnsArray::EditResult::edited;
+    ///   // r.text == "{\r\n\t192.0.2.2;\r\n\t192.0.2.9;\r\n}"
+    ///
+    /// A text with no finding from the list above is edited; a missing last
+    /// ';' is put in before a value is added after it. A null `text` with
+    /// length 0 is the empty text. Linear in the text and the edits; holds
+    /// the text's places of the elements removed, and the new text.
+    /// Owns nothing: the result is the caller's.
+    /// Throws std::bad_alloc, and then gives nothing.
+    static EditResult editList(const char* text, std::size_t length, const ReadRules& rules,
+                               const Edits& edits);
+    static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits) {
+        return editList(text.data(), text.size(), rules, edits);
+    }
+    /// @}
+
 private:
     std::list<std::string> elements_;
 };

@@ -303,8 +303,9 @@ private:
     std::size_t matchWords(std::size_t from) const;
     bool pathEndsIn(std::size_t from) const;
     void emit(Finding::Kind kind, std::size_t at, std::size_t value = kNone);
+    // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
-        emit(kind, at);
+        findings_.push_back(Finding{kind, at, 0, 0, kNone});
         stopped_ = true;
     }
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
@@ -338,10 +339,25 @@ private:
     std::vector<std::size_t> valueFindings_;
 };
 
+// Findings are kept in text order as they come. A few come after one that
+// stands later (a comment never closed, read before the '}' that shows a ';'
+// missing before it): those move back past just those few.
 void StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value) {
-    findings_.push_back(Finding{kind, at, 0, 0, value});
+    auto later = findings_.end();
+    while (later != findings_.begin() && (later - 1)->offset > at) {
+        --later;
+    }
+    const std::size_t index = static_cast<std::size_t>(later - findings_.begin());
+    findings_.insert(later, Finding{kind, at, 0, 0, value});
+    if (index + 1 != findings_.size()) {
+        for (std::vector<std::size_t>* moved : {&collectedFindings_, &valueFindings_}) {
+            for (std::size_t& i : *moved) {
+                i += i >= index ? 1 : 0;
+            }
+        }
+    }
     if (value != kNone) {
-        collectedFindings_.push_back(findings_.size() - 1);
+        collectedFindings_.push_back(index);
     }
 }
 
@@ -530,7 +546,7 @@ std::size_t StatementParser::matchWords(std::size_t from) const {
 // Whether the path's words from `from` on are the first of the open entry's.
 bool StatementParser::pathEndsIn(std::size_t from) const {
     const std::vector<std::string>& want = path_->words;
-    if (want.size() - from > words_.size()) {
+    if (from == want.size() || want.size() - from > words_.size()) {
         return false;
     }
     for (std::size_t i = from; i < want.size(); ++i) {
@@ -646,9 +662,10 @@ void StatementParser::closeBrace(std::size_t at) {
     }
     if (levels_.size() == 1) {
         emit(Finding::unbalancedBrace, at);
-        return;
+    } else {
+        closeLevel(at);
     }
-    closeLevel(at);
+    // A stray "};" is one mistake, not two.
     afterBlock_ = true;
     blockEnd_ = at + 1;
 }
@@ -700,12 +717,10 @@ void StatementParser::endOfText() {
     }
 }
 
-// Findings in text order, with their lines and columns; the finding of a limit
-// that stopped the read (the last one made) stays the last.
+// The lines and columns of findings in text order; the finding of a limit that
+// stopped the read, the last one, may stand before others.
 void settle(const char* text, std::size_t length, std::vector<Finding>& findings, bool whole) {
     const auto end = whole ? findings.end() : findings.end() - 1;
-    std::stable_sort(findings.begin(), end,
-                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
     Locator at(text, length);
     for (auto f = findings.begin(); f != end; ++f) {
         at.locate(f->offset, f->line, f->column);

@@ -90,6 +90,33 @@ const Operation kOperations[] = {
          auto array = alternating(n);
          return [array] { (void)array->toString(); };
      }},
+    // A remove of every other value, all on one line: the line is scanned once.
+    {"editList removing on one long line",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>("{ ");
+         for (std::size_t i = 0; i < n; ++i) {
+             *t += i % 2 == 0 ? kKeep + "; " : kDrop + "; ";
+         }
+         *t += "}";
+         return [t] {
+             DnsArray::Edits edits;
+             edits.remove = {kDrop};
+             EXPECT_EQ(DnsArray::editList(*t, DnsArray::ReadRules::configuration(), edits).outcome,
+                       DnsArray::EditResult::edited);
+         };
+     }},
+    // Braces in a comment after the last value: the closing one is found in one pass.
+    {"editList past braces in a comment",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>("{ a; b; /*" + std::string(n, '}') + "*/ }");
+         return [t] {
+             DnsArray::Edits edits;
+             edits.remove = {"a"};
+             edits.add = {"c"};
+             EXPECT_EQ(DnsArray::editList(*t, DnsArray::ReadRules::configuration(), edits).outcome,
+                       DnsArray::EditResult::edited);
+         };
+     }},
     {"dnsarray_remove",
      [](std::size_t n) {
          auto a = alternatingC(n);

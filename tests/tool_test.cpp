@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -385,6 +386,8 @@ TEST(Tool, ChecksStrictAndComments) {
 
 TEST(Tool, InPlace) {
     const std::string tryHelp = kTryHelp;
+    const std::string misread =
+        "read comments with --comments, or name a list of a statement file with --at PATH; nothing written\n";
     const std::string multi =
         "# resolvers\n"
         "{\n"
@@ -398,7 +401,8 @@ TEST(Tool, InPlace) {
         // Layout kept byte for byte: a removed value goes with its line, an
         // added one comes before the brace, indented like the one before it.
         {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    192.0.2.0/24;   // office\n" "    # the lab\n" "    10.0.0.1; /* last */\n" "    203.0.113.9;\n" "};\n"}},
-        {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    // office\n" "    # the lab\n" "\t198.51.100.7;\n" "    /* last */\n" "};\n"}},
+        // A removed value's own trailing comment goes with it; a comment line stays.
+        {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    # the lab\n" "\t198.51.100.7;\n" "};\n"}},
         // One line: after the last value; a removed value takes its ';' and space.
         {{"-i", "--comments", "-f", "FILE1", "-r", "b", "-a", "d"}, "", "", "", 0, {"{ a; b; c; }  # x\n"}, {"{ a; c; d; }  # x\n"}},
         {{"-i", "-f", "FILE1", "-r", "b"}, "", "", "", 0, {"{ a; b }\n"}, {"{ a; }\n"}},
@@ -428,6 +432,14 @@ TEST(Tool, InPlace) {
         {{"-i", "-a", "x"}, "", "", "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp, 2},
         {{"-i", "-f", "-"}, "", "", "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp, 2},
         {{"-i", "-l", "-f", "FILE1"}, "", "", "dnsarray: --in-place writes the text form in its layout: it takes no other output or input form\n" + tryHelp, 2, {"a"}},
+        // A text misread is refused, not edited: nothing is written, and the message says what to use.
+        {{"-i", "-f", "FILE1", "-f", "FILE2", "-r", "a"}, "", "", "dnsarray: FILE2:1:6: a value that starts like a comment, read as a value; the reading of this text is not safe to edit: " + misread, 2, {"{ a; }", "{ a; # b;\n}\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-r", "a"}, "", "", "dnsarray: FILE1:2:3: a '{' inside braces: nested blocks are read as one list; the reading of this text is not safe to edit: " + misread, 2, {"{ a;\n  { b; }; }\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-r", "192.0.2.1"}, "", "", "dnsarray: FILE1:1:1: text outside the braces, read as a value; the reading of this text is not safe to edit: " + misread, 2, {"acl trusted { 192.0.2.1; };\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the reading of this text is not safe to edit: " + misread, 2, {"{ a; b;\n"}},
+        // A text of comments alone gets its list after them, never inside one.
+        {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"# header only"}, {"# header only\n{ x; }\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:1:1: a comment never closed: the rest of the text is dropped; there is no list to add to, and a value written after it would be inside it; nothing written\n", 2, {"/* open"}},
     });
     // clang-format on
 }
@@ -462,9 +474,40 @@ TEST(Tool, InPlaceReadsAsTheFilter) {
         ASSERT_EQ(edited.status, 0) << edited.err;
         EXPECT_EQ(run({"--comments", "-f", dir.file(0)}, "").out, filtered.out);
         const std::string after = slurp(dir.file(0));
-        // The comments and the text before the list stay as they were.
+        // The comments and the text before the list stay as they were, but for
+        // a comment that ends a line of removed values alone: it goes with them.
+        std::set<std::string> removed;
+        for (std::size_t i = 0; i + 1 < edits.size(); i += 2) {
+            if (edits[i] == "-r") {
+                removed.insert(edits[i + 1]);
+            }
+        }
+        const auto endsRemovedLine = [&](std::size_t at) {
+            const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+            std::string line = text.substr(start == std::string::npos || at == 0 ? 0 : start + 1);
+            line.resize(at - (start == std::string::npos || at == 0 ? 0 : start + 1));
+            std::size_t values = 0;
+            std::string value;
+            for (const char c : line) {
+                if (c == ';') {
+                    if (value.empty() || removed.count(value) == 0) {
+                        return false;
+                    }
+                    ++values;
+                    value.clear();
+                } else if (c != ' ' && c != '\t' && c != '\r') {
+                    value += c;
+                }
+            }
+            return values > 0 && value.empty();
+        };
         for (const char* kept : {"# list\n", "# note\n", "// x; }\n", "/* y; */"}) {
-            EXPECT_EQ(after.find(kept) != std::string::npos, text.find(kept) != std::string::npos) << kept;
+            if (after.find(kept) != std::string::npos) {
+                continue;
+            }
+            for (std::size_t at = text.find(kept); at != std::string::npos; at = text.find(kept, at + 1)) {
+                EXPECT_TRUE(endsRemovedLine(at)) << kept << " at " << at;
+            }
         }
     }
 }

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
+// In-place editing by the library's layout-keeping edit: the command reads
+// each file, asks for the edit, and replaces the file with what it gives.
 #include "InPlace.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,233 +16,65 @@
 namespace tool {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t'; }
-bool isBlank(char c) { return isSpace(c) || c == '\r'; }  // a CR before a line's LF too
-
-// Replaces text[at, at + length) with `insert`.
-struct Splice {
-    std::size_t at;
-    std::size_t length;
-    std::string insert;
-};
-
-// Where the list's closing brace stands: the first '}' after `from` that the
-// reading rules do not drop as part of a comment, or npos. Nothing after the
-// last value is a value, so a '}' is outside comments exactly when a value
-// put right after it reads.
-std::size_t closingBrace(const std::string& text, std::size_t from, const DnsArray::ReadRules& rules) {
-    for (std::size_t at = text.find('}', from); at != std::string::npos; at = text.find('}', at + 1)) {
-        DnsArray probe;
-        probe.read(text.substr(from, at - from) + " x;", rules);
-        if (probe.size() != 0) {
-            return at;
-        }
-    }
-    return std::string::npos;
+// The edits of the command line as the library takes them: the plan has
+// already settled their order (an --add that a later --remove names is gone).
+DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
+    DnsArray::Edits edits;
+    edits.remove.assign(plan.removed.begin(), plan.removed.end());
+    edits.add.assign(plan.appended.begin(), plan.appended.end());
+    edits.unique = options.unique;
+    edits.ignoreCase = options.ignoreCase;
+    return edits;
 }
 
-std::size_t lineStartOf(const std::string& text, std::size_t at) {
-    const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
-    return newline == std::string::npos ? 0 : newline + 1;
+// With --strict: the first finding of any kind, as the filter refuses it.
+void refuseAnyFinding(const std::string& path, const std::string& text, const DnsArray::ReadRules& rules) {
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    DnsArray::Reader reader(rules);
+    std::vector<DnsArray::Finding> findings;
+    for (std::size_t at = 0; at <= text.size() && findings.empty(); at += kPiece) {
+        DnsArray values;  // a piece's values at a time
+        if (at < text.size()) {
+            reader.feed(values, text.data() + at, std::min(kPiece, text.size() - at), &findings);
+        } else {
+            reader.finish(values, &findings);
+        }
+    }
+    if (!findings.empty()) {
+        fail(findingLine(path, findings.front()));
+    }
 }
 
-// The edits that remove the values marked in `removed` and add `added`, each
-// keeping the rest of `text` byte for byte.
-std::vector<Splice> editsOf(const std::string& text, const std::vector<DnsArray::Place>& places,
-                            const std::vector<bool>& removed, const std::vector<std::string_view>& added,
-                            const DnsArray::ReadRules& rules) {
-    std::vector<Splice> splices;
-    // Each removed value with its ';' and the blanks after it, in text order.
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (removed[i]) {
-            const DnsArray::Place& place = places[i];
-            std::size_t stop =
-                place.semicolon != DnsArray::Finding::noValue ? place.semicolon + 1 : place.end;
-            while (stop < text.size() && isSpace(text[stop])) {
-                ++stop;
-            }
-            cuts.emplace_back(place.begin, stop);
-        }
+// Why the edit of `path` was refused, as one message line.
+[[noreturn]] void refused(const std::string& path, const DnsArray::EditResult& result) {
+    using Outcome = DnsArray::EditResult::Outcome;
+    const bool located = result.outcome == Outcome::misread || result.outcome == Outcome::noRoom;
+    std::string message = path + (located ? ":" : ": ") + result.message;
+    if (result.outcome == Outcome::misread) {
+        message += ": read comments with --comments, or name a list of a statement file with --at PATH";
     }
-    // A line that the cuts leave blank goes whole, its line end too.
-    for (std::size_t k = 0; k < cuts.size();) {
-        const std::size_t lineStart = lineStartOf(text, cuts[k].first);
-        std::size_t lineEnd = std::min(text.find('\n', cuts[k].second), text.size());
-        std::size_t m = k + 1;
-        for (; m < cuts.size() && cuts[m].first < lineEnd; ++m) {
-            lineEnd = std::min(text.find('\n', cuts[m].second), text.size());
-        }
-        bool blank = true;
-        std::size_t at = lineStart;
-        for (std::size_t q = k; q <= m; ++q) {
-            const std::size_t to = q < m ? cuts[q].first : lineEnd;
-            blank = blank && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                         text.begin() + static_cast<std::ptrdiff_t>(to), isBlank);
-            at = q < m ? cuts[q].second : at;
-        }
-        if (blank) {
-            splices.push_back({lineStart, std::min(lineEnd + 1, text.size()) - lineStart, ""});
-        } else {
-            for (std::size_t q = k; q < m; ++q) {
-                std::size_t start = cuts[q].first;
-                const std::size_t end = cuts[q].second;
-                if (end == text.size() || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0) {
-                    // last on its line: the blanks before it go instead of after
-                    const std::size_t floor = q > k ? cuts[q - 1].second : lineStart;
-                    while (start > floor && isSpace(text[start - 1])) {
-                        --start;
-                    }
-                }
-                splices.push_back({start, cuts[q].second - start, ""});
-            }
-        }
-        k = m;
-    }
-    if (added.empty()) {
-        return splices;
-    }
-    // The last value kept, or none, and where the added ones go: never inside
-    // a removed one.
-    const DnsArray::Place* last = nullptr;
-    for (std::size_t i = places.size(); i-- > 0;) {
-        if (!removed[i]) {
-            last = &places[i];
-            break;
-        }
-    }
-    const std::size_t anchor = last == nullptr                                 ? 0
-                               : last->semicolon != DnsArray::Finding::noValue ? last->semicolon + 1
-                                                                               : last->end;
-    if (last != nullptr && last->semicolon == DnsArray::Finding::noValue) {
-        splices.push_back({last->end, 0, ";"});
-    }
-    // The closing brace is sought past every value read, removed ones too.
-    std::size_t open;
-    if (places.empty()) {  // the values go after the opening brace
-        const std::size_t brace = text.find('{');
-        open = brace == std::string::npos ? 0 : brace + 1;
-    } else {
-        const DnsArray::Place& final = places.back();
-        open = final.semicolon != DnsArray::Finding::noValue ? final.semicolon + 1 : final.end;
-    }
-    const std::size_t brace = closingBrace(text, open, rules);
-    std::string insert;
-    if (brace == std::string::npos) {
-        if (last == nullptr) {  // no list at all: write one
-            insert = text.empty() || text.back() == '\n' ? "{" : " {";
-            for (const std::string_view value : added) {
-                insert += " " + std::string(value) + ";";
-            }
-            insert += " }\n";
-            splices.push_back({text.size(), 0, insert});
-        } else {
-            for (const std::string_view value : added) {
-                insert += " " + std::string(value) + ";";
-            }
-            splices.push_back({anchor, 0, insert});
-        }
-    } else if (text.find('\n', places.empty() ? open : places.front().begin) < brace) {  // over several lines
-        const std::size_t braceLine = lineStartOf(text, brace);
-        std::string indent;
-        if (last != nullptr) {
-            const std::size_t valueLine = lineStartOf(text, last->begin);
-            for (std::size_t k = valueLine; k < last->begin && (text[k] == ' ' || text[k] == '\t'); ++k) {
-                indent += text[k];
-            }
-        } else {
-            for (std::size_t k = braceLine; k < brace && (text[k] == ' ' || text[k] == '\t'); ++k) {
-                indent += text[k];
-            }
-            indent += "    ";
-        }
-        const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
-        // Before the brace's line when nothing kept stands before the brace on
-        // it, else on lines of their own after the last value.
-        bool braceAlone = true;
-        for (std::size_t k = braceLine; k < brace && braceAlone; ++k) {
-            braceAlone =
-                isBlank(text[k]) || std::any_of(splices.begin(), splices.end(), [k](const Splice& cut) {
-                    return cut.at <= k && k < cut.at + cut.length;
-                });
-        }
-        if (braceAlone || last == nullptr) {
-            for (const std::string_view value : added) {
-                insert += indent + std::string(value) + (crlf ? ";\r\n" : ";\n");
-            }
-            splices.push_back({braceLine, 0, insert});
-        } else {
-            for (const std::string_view value : added) {
-                insert += (crlf ? "\r\n" : "\n") + indent + std::string(value) + ";";
-            }
-            splices.push_back({anchor, 0, insert});
-        }
-    } else if (last != nullptr) {  // one line: after the last value
-        for (const std::string_view value : added) {
-            insert += " " + std::string(value) + ";";
-        }
-        splices.push_back({anchor, 0, insert});
-    } else {  // an empty one-line list
-        insert = brace > 0 && text[brace - 1] == ' ' ? "" : " ";
-        for (const std::string_view value : added) {
-            insert += std::string(value) + "; ";
-        }
-        splices.push_back({brace, 0, insert});
-    }
-    return splices;
-}
-
-std::string applied(const std::string& text, std::vector<Splice> splices) {
-    std::stable_sort(splices.begin(), splices.end(),
-                     [](const Splice& a, const Splice& b) { return a.at < b.at; });
-    std::string result;
-    result.reserve(text.size() + 64);
-    std::size_t from = 0;
-    for (const Splice& splice : splices) {
-        // An insertion that falls inside a removed stretch goes at its end.
-        const std::size_t at = std::max(splice.at, from);
-        result.append(text, from, at - from);
-        result += splice.insert;
-        from = at + splice.length;
-    }
-    result.append(text, from, std::string::npos);
-    return result;
+    fail(message + "; nothing written");
 }
 
 }  // namespace
 
 int editInPlace(const Options& options) {
     const Plan plan(options);
+    const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
     EditedFiles files(options.files);  // locked until the end
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
-        Seen seen(options.ignoreCase);  // each file is a list of its own
         const std::string& text = files.text(i);
-        DnsArray values;
-        std::vector<DnsArray::Finding> findings;
-        std::vector<DnsArray::Place> places;
-        DnsArray::Reader reader(rules);
-        std::vector<DnsArray::Finding>* const found = options.strict ? &findings : nullptr;
-        reader.feed(values, text.data(), text.size(), found, &places);
-        reader.finish(values, found, &places);
-        if (!findings.empty()) {
-            fail(findingLine(path, findings.front()));
+        if (options.strict) {
+            refuseAnyFinding(path, text, rules);
         }
-        std::vector<bool> removed;
-        removed.reserve(places.size());
-        for (const std::string& value : values) {
-            removed.push_back(!plan.keeps(value) || (options.unique && !seen.first(value)));
+        DnsArray::EditResult result = DnsArray::editList(text, rules, edits);
+        if (result.outcome != DnsArray::EditResult::edited) {
+            refused(path, result);
         }
-        std::vector<std::string_view> added;
-        for (const std::string_view value : plan.appended) {
-            if (!options.unique || seen.first(value)) {
-                added.push_back(value);
-            }
-        }
-        std::string edited = applied(text, editsOf(text, places, removed, added, rules));
-        if (edited != text) {
-            files.replace(i, std::move(edited));
+        if (result.text != text) {
+            files.replace(i, std::move(result.text));
         }
     }
     files.commit(options.suffix);

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// Arbitrary bytes through the statement reader: the lists it gives, their
+// places and values, agree with the plain model of statements_model.h; every
+// listed path reads back to its list; findings stand in text order at their
+// lines and columns; and a limit only ever cuts the listing short.
+#include <DnsArray.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "require.h"
+#include "statements_model.h"
+
+namespace {
+
+using Finding = DnsArray::Finding;
+
+void lineAndColumn(const std::string& text, std::size_t offset, std::size_t& line, std::size_t& column) {
+    line = 1;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    }
+    column = offset - start + 1;
+}
+
+void checkFindings(const std::string& text, const std::vector<Finding>& findings, bool whole) {
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const bool limit = !whole && i + 1 == findings.size();
+        require(limit || i == 0 || findings[i - 1].offset <= findings[i].offset,
+                "findings out of text order");
+        require(findings[i].offset <= text.size(), "a finding past the text");
+        std::size_t line = 0, column = 0;
+        lineAndColumn(text, findings[i].offset, line, column);
+        require(findings[i].line == line && findings[i].column == column,
+                "a finding's line or column is wrong");
+    }
+}
+
+void againstTheModel(const std::string& text, const std::vector<DnsArray::StatementList>& listed) {
+    const std::vector<statements_model::List> model = statements_model::lists(text);
+    require(listed.size() == model.size(), "another number of lists than the model's");
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        std::size_t index = 0;
+        require(statements_model::pathWords(listed[i].path, index) == model[i].path, "a path's words differ");
+        require(listed[i].offset == model[i].first && listed[i].open == model[i].open &&
+                    listed[i].close == model[i].close,
+                "a list stands elsewhere than in the model");
+        DnsArray values;
+        const DnsArray::ListLookup at = values.readList(text, listed[i].path);
+        require(at.outcome == DnsArray::ListLookup::found, "a listed path selects no list");
+        require(at.list.open == model[i].open && at.list.close == model[i].close,
+                "a path selects another list");
+        require(std::vector<std::string>(values.begin(), values.end()) == model[i].values, "values differ");
+        require(at.places.size() == model[i].values.size(), "a place per value");
+        for (std::size_t v = 0; v < at.places.size(); ++v) {
+            require(at.places[v].begin == model[i].begins[v] && at.places[v].end == model[i].ends[v] &&
+                        at.places[v].semicolon == model[i].semicolons[v],
+                    "a place differs from the model's");
+        }
+    }
+}
+
+}  // namespace
+
+// Byte 0 picks the limits for a second listing; the rest is the text, and its
+// first line is also tried as a path.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::vector<Finding> findings;
+    const std::vector<DnsArray::StatementList> listed = DnsArray::listPaths(text, &findings);
+    checkFindings(text, findings, true);
+    if (statements_model::depth(text) <= 256) {
+        againstTheModel(text, listed);
+    }
+
+    DnsArray::StatementRules rules;
+    rules.maxValues = data[0] & 3;
+    rules.maxDepth = (data[0] >> 2) & 7;
+    rules.maxValueBytes = (data[0] >> 5) * 4;
+    std::vector<Finding> limited;
+    const std::vector<DnsArray::StatementList> cut = DnsArray::listPaths(text, &limited, rules);
+    require(cut.size() <= listed.size(), "a limit gave more lists");
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        require(cut[i].open == listed[i].open, "a limit gave other lists");
+    }
+    const bool stopped = !limited.empty() && (limited.back().kind == Finding::tooDeep ||
+                                              limited.back().kind == Finding::tooManyValues ||
+                                              limited.back().kind == Finding::valueTooLong);
+    checkFindings(text, limited, !stopped);
+
+    DnsArray a;
+    const std::string path = text.substr(0, text.find('\n'));
+    const DnsArray::ListLookup at = a.readList(text, path);
+    require((at.outcome == DnsArray::ListLookup::found) == at.message.empty(),
+            "a message exactly on failure");
+    require(at.outcome == DnsArray::ListLookup::found || a.empty(), "values appended without a list found");
+    return 0;
+}

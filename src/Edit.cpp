@@ -1,0 +1,575 @@
+// SPDX-License-Identifier: MIT
+// The layout-keeping edit: removals and additions as splices of the text, every
+// other byte left as it stands, and the result read back before it is given.
+#include "Edit.h"
+
+#include <algorithm>
+#include <deque>
+#include <new>
+#include <utility>
+
+namespace dnsarray_internal {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return isSpace(c) || c == '\r'; }  // a CR before a line's LF too
+
+std::size_t lineStartOf(std::string_view text, std::size_t at) {
+    const std::size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    return newline == std::string_view::npos ? 0 : newline + 1;
+}
+
+bool allBlank(std::string_view text, std::size_t from, std::size_t to) {
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                       text.begin() + static_cast<std::ptrdiff_t>(to), isBlank);
+}
+
+// Whether text[at, lineEnd) holds only blanks and comments that end on it.
+bool blankToLineEnd(std::string_view text, std::size_t at, std::size_t lineEnd, bool comments) {
+    const std::string_view line = text.substr(0, lineEnd);
+    while (at < lineEnd) {
+        if (isBlank(text[at])) {
+            ++at;
+        } else if (!comments) {
+            return false;
+        } else if (text[at] == '#' || line.compare(at, 2, "//") == 0) {
+            return true;
+        } else if (line.compare(at, 2, "/*") == 0) {
+            const std::size_t close = line.find("*/", at + 2);
+            if (close == std::string_view::npos) {
+                return false;
+            }
+            at = close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first '\n' at or past a position, asked for positions that never go
+// back: a long line of many edits is scanned once, not once per edit.
+class NextNewline {
+public:
+    explicit NextNewline(std::string_view text) : text_(text) {}
+    std::size_t at(std::size_t from) {
+        if (!known_ || from > found_) {
+            found_ = std::min(text_.find('\n', from), text_.size());
+            known_ = true;
+        }
+        return found_;
+    }
+
+private:
+    std::string_view text_;
+    bool known_ = false;
+    std::size_t found_ = 0;
+};
+
+// The line end that `text` writes: CRLF when its first line ends so.
+bool writesCrlf(std::string_view text) {
+    const std::size_t newline = text.find('\n');
+    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r';
+}
+
+// Each removed element with its ';' and the blanks after it; a line that the
+// cuts leave blank (but for a comment after them) goes whole.
+void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Splice>& splices) {
+    const std::size_t size = text.size();
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    cuts.reserve(layout.removed.size());
+    for (const Place& place : layout.removed) {
+        std::size_t stop = place.semicolon != kNowhere ? place.semicolon + 1 : place.end;
+        while (stop < size && isSpace(text[stop])) {
+            ++stop;
+        }
+        cuts.emplace_back(place.begin, stop);
+    }
+    NextNewline newline(text);
+    for (std::size_t k = 0; k < cuts.size();) {
+        const std::size_t lineStart = lineStartOf(text, cuts[k].first);
+        std::size_t lineEnd = newline.at(cuts[k].second);
+        std::size_t m = k + 1;
+        for (; m < cuts.size() && cuts[m].first < lineEnd; ++m) {
+            lineEnd = newline.at(cuts[m].second);
+        }
+        bool blank = true;
+        std::size_t at = lineStart;
+        for (std::size_t q = k; q < m && blank; ++q) {
+            blank = allBlank(text, at, cuts[q].first);
+            at = cuts[q].second;
+        }
+        if (blank && blankToLineEnd(text, at, lineEnd, layout.comments)) {
+            std::size_t start = lineStart;
+            std::size_t stop = std::min(lineEnd + 1, size);
+            // The text's last line, with no line end: the one before it goes
+            // instead, so that the text still ends as it did.
+            if (lineEnd == size && start > 0 &&
+                (splices.empty() || splices.back().at + splices.back().length < start)) {
+                --start;
+                start -= start > 0 && text[start - 1] == '\r' ? 1 : 0;
+                stop = size;
+            }
+            splices.push_back({start, stop - start, std::string()});
+        } else {
+            for (std::size_t q = k; q < m; ++q) {
+                std::size_t start = cuts[q].first;
+                const std::size_t end = cuts[q].second;
+                if (end == size || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0) {
+                    // last on its line: the blanks before it go instead of after
+                    const std::size_t floor = q > k ? cuts[q - 1].second : lineStart;
+                    while (start > floor && isSpace(text[start - 1])) {
+                        --start;
+                    }
+                }
+                splices.push_back({start, end - start, std::string()});
+            }
+        }
+        k = m;
+    }
+}
+
+// Whether nothing but blanks and removed bytes stand before the list's
+// closing brace on its line.
+bool braceAlone(std::string_view text, std::size_t braceLine, std::size_t brace,
+                const std::vector<Splice>& cuts) {
+    std::size_t j = 0;
+    for (std::size_t k = braceLine; k < brace; ++k) {
+        while (j < cuts.size() && cuts[j].at + cuts[j].length <= k) {
+            ++j;
+        }
+        if (!isBlank(text[k]) && !(j < cuts.size() && cuts[j].at <= k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string leadingBlanks(std::string_view text, std::size_t lineStart, std::size_t stop) {
+    std::size_t k = lineStart;
+    while (k < stop && isSpace(text[k])) {
+        ++k;
+    }
+    return std::string(text.substr(lineStart, k - lineStart));
+}
+
+}  // namespace
+
+bool listSplices(std::string_view text, const ListLayout& layout, const std::vector<std::string>& added,
+                 std::vector<Splice>& splices) {
+    splices.clear();
+    cutRemoved(text, layout, splices);
+    if (added.empty()) {
+        return true;
+    }
+    const std::size_t cutCount = splices.size();
+    const Place* const last = layout.hasKept ? &layout.lastKept : nullptr;
+    const std::size_t anchor = last == nullptr               ? 0
+                               : last->semicolon != kNowhere ? last->semicolon + 1
+                                                             : last->end;
+    if (last != nullptr && last->semicolon == kNowhere) {
+        splices.push_back({last->end, 0, ";"});
+    }
+    const std::size_t brace = layout.close;
+    std::string insert;
+    if (brace == kNowhere) {
+        if (last != nullptr) {  // a list without braces: after its last value
+            for (const std::string& value : added) {
+                insert += " " + value + ";";
+            }
+            splices.push_back({anchor, 0, insert});
+        } else {  // no list at all: write one, past any comment the text ends in
+            if (layout.endsInBlockComment) {
+                splices.clear();
+                return false;
+            }
+            const char* const lineEnd = writesCrlf(text) ? "\r\n" : "\n";
+            insert = layout.endsInLineComment              ? std::string(lineEnd) + "{"
+                     : text.empty() || text.back() == '\n' ? "{"
+                                                           : " {";
+            for (const std::string& value : added) {
+                insert += " " + value + ";";
+            }
+            insert += std::string(" }") + lineEnd;
+            splices.push_back({text.size(), 0, insert});
+        }
+    } else if (text.substr(0, brace).find('\n', layout.hasElements        ? layout.first.begin
+                                                : layout.open == kNowhere ? 0
+                                                                          : layout.open + 1) !=
+               std::string_view::npos) {  // over several lines: on lines of their own
+        const std::size_t braceLine = lineStartOf(text, brace);
+        const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
+        const char* const lineEnd = crlf ? "\r\n" : "\n";
+        // The indent of the last value kept, or else of the last one, when it
+        // starts its line; else one step in from the brace's.
+        std::string indent;
+        const Place* const model = last != nullptr ? last : layout.hasElements ? &layout.final : nullptr;
+        const std::size_t modelLine = model == nullptr ? 0 : lineStartOf(text, model->begin);
+        if (model != nullptr && allBlank(text, modelLine, model->begin)) {
+            indent = leadingBlanks(text, modelLine, model->begin);
+        } else if (last != nullptr && layout.final.begin != last->begin &&
+                   allBlank(text, lineStartOf(text, layout.final.begin), layout.final.begin)) {
+            indent = leadingBlanks(text, lineStartOf(text, layout.final.begin), layout.final.begin);
+        } else {
+            indent = leadingBlanks(text, braceLine, brace);
+            indent += indent.find('\t') != std::string::npos ? "\t" : "    ";
+        }
+        const std::vector<Splice> cuts(splices.begin(),
+                                       splices.begin() + static_cast<std::ptrdiff_t>(cutCount));
+        if (braceAlone(text, braceLine, brace, cuts)) {  // before the brace's line
+            for (const std::string& value : added) {
+                insert += indent + value + ";" + lineEnd;
+            }
+            splices.push_back({braceLine, 0, insert});
+        } else if (last != nullptr) {  // after the last value
+            for (const std::string& value : added) {
+                insert += lineEnd + indent + value + ";";
+            }
+            splices.push_back({anchor, 0, insert});
+        } else {  // just before the brace, which may end a comment's line
+            for (const std::string& value : added) {
+                insert += " " + value + ";";
+            }
+            splices.push_back({brace, 0, insert + " "});
+        }
+    } else if (last != nullptr) {  // one line: after the last value
+        for (const std::string& value : added) {
+            insert += " " + value + ";";
+        }
+        splices.push_back({anchor, 0, insert});
+    } else {  // an empty one-line list
+        insert = brace > 0 && text[brace - 1] == ' ' ? "" : " ";
+        for (const std::string& value : added) {
+            insert += value + "; ";
+        }
+        splices.push_back({brace, 0, insert});
+    }
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.at < b.at; });
+    return true;
+}
+
+std::string applySplices(std::string_view text, const std::vector<Splice>& splices) {
+    std::size_t size = text.size();
+    for (const Splice& splice : splices) {
+        size += splice.insert.size();
+        size -= std::min(size, splice.length);
+    }
+    std::string result;
+    result.reserve(size);
+    std::size_t from = 0;
+    for (const Splice& splice : splices) {
+        // An insertion that falls inside a removed stretch goes at its end.
+        const std::size_t at = std::max(splice.at, from);
+        result.append(text.data() + from, at - from);
+        result += splice.insert;
+        from = at + splice.length;
+    }
+    result.append(text.data() + from, text.size() - from);
+    return result;
+}
+
+std::size_t ValueCompare::operator()(std::string_view s) const noexcept {
+    std::size_t h = 1469598103934665603ULL;
+    for (const char c : s) {
+        h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
+    }
+    return h;
+}
+
+bool ValueCompare::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (!ignoreCase) {
+        return a == b;
+    }
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+EditPlan::EditPlan(const Edits& edits)
+    : edits_(edits),
+      removed_(edits.remove.begin(), edits.remove.end(), 0, ValueCompare{edits.ignoreCase},
+               ValueCompare{edits.ignoreCase}),
+      adds_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
+      present_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
+      seen_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}) {
+    if (edits.addIfAbsent && !edits.unique) {
+        adds_.insert(edits.add.begin(), edits.add.end());
+    }
+}
+
+bool EditPlan::keeps(std::string_view value) {
+    if (!removed_.empty() && removed_.count(value) != 0) {
+        return false;
+    }
+    if (edits_.unique) {
+        if (seen_.count(value) != 0) {
+            return false;
+        }
+        copies_.emplace_back(value);
+        seen_.insert(copies_.back());
+    } else if (!adds_.empty()) {
+        const auto add = adds_.find(value);
+        if (add != adds_.end()) {
+            present_.insert(*add);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> EditPlan::appended() {
+    std::vector<std::string> out;
+    for (const std::string& value : edits_.add) {
+        if (edits_.unique ? !seen_.insert(value).second
+                          : edits_.addIfAbsent && !present_.insert(value).second) {
+            continue;
+        }
+        out.push_back(value);
+    }
+    return out;
+}
+
+// The values of a text under rules, one at a time, read a piece at a time, so
+// that no more than a piece's values are held at once.
+class ValuePull {
+public:
+    ValuePull(std::string_view text, const ReadRules& rules, unsigned refuse)
+        : reader_(rules), text_(text), refuse_(refuse) {}
+
+    // The next value and its place; false once the text (or a limit) ends it.
+    bool next(std::string& value, Place* place = nullptr) {
+        while (values_.empty()) {
+            if (done_) {
+                return false;
+            }
+            places_.clear();
+            index_ = 0;
+            std::vector<Finding>* const findings = refuse_ != 0 ? &findings_ : nullptr;
+            if (at_ < text_.size() && !stopped_) {
+                const std::size_t size = std::min(kPiece, text_.size() - at_);
+                stopped_ = !reader_.feed(values_, text_.data() + at_, size, findings, &places_);
+                at_ += size;
+            } else {
+                reader_.finish(values_, findings, &places_);
+                done_ = true;
+            }
+            note();
+        }
+        value = std::move(values_.front());
+        values_.pop_front();
+        if (place != nullptr) {
+            *place = index_ < places_.size() ? places_[index_] : Place{0, 0, kNowhere};
+        }
+        ++index_;
+        return true;
+    }
+
+    // The first finding of a refused kind, or null. A text with no brace at
+    // all is a list without braces: its values stand outside none.
+    const Finding* refusal(bool braced) const {
+        return braced ? (refused_ ? &refusal_ : nullptr) : (refusedInside_ ? &refusalInside_ : nullptr);
+    }
+    const Finding* openComment() const { return open_ ? &openComment_ : nullptr; }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+    void note() {
+        for (const Finding& f : findings_) {
+            if ((f.kind & refuse_) != 0 && (!refused_ || f.offset < refusal_.offset)) {
+                refusal_ = f;
+                refused_ = true;
+            }
+            if ((f.kind & refuse_ & ~Finding::outsideBraces) != 0 &&
+                (!refusedInside_ || f.offset < refusalInside_.offset)) {
+                refusalInside_ = f;
+                refusedInside_ = true;
+            }
+            if (f.kind == Finding::openComment) {
+                openComment_ = f;
+                open_ = true;
+            }
+        }
+        findings_.clear();
+    }
+
+    RulesReader reader_;
+    std::string_view text_;
+    unsigned refuse_;
+    std::size_t at_ = 0;
+    bool stopped_ = false;
+    bool done_ = false;
+    Elements values_;
+    std::size_t index_ = 0;
+    std::vector<Place> places_;
+    std::vector<Finding> findings_;
+    bool refused_ = false;
+    Finding refusal_{};
+    bool refusedInside_ = false;
+    Finding refusalInside_{};
+    bool open_ = false;
+    Finding openComment_{};
+};
+
+namespace {
+
+// Kinds that leave a bare list's reading unfit to edit: the edit would cut or
+// add where the reading misplaced a value, a brace or a comment.
+constexpr unsigned kMisreadings = Finding::commentLike | Finding::nestedBrace | Finding::unbalancedBrace |
+                                  Finding::outsideBraces | Finding::braceInValue | Finding::tooManyValues |
+                                  Finding::valueTooLong;
+
+struct BraceScan {
+    std::size_t open = kNowhere;
+    std::size_t close = kNowhere;
+    bool lineComment = false;  // the text ends inside one
+    bool blockComment = false;
+};
+
+// The first '{' outside comments, the first '}' outside them at or past
+// `after` once a '{' stood, and the comment the text ends in.
+BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
+    BraceScan scan;
+    const std::size_t n = text.size();
+    const std::string_view stops = comments ? std::string_view("{}#/") : std::string_view("{}");
+    for (std::size_t i = text.find_first_of(stops); i < n; i = text.find_first_of(stops, i + 1)) {
+        const char c = text[i];
+        if (c == '{') {
+            scan.open = scan.open == kNowhere ? i : scan.open;
+        } else if (c == '}') {
+            if (scan.open != kNowhere && i >= after && scan.close == kNowhere) {
+                scan.close = i;
+            }
+        } else if (c == '#' || text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos) {
+                scan.lineComment = true;
+                break;
+            }
+        } else if (text.compare(i, 2, "/*") == 0) {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos) {
+                scan.blockComment = true;
+                break;
+            }
+            ++i;
+        }
+    }
+    return scan;
+}
+
+std::string located(const Finding& f) {
+    return std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + Finding::describe(f.kind);
+}
+
+EditResult refusedFor(EditResult::Outcome outcome, const Finding& finding, const std::string& why) {
+    EditResult result;
+    result.outcome = outcome;
+    result.finding = finding;
+    result.message = located(finding) + why;
+    return result;
+}
+
+EditResult notReadBack(const std::string& why) {
+    EditResult result;
+    result.outcome = EditResult::notReadBack;
+    result.message = why;
+    return result;
+}
+
+// Why `edited` does not read to the values of `text` that `kept` marks, then
+// `added`; empty when it does.
+std::string readBackFault(std::string_view text, std::string_view edited, const ReadRules& rules,
+                          const std::vector<bool>& kept, const std::vector<std::string>& added) {
+    ValuePull before(text, rules, 0);
+    ValuePull after(edited, rules, kMisreadings);
+    std::string a;
+    std::string b;
+    std::size_t index = 0;
+    for (std::size_t i = 0; before.next(a); ++i) {
+        if (i < kept.size() && kept[i]) {
+            if (!after.next(b) || a != b) {
+                return "the edited text would not keep value " + std::to_string(index + 1) + " as it was";
+            }
+            ++index;
+        }
+    }
+    for (const std::string& value : added) {
+        if (!after.next(b) || b != value) {
+            return "the value added, \"" + value + "\", would not read back as itself";
+        }
+    }
+    if (after.next(b)) {
+        return "the edited text would read more values than intended";
+    }
+    const Finding* const refusal = after.refusal(edited.find('{') != std::string_view::npos);
+    if (refusal != nullptr) {
+        return "the edited text would read with a finding: " + located(*refusal);
+    }
+    return std::string();
+}
+
+}  // namespace
+
+EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits) {
+    EditPlan plan(edits);
+    ListLayout layout;
+    layout.comments = rules.comments;
+    std::vector<bool> kept;
+    ValuePull in(text, rules, kMisreadings);
+    std::string value;
+    Place place{};
+    while (in.next(value, &place)) {
+        if (!layout.hasElements) {
+            layout.first = place;
+            layout.hasElements = true;
+        }
+        layout.final = place;
+        const bool keeps = plan.keeps(value);
+        kept.push_back(keeps);
+        if (keeps) {
+            layout.hasKept = true;
+            layout.lastKept = place;
+        } else {
+            layout.removed.push_back(place);
+        }
+    }
+    const std::size_t after = !layout.hasElements                  ? 0
+                              : layout.final.semicolon != kNowhere ? layout.final.semicolon + 1
+                                                                   : layout.final.end;
+    const BraceScan scan = scanBraces(text, after, rules.comments);
+    const Finding* const refusal = in.refusal(scan.open != kNowhere || scan.close != kNowhere);
+    if (refusal != nullptr) {
+        return refusedFor(EditResult::misread, *refusal, "; the reading of this text is not safe to edit");
+    }
+    const std::vector<std::string> added = plan.appended();
+    layout.open = scan.open;
+    layout.close = scan.close;
+    layout.endsInLineComment = scan.lineComment;
+    layout.endsInBlockComment = scan.blockComment;
+    std::vector<Splice> splices;
+    if (!listSplices(text, layout, added, splices)) {
+        return refusedFor(EditResult::noRoom, in.openComment() != nullptr ? *in.openComment() : Finding{},
+                          "; there is no list to add to, and a value written after it would be inside it");
+    }
+    EditResult result;
+    if (splices.empty()) {
+        result.text.assign(text.data(), text.size());
+        return result;
+    }
+    result.text = applySplices(text, splices);
+    const std::string fault = readBackFault(text, result.text, rules, kept, added);
+    if (!fault.empty()) {
+        return notReadBack(fault);
+    }
+    return result;
+}
+
+}  // namespace dnsarray_internal
+
+DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, const ReadRules& rules,
+                                        const Edits& edits) {
+    return dnsarray_internal::editBare(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits);
+}

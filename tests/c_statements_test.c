@@ -1,0 +1,172 @@
+/* SPDX-License-Identifier: MIT */
+/* Lists inside statement files from C: reading by path with places, every
+ * error and its message, listing the paths, and the null-string rule. */
+#include <dnsarray/c.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "c_check.h"
+
+static const char conf[] =
+    "options {\r\n"
+    "\tdirectory \"/var/named\";\r\n"
+    "\tallow-query { trusted; localhost; }; // who may ask\r\n"
+    "};\r\n"
+    "zone \"example.com\" {\r\n"
+    "\tallow-transfer { key \"xfr-key\"; 192.0.2.2; };\r\n"
+    "};\r\n"
+    "acl x { 1; };\r\n"
+    "acl x { 2; };\r\n";
+
+static int has(const char *message, const char *part) {
+    return message != NULL && strstr(message, part) != NULL;
+}
+
+static void reads_by_path(void) {
+    dnsarray *a = dnsarray_new();
+    dnsarray_list_lookup at;
+    CHECK(dnsarray_read_list(a, conf, NUL, "zone \"example.com\" allow-transfer", NUL, NULL, &at) == 0);
+    CHECK(dnsarray_size(a) == 2);
+    CHECK(dnsarray_contains(a, "key \"xfr-key\"", NUL));
+    CHECK(at.message == NULL);
+    CHECK(at.list.path != NULL && strcmp(at.list.path, "zone example.com allow-transfer") == 0);
+    CHECK(at.list.line == 6 && at.list.column == 2);
+    CHECK(conf[at.list.open] == '{' && conf[at.list.close] == '}');
+    CHECK(at.place_count == 2);
+    CHECK(at.places != NULL && strncmp(conf + at.places[0].begin, "key \"xfr-key\";", 14) == 0);
+    CHECK(at.places != NULL && at.places[0].end - at.places[0].begin == 13);
+    CHECK(at.places != NULL && conf[at.places[1].semicolon] == ';');
+    CHECK(at.finding_count == 0 && at.findings == NULL);
+    dnsarray_list_lookup_release(&at);
+    CHECK(at.list.path == NULL && at.places == NULL && at.place_count == 0);
+    dnsarray_list_lookup_release(&at); /* released twice: nothing left to free */
+    dnsarray_list_lookup_release(NULL);
+    dnsarray_free(a);
+}
+
+static void errors_name_the_candidates(void) {
+    static const struct {
+        const char *path;
+        int rc;
+        const char *message;
+    } cases[] = {
+        {"acl x", -ENOTUNIQ, "`acl x` selects 2 lists: `acl x #1` (8:1), `acl x #2` (9:1)"},
+        {"acl x #2", 0, NULL},
+        {"allow-qery", -ENOENT, "no list at `allow-qery`"},
+        {"options", -ENOTDIR, "is a block of statements, not a list; its lists: `options allow-query` (3:2)"},
+        {"options directory", -ENOTDIR, "`options directory` at 2:2 is a statement with no block"},
+        {"acl \"x", -EBADMSG, "a quote never closed"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        dnsarray *a = dnsarray_new();
+        dnsarray_list_lookup at;
+        const int rc = dnsarray_read_list(a, conf, NUL, cases[i].path, NUL, NULL, &at);
+        CHECK(rc == cases[i].rc);
+        CHECK(dnsarray_size(a) == (rc == 0 ? 1u : 0u));
+        CHECK(rc == 0 ? at.message == NULL : has(at.message, cases[i].message));
+        CHECK((rc == 0) == (at.list.path != NULL));
+        dnsarray_list_lookup_release(&at);
+        dnsarray_free(a);
+    }
+}
+
+static void limits_and_findings(void) {
+    dnsarray *a = dnsarray_new();
+    dnsarray_list_lookup at;
+    const dnsarray_statement_rules shallow = {0, 0, 1};
+    CHECK(dnsarray_read_list(a, conf, NUL, "options allow-query", NUL, &shallow, &at) == -E2BIG);
+    CHECK(at.finding_count == 1 && at.findings[0].kind == DNSARRAY_FINDING_TOO_DEEP);
+    CHECK(at.findings[0].line == 3 && at.findings[0].column == 14);
+    CHECK(has(at.message, "the read stopped at 3:14"));
+    dnsarray_list_lookup_release(&at);
+
+    const char broken[] = "acl a { 1; 2 };\nacl b { \"open; };";
+    CHECK(dnsarray_read_list(a, broken, NUL, "acl a", NUL, NULL, &at) == 0);
+    CHECK(dnsarray_size(a) == 2);
+    CHECK(at.finding_count == 4);
+    CHECK(at.findings[0].kind == DNSARRAY_FINDING_MISSING_SEMICOLON && at.findings[0].value == 1);
+    CHECK(at.findings[1].kind == DNSARRAY_FINDING_OPEN_QUOTE && at.findings[1].line == 2);
+    CHECK(at.findings[1].column == 9 && at.findings[1].value == DNSARRAY_NO_VALUE);
+    CHECK(strcmp(dnsarray_finding_describe(DNSARRAY_FINDING_OPEN_QUOTE), "unknown finding") != 0);
+    dnsarray_list_lookup_release(&at);
+    dnsarray_free(a);
+}
+
+static void lists_every_path(void) {
+    dnsarray_statement_list *lists = NULL;
+    size_t n = 0;
+    dnsarray_finding *findings = NULL;
+    size_t found = 9;
+    CHECK(dnsarray_list_paths(conf, NUL, NULL, &lists, &n, &findings, &found) == 0);
+    CHECK(n == 4);
+    static const char *const expected[] = {"options allow-query", "zone example.com allow-transfer",
+                                           "acl x #1", "acl x #2"};
+    for (size_t i = 0; i < n && i < 4; ++i) {
+        CHECK(strcmp(lists[i].path, expected[i]) == 0);
+        CHECK(lists[i].path_length == strlen(expected[i]));
+        dnsarray *a = dnsarray_new();
+        dnsarray_list_lookup at;
+        CHECK(dnsarray_read_list(a, conf, NUL, lists[i].path, lists[i].path_length, NULL, &at) == 0);
+        CHECK(at.list.open == lists[i].open && at.list.line == lists[i].line);
+        dnsarray_list_lookup_release(&at);
+        dnsarray_free(a);
+    }
+    CHECK(found == 0 && findings == NULL);
+    dnsarray_statement_lists_free(lists, n);
+
+    const dnsarray_statement_rules few = {1, 0, 0};
+    CHECK(dnsarray_list_paths(conf, NUL, &few, &lists, &n, NULL, NULL) == -E2BIG);
+    CHECK(n == 1);
+    dnsarray_statement_lists_free(lists, n);
+    dnsarray_statement_lists_free(NULL, 3);
+}
+
+static void null_strings_and_bad_arguments(void) {
+    dnsarray *a = dnsarray_new();
+    dnsarray_list_lookup at;
+    dnsarray_statement_list *lists = NULL;
+    size_t n = 5;
+    /* NULL with length 0 is the empty text, and with NUL_TERMINATED an empty path. */
+    CHECK(dnsarray_read_list(a, NULL, 0, "acl a", NUL, NULL, &at) == -ENOENT);
+    CHECK(has(at.message, "the text holds no list"));
+    dnsarray_list_lookup_release(&at);
+    CHECK(dnsarray_read_list(a, conf, NUL, NULL, NUL, NULL, &at) == -EBADMSG);
+    dnsarray_list_lookup_release(&at);
+    CHECK(dnsarray_list_paths(NULL, 0, NULL, &lists, &n, NULL, NULL) == 0);
+    CHECK(n == 0 && lists == NULL);
+    /* Invalid: nothing is touched. */
+    at.message = (char *)"untouched";
+    CHECK(dnsarray_read_list(a, NULL, 3, "acl a", NUL, NULL, &at) == -EINVAL);
+    CHECK(dnsarray_read_list(a, conf, NUL, NULL, 3, NULL, &at) == -EINVAL);
+    CHECK(dnsarray_read_list(NULL, conf, NUL, "acl a", NUL, NULL, &at) == -EINVAL);
+    CHECK(strcmp(at.message, "untouched") == 0);
+    CHECK(dnsarray_read_list(a, conf, NUL, "acl a", NUL, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_list_paths(conf, NUL, NULL, NULL, &n, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_list_paths(conf, NUL, NULL, &lists, NULL, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_list_paths(conf, NUL, NULL, &lists, &n, NULL, &n) == -EINVAL);
+    CHECK(dnsarray_list_paths(NULL, 3, NULL, &lists, &n, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_size(a) == 0);
+    /* A path with a NUL byte in it, given by length. */
+    static const char text[] = "acl \"a\0b\" { 1; };";
+    CHECK(dnsarray_list_paths(text, sizeof text - 1, NULL, &lists, &n, NULL, NULL) == 0);
+    CHECK(n == 1 && lists[0].path_length == 9 && memcmp(lists[0].path, "acl \"a\0b\"", 9) == 0);
+    CHECK(dnsarray_read_list(a, text, sizeof text - 1, lists[0].path, lists[0].path_length, NULL, &at) == 0);
+    CHECK(dnsarray_size(a) == 1);
+    dnsarray_list_lookup_release(&at);
+    dnsarray_statement_lists_free(lists, n);
+    dnsarray_free(a);
+}
+
+int main(void) {
+    reads_by_path();
+    errors_name_the_candidates();
+    limits_and_findings();
+    lists_every_path();
+    null_strings_and_bad_arguments();
+    if (failures != 0) {
+        fprintf(stderr, "%d checks failed\n", failures);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// Layout-keeping edits, byte for byte: one row per layout, the text before
+// and after, and the refusals.
+#include <DnsArray.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Outcome = DnsArray::EditResult::Outcome;
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> add;
+    std::vector<std::string> remove;
+    std::string edited;  // for Outcome::edited
+    Outcome outcome = Outcome::edited;
+    bool comments = true;  // else ASCII white space alone
+};
+
+DnsArray::ReadRules rulesOf(bool comments) {
+    DnsArray::ReadRules rules = DnsArray::ReadRules::configuration();
+    rules.comments = comments;
+    return rules;
+}
+
+const Case kCases[] = {
+    {"one line: remove", "{ a; b; c; }", {}, {"b"}, "{ a; c; }"},
+    {"one line: add", "{ a; }", {"b"}, {}, "{ a; b; }"},
+    {"one line: empty", "{ }", {"a"}, {}, "{ a; }"},
+    {"one line: empty, no space", "{}", {"a", "b"}, {}, "{ a; b; }"},
+    {"one line: every value replaced", "{ a; b; }", {"c"}, {"a", "b"}, "{ c; }"},
+    {"last value without its ';'", "{ a; b }", {"c"}, {}, "{ a; b; c; }"},
+    {"lines: LF", "{\n    a;\n    b;\n}\n", {"c"}, {"a"}, "{\n    b;\n    c;\n}\n"},
+    {"lines: CRLF and tabs", "{\r\n\ta;\r\n\tb;\r\n}\r\n", {"c"}, {"a"}, "{\r\n\tb;\r\n\tc;\r\n}\r\n"},
+    {"lines: every value removed, then one added", "{\n  a;\n}\n", {"b"}, {"a"}, "{\n  b;\n}\n"},
+    {"lines: empty, tab-indented brace", "\t{\n\t}\n", {"a"}, {}, "\t{\n\t\ta;\n\t}\n"},
+    {"lines: brace after the last value", "{ a;\n  b; }", {"c"}, {}, "{ a;\n  b;\n  c; }"},
+    {"lines: the value before the brace removed", "{ a;\n  b; }", {"c"}, {"b"}, "{ a;\n  c;\n  }"},
+    {"byte-order mark", "\xEF\xBB\xBF{ a; b; }\n", {"c"}, {"a"}, "\xEF\xBB\xBF{ b; c; }\n"},
+    {"no final line end", "{\n  a;\n  b;\n}", {"c"}, {}, "{\n  a;\n  b;\n  c;\n}"},
+    {"no braces, last line removed, no final line end", "a;\nb;", {}, {"b"}, "a;"},
+    {"no braces: add", "a; b; # c", {"d"}, {}, "a; b; d; # c"},
+    {"removed with its own trailing comment", "{\n  a; # old\n  b;\n}\n", {}, {"a"}, "{\n  b;\n}\n"},
+    {"removed with a // comment, CRLF", "{\r\n  a; // old\r\n  b;\r\n}\r\n", {}, {"a"}, "{\r\n  b;\r\n}\r\n"},
+    {"removed with a closed /* */ comment", "{\n  a; /* old */\n  b;\n}\n", {}, {"a"}, "{\n  b;\n}\n"},
+    {"a comment over several lines stays",
+     "{\n  a; /* old\n  */ b;\n}\n",
+     {},
+     {"a"},
+     "{\n  /* old\n  */ b;\n}\n"},
+    {"a comment shared with a kept value stays", "{\n  a; b; # both\n}\n", {}, {"a"}, "{\n  b; # both\n}\n"},
+    {"a comment line above stays", "{\n  # office\n  a;\n  b;\n}", {}, {"a"}, "{\n  # office\n  b;\n}"},
+    {"braces in a comment after the last value", "{ a; /* } } */ }", {"b"}, {}, "{ a; b; /* } } */ }"},
+    {"many removals on one line", "{ a; x; b; x; x; c; x; }", {}, {"x"}, "{ a; b; c; }"},
+    {"no text", "", {"a"}, {}, "{ a; }\n"},
+    {"comment-only text, no final line end", "# header only", {"a"}, {}, "# header only\n{ a; }\n"},
+    {"comment-only text", "# header only\n", {"a"}, {}, "# header only\n{ a; }\n"},
+    {"comment-only text, CRLF", "// one\r\n# two", {"a"}, {}, "// one\r\n# two\r\n{ a; }\r\n"},
+    {"unclosed comment, nothing to add to", "/* open", {"a"}, {}, "", Outcome::noRoom},
+    {"unclosed comment after the list", "{ a; b; } /* open", {}, {"a"}, "{ b; } /* open"},
+    {"a remove of nothing present", "{\r\n a;\r\n}", {}, {"z"}, "{\r\n a;\r\n}"},
+    {"comment-like value, comments not read", "{ a; # b;\n}", {}, {"a"}, "", Outcome::misread, false},
+    {"nested brace", "{ a; { b; }; }", {}, {"a"}, "", Outcome::misread},
+    {"unbalanced brace", "{ a; b;", {"c"}, {}, "", Outcome::misread},
+    {"two brace groups read as one list", "{ a; }\n{ b; }\n", {"c"}, {"a"}, "{ }\n{ b;\n    c; }\n"},
+    {"text before the brace", "servers { a; };", {}, {"a"}, "", Outcome::misread},
+    {"an added value that would not read back", "{ a; }", {"b;c"}, {}, "", Outcome::notReadBack},
+    {"an added comment start", "{ a; }", {"b#c"}, {}, "", Outcome::notReadBack},
+};
+
+TEST(EditList, KeepsTheLayoutByteForByte) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DnsArray::Edits edits;
+        edits.add = c.add;
+        edits.remove = c.remove;
+        const DnsArray::EditResult r = DnsArray::editList(c.text, rulesOf(c.comments), edits);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message;
+        if (c.outcome == Outcome::edited) {
+            EXPECT_EQ(r.text, c.edited);
+            EXPECT_TRUE(r.message.empty());
+        } else {
+            EXPECT_TRUE(r.text.empty());
+            EXPECT_FALSE(r.message.empty());
+        }
+    }
+}
+
+TEST(EditList, RefusalsSayWhere) {
+    DnsArray::Edits edits;
+    edits.remove = {"a"};
+    const DnsArray::EditResult nested = DnsArray::editList("{ a;\n  { b; }; }", rulesOf(true), edits);
+    EXPECT_EQ(nested.outcome, Outcome::misread);
+    EXPECT_EQ(nested.finding.kind, DnsArray::Finding::nestedBrace);
+    EXPECT_EQ(nested.finding.line, 2u);
+    EXPECT_EQ(nested.finding.column, 3u);
+    EXPECT_EQ(nested.message.rfind("2:3: ", 0), 0u) << nested.message;
+
+    edits.add = {"b"};
+    const DnsArray::EditResult open = DnsArray::editList("# a\n/* b", rulesOf(true), edits);
+    EXPECT_EQ(open.outcome, Outcome::noRoom);
+    EXPECT_EQ(open.finding.kind, DnsArray::Finding::openComment);
+    EXPECT_EQ(open.finding.line, 2u);
+}
+
+TEST(EditList, UniqueIgnoreCaseAndIdempotentAdd) {
+    struct Row {
+        const char* name;
+        const char* text;
+        std::vector<std::string> add;
+        std::vector<std::string> remove;
+        bool unique, addIfAbsent, ignoreCase;
+        const char* edited;
+    };
+    const Row rows[] = {
+        {"unique keeps the first", "{ a; b; a; b; c; }", {}, {}, true, false, false, "{ a; b; c; }"},
+        {"unique drops an add already there", "{ a; }", {"a", "b", "b"}, {}, true, false, false, "{ a; b; }"},
+        {"an add twice without addIfAbsent", "{ a; }", {"a"}, {}, false, false, false, "{ a; a; }"},
+        {"addIfAbsent: present", "{ a; }", {"a"}, {}, false, true, false, "{ a; }"},
+        {"addIfAbsent: added once", "{ a; }", {"b", "b"}, {}, false, true, false, "{ a; b; }"},
+        {"addIfAbsent: a removed value is absent", "{ a; }", {"a"}, {"a"}, false, true, false, "{ a; }"},
+        {"addIfAbsent with case folded", "{ Host; }", {"host"}, {}, false, true, true, "{ Host; }"},
+        {"remove with case folded", "{ A; b; a; }", {}, {"a"}, false, false, true, "{ b; }"},
+        {"unique with case folded", "{ A; b; a; }", {}, {}, true, false, true, "{ A; b; }"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DnsArray::Edits edits;
+        edits.add = row.add;
+        edits.remove = row.remove;
+        edits.unique = row.unique;
+        edits.addIfAbsent = row.addIfAbsent;
+        edits.ignoreCase = row.ignoreCase;
+        const DnsArray::EditResult r = DnsArray::editList(row.text, rulesOf(true), edits);
+        EXPECT_EQ(r.outcome, Outcome::edited) << r.message;
+        EXPECT_EQ(r.text, row.edited);
+    }
+}
+
+// The same edit made twice: the second finds nothing to do.
+TEST(EditList, AnIdempotentEditTwiceIsTheEditOnce) {
+    DnsArray::Edits edits;
+    edits.add = {"192.0.2.9"};
+    edits.remove = {"192.0.2.1"};
+    edits.addIfAbsent = true;
+    DnsArray::ReadRules rules = rulesOf(true);
+    const DnsArray::EditResult first =
+        DnsArray::editList("{\r\n\t192.0.2.1; // old\r\n\t192.0.2.2;\r\n}", rules, edits);
+    ASSERT_EQ(first.outcome, Outcome::edited) << first.message;
+    EXPECT_EQ(first.text, "{\r\n\t192.0.2.2;\r\n\t192.0.2.9;\r\n}");
+    const DnsArray::EditResult second = DnsArray::editList(first.text, rules, edits);
+    ASSERT_EQ(second.outcome, Outcome::edited);
+    EXPECT_EQ(second.text, first.text);
+}
+
+}  // namespace

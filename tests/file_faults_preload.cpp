@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+// Preloaded into a command that a test runs: makes one chosen call of the
+// steps that write and replace a file fail, raise a signal, or first run a
+// shell command, so that every step between creating a temporary file and
+// renaming it can be tried without timing.
+//
+// DNSARRAY_FAULT holds one or more CALL:N:ACTION, comma-separated: CALL is
+// one of tmpfile (an open with O_TMPFILE), write (to a descriptor above 2),
+// fsync, fchown, fsetxattr, flock, linkat, link, rename; N counts that call
+// from 1; ACTION is an errno name (EIO, ENOSPC, EPERM, EXDEV, EOPNOTSUPP), a
+// signal name (SIGINT, SIGTERM, SIGHUP, SIGKILL), raised just before the
+// call, or "run", which runs DNSARRAY_FAULT_RUN with /bin/sh and then makes
+// the call. Both variables and LD_PRELOAD leave the environment at start,
+// so that nothing the command starts inherits them.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Fault {
+    char call[16];
+    long at;
+    int error;   // or 0
+    int signal;  // or 0
+    bool run;
+};
+
+Fault faults[8];
+int faultCount = 0;
+char command[4096];
+
+int errnoNamed(const char* name) {
+    static const struct {
+        const char* name;
+        int value;
+    } kErrors[] = {
+        {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EPERM", EPERM}, {"EXDEV", EXDEV}, {"EOPNOTSUPP", EOPNOTSUPP}};
+    for (const auto& e : kErrors) {
+        if (std::strcmp(name, e.name) == 0) {
+            return e.value;
+        }
+    }
+    return 0;
+}
+
+int signalNamed(const char* name) {
+    static const struct {
+        const char* name;
+        int value;
+    } kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+    for (const auto& s : kSignals) {
+        if (std::strcmp(name, s.name) == 0) {
+            return s.value;
+        }
+    }
+    return 0;
+}
+
+__attribute__((constructor)) void arm() {
+    const char* spec = std::getenv("DNSARRAY_FAULT");
+    if (const char* run = std::getenv("DNSARRAY_FAULT_RUN")) {
+        std::strncpy(command, run, sizeof command - 1);
+    }
+    if (spec != nullptr) {
+        char copy[512];
+        std::strncpy(copy, spec, sizeof copy - 1);
+        copy[sizeof copy - 1] = '\0';
+        char* rest = copy;
+        while (char* one = strsep(&rest, ",")) {
+            char action[32] = {};
+            Fault& f = faults[faultCount];
+            f = Fault{};
+            const char* colon = std::strchr(one, ':');
+            if (colon == nullptr || faultCount == 8 ||
+                static_cast<std::size_t>(colon - one) >= sizeof f.call) {
+                continue;
+            }
+            std::memcpy(f.call, one, static_cast<std::size_t>(colon - one));
+            char* end = nullptr;
+            f.at = std::strtol(colon + 1, &end, 10);
+            if (end == nullptr || *end != ':') {
+                continue;
+            }
+            std::strncpy(action, end + 1, sizeof action - 1);
+            f.error = errnoNamed(action);
+            f.signal = signalNamed(action);
+            f.run = std::strcmp(action, "run") == 0;
+            ++faultCount;
+        }
+    }
+    unsetenv("DNSARRAY_FAULT");
+    unsetenv("DNSARRAY_FAULT_RUN");
+    unsetenv("LD_PRELOAD");
+}
+
+// The calls of each name made so far.
+long countOf(const char* call) {
+    static struct {
+        const char* name;
+        long calls;
+    } counts[16];
+    for (auto& c : counts) {
+        if (c.name == nullptr) {
+            c.name = call;  // each caller passes a literal
+        }
+        if (std::strcmp(c.name, call) == 0) {
+            return ++c.calls;
+        }
+    }
+    return 0;
+}
+
+// Counts a call of `call`; gives the errno it is to fail with, or 0 to go on.
+int strike(const char* call) {
+    const long n = countOf(call);
+    for (int i = 0; i < faultCount; ++i) {
+        const Fault& f = faults[i];
+        if (std::strcmp(f.call, call) != 0 || n != f.at) {
+            continue;
+        }
+        if (f.signal != 0) {
+            raise(f.signal);
+        }
+        if (f.run) {
+            const int saved = errno;
+            if (std::system(command) != 0) {
+                (void)!write(2, "fault: the command failed\n", 26);
+            }
+            errno = saved;
+        }
+        return f.error;
+    }
+    return 0;
+}
+
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int failWith(int error) {
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        if (const int error = strike("tmpfile")) {
+            return failWith(error);
+        }
+    }
+    return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return open(path, flags, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    if (fd > 2) {
+        if (const int error = strike("write")) {
+            return failWith(error);
+        }
+    }
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
+}
+
+int fsync(int fd) {
+    if (const int error = strike("fsync")) {
+        return failWith(error);
+    }
+    return next<int (*)(int)>("fsync")(fd);
+}
+
+int fchown(int fd, uid_t uid, gid_t gid) {
+    if (const int error = strike("fchown")) {
+        return failWith(error);
+    }
+    return next<int (*)(int, uid_t, gid_t)>("fchown")(fd, uid, gid);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    if (const int error = strike("fsetxattr")) {
+        return failWith(error);
+    }
+    return next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(fd, name, value, size,
+                                                                                  flags);
+}
+
+int flock(int fd, int operation) {
+    if (const int error = strike("flock")) {
+        return failWith(error);
+    }
+    return next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    if (const int error = strike("linkat")) {
+        return failWith(error);
+    }
+    return next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDir, from, toDir, to, flags);
+}
+
+int link(const char* from, const char* to) {
+    if (const int error = strike("link")) {
+        return failWith(error);
+    }
+    return next<int (*)(const char*, const char*)>("link")(from, to);
+}
+
+int rename(const char* from, const char* to) {
+    if (const int error = strike("rename")) {
+        return failWith(error);
+    }
+    return next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+}

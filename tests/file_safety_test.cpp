@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: MIT
+// The command's files as a careful administrator tries them: a fault or a
+// signal at each step between creating the temporary file and the rename, a
+// full file system, concurrent and outside writers, ACLs and extended
+// attributes, descriptor names, an input that is also the output, and names
+// that a terminal would obey.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;  // 128 + the signal that ended it
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// A directory of its own for each test, removed with what it holds.
+class Directory {
+public:
+    Directory() {
+        char name[] = "/tmp/dnsarray-files-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "/nonexistent";
+    }
+    ~Directory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+// Runs `argv` (the command when argv[0] is empty) with `environment` added,
+// standard input from `in` (/dev/null when empty) and standard output into
+// `out` (a file of its own when empty).
+Result run(std::vector<std::string> argv, const std::vector<std::string>& environment = {},
+           const std::string& in = "", const std::string& out = "") {
+    const Directory streams;
+    const std::string outPath = out.empty() ? streams / "out" : out;
+    if (argv.front().empty()) {
+        argv.front() = DNSARRAY_TOOL;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& setting : environment) {
+            putenv(const_cast<char*>(setting.c_str()));
+        }
+        const int input = open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
+        const int output = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int error = open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(input, 0);
+        dup2(output, 1);
+        dup2(error, 2);
+        std::vector<char*> args;
+        for (std::string& arg : argv) {
+            args.push_back(&arg[0]);
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result result;
+    result.out = out.empty() ? slurp(outPath) : "";
+    result.err = slurp(streams / "err");
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+Result shell(const std::string& script, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> with = environment;
+    with.push_back(std::string("DNSARRAY=") + DNSARRAY_TOOL);
+    return run({"/bin/sh", "-c", script}, with);
+}
+
+// Lines enough that writing them takes several writes of the command.
+std::string bigList() {
+    std::string text = "# resolvers\n{\n";
+    for (int i = 0; i < 40000; ++i) {
+        text += "    192.0.2." + std::to_string(i) + ";\n";
+    }
+    return text + "};\n";
+}
+
+std::string leftovers(const Directory& dir, const std::vector<std::string>& expected) {
+    std::string extra;
+    for (const std::string& name : dir.entries()) {
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+            extra += name + " ";
+        }
+    }
+    return extra;
+}
+
+#ifdef DNSARRAY_FILE_FAULTS
+
+// One fault at each step of an edit of two files (or of an -o file): what
+// the command says, how it ends, what each file holds after and what else is
+// left in the directory.
+TEST(Files, FaultTable) {
+    const std::string before = bigList();
+    struct Row {
+        const char* fault;
+        bool output;          // -o f1 instead of -i on f1 and f2
+        int status;           // 128 + signal for a signal
+        const char* message;  // a part of standard error, or ""
+        bool firstReplaced;
+        bool secondReplaced;
+        int leftBehind;  // hidden files left beside them
+    };
+    const Row rows[] = {
+        // Creating the temporary: a file system without O_TMPFILE takes a named one.
+        {"tmpfile:1:EOPNOTSUPP", false, 0, "", true, true, 0},
+        {"fchown:1:EPERM", false, 2, "f1: cannot keep its owner and group", false, false, 0},
+        {"fsetxattr:1:EPERM", false, 2, "f1: cannot keep its extended attribute 'user.origin'", false, false,
+         0},
+        // Writing: a full disk, on the first file or on the second.
+        {"write:1:ENOSPC", false, 2, "cannot write ", false, false, 0},
+        {"write:2:ENOSPC", false, 2, "f2: No space left on device", false, false, 0},
+        {"fsync:2:EIO", false, 2, "cannot write ", false, false, 0},
+        {"tmpfile:1:EOPNOTSUPP,write:2:ENOSPC", false, 2, "No space left on device", false, false, 0},
+        // Signals while writing: nothing is left, an unnamed temporary being no file.
+        {"write:2:SIGKILL", false, 137, "", false, false, 0},
+        {"write:2:SIGINT", false, 130, "", false, false, 0},
+        {"fsync:1:SIGTERM", false, 143, "", false, false, 0},
+        {"fsync:2:SIGHUP", false, 129, "", false, false, 0},
+        // A named temporary goes on a catchable signal; SIGKILL leaves it.
+        {"tmpfile:1:EOPNOTSUPP,write:2:SIGINT", false, 130, "", false, false, 0},
+        {"tmpfile:1:EOPNOTSUPP,write:2:SIGKILL", false, 137, "", false, false, 1},
+        // Renaming: a failure on the second file leaves the first replaced,
+        // and says so; a catchable signal waits until both are in place.
+        {"linkat:1:EIO,linkat:2:EIO", false, 2, "no file was replaced", false, false, 0},
+        {"rename:2:EXDEV", false, 2, "replaced already: ", true, false, 0},
+        {"rename:1:SIGINT", false, 130, "", true, true, 0},
+        // SIGKILL between the link and the rename: the one moment that leaves a file.
+        {"rename:1:SIGKILL", false, 137, "", false, false, 1},
+        // The same steps of an -o file.
+        {"write:1:ENOSPC", true, 2, "cannot write ", false, false, 0},
+        {"write:1:SIGKILL", true, 137, "", false, false, 0},
+        {"tmpfile:1:EOPNOTSUPP,write:1:SIGTERM", true, 143, "", false, false, 0},
+        {"rename:1:EIO", true, 2, "cannot replace ", false, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.fault) + (row.output ? " with -o" : " with -i"));
+        const Directory dir;
+        put(dir / "f1", before);
+        put(dir / "f2", before);
+        bool xattrs = true;
+        for (const char* name : {"f1", "f2"}) {
+            xattrs = xattrs && setxattr((dir / name).c_str(), "user.origin", "test", 4, 0) == 0;
+            if (geteuid() == 0) {  // a copy must take the owner over
+                ASSERT_EQ(chown((dir / name).c_str(), 4321, 4321), 0);
+            }
+        }
+        const std::string fault = row.fault;
+        if ((fault.rfind("fchown", 0) == 0 && geteuid() != 0) ||
+            (fault.rfind("fsetxattr", 0) == 0 && !xattrs)) {
+            continue;  // no owner to take over when not root; no user attributes on this file system
+        }
+        std::vector<std::string> args = {"",   "-i",       "--comments", "-f", dir / "f1",
+                                         "-f", dir / "f2", "-a",         "x"};
+        if (row.output) {
+            args = {"", "-f", dir / "f1", "-a", "x", "-o", dir / "f1"};
+        }
+        const Result result =
+            run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + row.fault});
+        EXPECT_EQ(result.status, row.status) << result.err;
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_EQ(slurp(dir / "f1") != before, row.firstReplaced);
+        EXPECT_EQ(slurp(dir / "f2") != before, row.secondReplaced);
+        const std::string extra = leftovers(dir, {"f1", "f2"});
+        EXPECT_EQ(std::count(extra.begin(), extra.end(), ' '), row.leftBehind) << extra;
+    }
+}
+
+// Another writer appends while the edit runs: refused, and nothing is lost.
+TEST(Files, AFileChangedDuringTheEditIsNotReplaced) {
+    const Directory dir;
+    put(dir / "f", "{ a; }\n");
+    const Result result = run({"", "-i", "-f", dir / "f", "-a", "b"},
+                              {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=fsync:1:run",
+                               "DNSARRAY_FAULT_RUN=echo '# appended' >> " + dir / "f"});
+    EXPECT_EQ(result.err,
+              "dnsarray: " + dir / "f" +
+                  ": changed by another writer while it was being edited; no file was replaced\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(slurp(dir / "f"), "{ a; }\n# appended\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+}
+
+// A second edit started while the first holds the file waits for it, then
+// edits what the first wrote: both edits are kept.
+TEST(Files, ConcurrentEditsSerialise) {
+    const Directory dir;
+    put(dir / "f", "{\n    a;\n}\n");
+    // Started from inside the first edit, and waited for until /proc/locks
+    // shows it blocked on the lock.
+    const std::string second = std::string(DNSARRAY_TOOL) + " -i -f " + dir / "f" +
+                               " -a second & echo $! > " + dir / "pid" +
+                               "; pid=$!; i=0; while ! grep -q -- '-> FLOCK.* '$pid' ' /proc/locks" +
+                               " && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done";
+    const Result first = run(
+        {"", "-i", "-f", dir / "f", "-a", "first"},
+        {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=fsync:1:run", "DNSARRAY_FAULT_RUN=" + second});
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.status, 0);
+    // The second ends on its own; a slow machine gets ten seconds.
+    for (int i = 0; i < 1000 && slurp(dir / "f").find("second") == std::string::npos; ++i) {
+        usleep(10000);
+    }
+    usleep(50000);  // and its directory sync
+    std::remove((dir / "pid").c_str());
+    EXPECT_EQ(slurp(dir / "f"), "{\n    a;\n    first;\n    second;\n}\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+}
+
+#endif
+
+// Many edits of one file at once, each adding its own value: none is lost.
+TEST(Files, ManyConcurrentEditsKeepEveryValue) {
+    const Directory dir;
+    put(dir / "f", "{\n}\n");
+    const Result result = shell("i=0; while [ $i -lt 24 ]; do \"$DNSARRAY\" -i -f " + dir / "f" +
+                                " -a v$i & i=$((i+1)); done; wait");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(run({"", "--count", "-f", dir / "f"}).out, "24\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+}
+
+// A file system that fills up: the original stays whole and nothing is left.
+TEST(Files, AFullFileSystemLeavesTheOriginal) {
+    const Directory dir;
+    const std::string mountPoint = dir / "small";
+    fs::create_directory(mountPoint);
+    if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root (or the right to mount here)";
+    }
+    std::string list = "{\n";
+    while (list.size() < 300 * 1024) {
+        list += "    192.0.2." + std::to_string(list.size()) + ";\n";
+    }
+    list += "}\n";
+    put(mountPoint + "/f", list);
+    const Result result = run({"", "-i", "-f", mountPoint + "/f", "-a", "x"});
+    const Result output = run({"", "-f", mountPoint + "/f", "--pretty", "-o", mountPoint + "/f"});
+    const std::string after = slurp(mountPoint + "/f");
+    const std::vector<std::string> names = [&] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(mountPoint)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    }();
+    umount(mountPoint.c_str());
+    EXPECT_EQ(result.err, "dnsarray: cannot write " + mountPoint + "/f: No space left on device\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(after, list);
+    EXPECT_EQ(names, std::vector<std::string>{"f"});
+}
+
+// A path that names a descriptor is written through, never replaced; -i
+// refuses it; "-o -" is standard output.
+TEST(Files, DescriptorNamesAreWrittenThrough) {
+    const Directory dir;
+    const Result block = shell("{ echo before; \"$DNSARRAY\" -o /dev/stdout '{ a; }'; echo after; } > " +
+                               dir / "log" + "; exec 3>>" + dir / "log" +
+                               "; \"$DNSARRAY\" -o /proc/self/fd/3 b; \"$DNSARRAY\" -o /dev/fd/3 c");
+    EXPECT_EQ(block.err, "");
+    EXPECT_EQ(slurp(dir / "log"), "before\n{ a; }\nafter\n{ b; }\n{ c; }\n");
+    const Result dash = run({"", "-o", "-", "a"});
+    EXPECT_EQ(dash.out, "{ a; }\n");
+    put(dir / "f", "{ x; }\n");
+    for (const char* path : {"/dev/stdin", "/proc/self/fd/0", "/dev/fd/0"}) {
+        SCOPED_TRACE(path);
+        const Result edit = run({"", "-i", "-f", path, "-a", "y"}, {}, dir / "f");
+        EXPECT_EQ(edit.err, std::string("dnsarray: ") + path +
+                                ": names an open file descriptor, not a file that can be replaced\n");
+        EXPECT_EQ(edit.status, 2);
+    }
+    EXPECT_EQ(slurp(dir / "f"), "{ x; }\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "log"}));
+}
+
+// Standard output that is an input file: refused before reading, as cat
+// does, so that the shell's truncation is at least reported.
+TEST(Files, AnInputThatIsTheOutputIsRefused) {
+    const Directory dir;
+    for (const char* redirect : {">", ">>"}) {
+        SCOPED_TRACE(redirect);
+        put(dir / "f", "{ a; }\n");
+        const Result same = shell("\"$DNSARRAY\" -f " + dir / "f" + " -a b " + redirect + " " + dir / "f");
+        EXPECT_EQ(same.err, "dnsarray: " + dir / "f" + ": input file is output file\n");
+        EXPECT_EQ(same.status, 2);
+        const Result fromStdin = shell("\"$DNSARRAY\" < " + dir / "f" + " " + redirect + " " + dir / "f");
+        EXPECT_EQ(fromStdin.err, "dnsarray: standard input: input file is output file\n");
+    }
+    EXPECT_EQ(slurp(dir / "f"), "{ a; }\n") << "the >> run read nothing and wrote nothing";
+    // -o replaces only at the end, so it may name an input.
+    EXPECT_EQ(run({"", "-f", dir / "f", "-a", "b", "-o", dir / "f"}).status, 0);
+    EXPECT_EQ(slurp(dir / "f"), "{ a; b; }\n");
+}
+
+// getfacl's view of `path`, or "" where there is no getfacl.
+std::string acl(const std::string& path) {
+    const Result got = run({"/bin/sh", "-c", "getfacl -cp \"$0\"", path});
+    return got.status == 0 ? got.out : "";
+}
+
+// ACLs and extended attributes come through an edit exactly: no entry lost,
+// no mask folded into the group bits, nothing the directory would give.
+TEST(Files, AclsAndExtendedAttributesAreKept) {
+    const Directory dir;
+    put(dir / "probe", "");
+    if (run({"/bin/sh", "-c", "command -v setfacl && setfacl -m u:daemon:r \"$0\"", dir / "probe"}).status !=
+        0) {
+        GTEST_SKIP() << "setfacl is not installed (apt-get install acl), or this file system has no ACLs";
+    }
+    struct Case {
+        const char* acl;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"u:daemon:rw-,g::r--", 0640},         // the mask (rw-) must not become the group's bits
+        {"g::---,g:daemon:r--", 0600},         // a secret that one group may read
+        {"u:nobody:r--,g::r--,o::---", 0640},  // a named user
+    };
+    // New files in this directory would get a default ACL: the copy must not.
+    ASSERT_EQ(run({"/bin/sh", "-c", "setfacl -d -m u:nobody:rwx \"$0\"", dir.path()}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.acl);
+        const std::string file = dir / "secret";
+        put(file, "{ a; }\n");
+        ASSERT_EQ(
+            run({"/bin/sh", "-c", "setfacl -b \"$0\" && chmod $1 \"$0\" && setfacl -m $2 \"$0\"", file,
+                 std::to_string(c.mode / 64) + std::to_string(c.mode / 8 % 8) + std::to_string(c.mode % 8),
+                 c.acl})
+                .status,
+            0);
+        ASSERT_EQ(setxattr(file.c_str(), "user.owner-note", "kept\0binary", 11, 0), 0);
+        const std::string aclBefore = acl(file);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        const Result edit = run({"", "-i.bak", "-f", file, "-a", "b"});
+        EXPECT_EQ(edit.err, "");
+        EXPECT_EQ(slurp(file), "{ a; b; }\n");
+        EXPECT_EQ(acl(file), aclBefore);
+        char value[32];
+        EXPECT_EQ(getxattr(file.c_str(), "user.owner-note", value, sizeof value), 11);
+        EXPECT_EQ(std::string(value, 11), std::string("kept\0binary", 11));
+        struct stat after;
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, st.st_mode);
+        EXPECT_EQ(after.st_uid, st.st_uid);
+        EXPECT_EQ(after.st_gid, st.st_gid);
+    }
+    // A file the edit creates gets what any new file there gets.
+    ASSERT_EQ(run({"", "-o", dir / "new", "x"}).status, 0);
+    put(dir / "touched", "");
+    EXPECT_EQ(acl(dir / "new"), acl(dir / "touched"));
+}
+
+// --strict is all or nothing on standard output too: a finding late in a
+// large input leaves nothing written; an accepted one comes out whole.
+TEST(Files, StrictHoldsTheOutputUntilTheInputIsAccepted) {
+    std::string values;
+    for (int i = 0; i < 300000; ++i) {
+        values += "value" + std::to_string(i) + "; ";
+    }
+    const Directory dir;
+    put(dir / "good", "{ " + values + "}");
+    put(dir / "late", "{ " + values + "a b; }");
+    const Result refused = run({"", "--strict", "-f", dir / "late"});
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.status, 2);
+    const Result accepted = run({"", "--strict", "-f", dir / "good"});
+    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(accepted.out, "{ " + values + "}\n");
+    EXPECT_GT(accepted.out.size(), std::size_t{1} << 20) << "past what is held in memory";
+    EXPECT_EQ(run({"", "--strict", "--check", "-f", dir / "late"}).status, 2);
+}
+
+// --check goes past an input it cannot read, as grep does, and ends with 2.
+TEST(Files, CheckReportsEveryReadableInput) {
+    const Directory dir;
+    put(dir / "a", "{ x y; }");
+    put(dir / "b", "{ p; q }");
+    const Result result = run({"", "--check", "-f", dir / "a", "-f", dir / "missing", "-f", dir / "b"});
+    EXPECT_EQ(result.out, dir / "a:1:4: two words joined: white space dropped between them\n" + dir / "b" +
+                              ":1:7: no ';' after the last value\n");
+    EXPECT_EQ(result.err, "dnsarray: " + dir / "missing" + ": No such file or directory\n");
+    EXPECT_EQ(result.status, 2);
+}
+
+// A file name reaches the terminal escaped, as a value does.
+TEST(Files, NamesInMessagesAreEscaped) {
+    const Directory dir;
+    const std::string name = "evil\x1b]0;owned\a\r.conf";
+    put(dir / name, "{ a b; }");
+    const Result check = run({"", "--check", "-f", dir / name});
+    const std::string shown = dir / "evil\\x1b]0;owned\\x07\\r.conf";
+    EXPECT_EQ(check.out, shown + ":1:4: two words joined: white space dropped between them\n");
+    const Result missing = run({"", "-f", dir / "gone\n"});
+    EXPECT_EQ(missing.err, "dnsarray: " + dir / "gone\\n" + ": No such file or directory\n");
+    const Result edit = run({"", "-i", "--strict", "-f", dir / name, "-a", "c"});
+    EXPECT_EQ(edit.err, "dnsarray: " + shown + ":1:4: two words joined: white space dropped between them\n");
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: MIT
+// The statement reader: the shapes of real statement files, the path syntax
+// and its errors, the findings, and bad input, checked against the plain
+// model of statements_model.h where it applies.
+#include <DnsArray.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "statements_model.h"
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using Lookup = DnsArray::ListLookup;
+using Kind = DnsArray::Finding::Kind;
+using Finding = DnsArray::Finding;
+
+namespace {
+
+std::vector<std::string> values(const DnsArray& a) { return std::vector<std::string>(a.begin(), a.end()); }
+
+std::vector<std::string> paths(const std::string& text) {
+    std::vector<std::string> out;
+    for (const DnsArray::StatementList& l : DnsArray::listPaths(text)) {
+        out.push_back(std::to_string(l.line) + ":" + std::to_string(l.column) + ": " + l.path);
+    }
+    return out;
+}
+
+// Every list the model sees: listed in the same order, at the same places,
+// its path read back to the same words, and read by that path to the same
+// values and places.
+void agreesWithModel(const std::string& text) {
+    const std::vector<statements_model::List> model = statements_model::lists(text);
+    const std::vector<DnsArray::StatementList> listed = DnsArray::listPaths(text);
+    ASSERT_EQ(listed.size(), model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        SCOPED_TRACE(listed[i].path);
+        std::size_t index = 0;
+        EXPECT_EQ(statements_model::pathWords(listed[i].path, index), model[i].path);
+        EXPECT_EQ(listed[i].offset, model[i].first);
+        EXPECT_EQ(listed[i].open, model[i].open);
+        EXPECT_EQ(listed[i].close, model[i].close);
+        DnsArray a;
+        const Lookup at = a.readList(text, listed[i].path);
+        ASSERT_EQ(at.outcome, Lookup::found) << at.message;
+        EXPECT_EQ(at.list.open, model[i].open);
+        EXPECT_EQ(at.list.close, model[i].close);
+        EXPECT_THAT(values(a), ElementsAreArray(model[i].values));
+        ASSERT_EQ(at.places.size(), model[i].values.size());
+        for (std::size_t v = 0; v < at.places.size(); ++v) {
+            EXPECT_EQ(at.places[v].begin, model[i].begins[v]);
+            EXPECT_EQ(at.places[v].end, model[i].ends[v]);
+            EXPECT_EQ(at.places[v].semicolon, model[i].semicolons[v]);
+        }
+    }
+}
+
+// One row per shape of the files administrators keep, from a small fixture each.
+struct Shape {
+    const char* name;
+    std::string text;
+    const char* path;
+    std::vector<std::string> values;
+};
+
+const Shape kShapes[] = {
+    {"an ACL with comments of all three kinds",
+     "acl \"trusted\" {\n  192.0.2.0/24; // office\n  localhost; # this host\n  /* lab */ "
+     "198.51.100.0/24;\n};\n",
+     "acl trusted",
+     {"192.0.2.0/24", "localhost", "198.51.100.0/24"}},
+    {"an options file with lists side by side",
+     "options {\n  directory \"/var/cache/named\";\n  allow-query { trusted; localhost; };\n"
+     "  forwarders { 192.0.2.53; 198.51.100.53; };\n  allow-transfer { key \"xfr-key\"; 192.0.2.2; };\n};\n",
+     "options forwarders",
+     {"192.0.2.53", "198.51.100.53"}},
+    {"elements of several words, quotes kept",
+     "zone \"example.com\" {\n  type primary;\n  allow-transfer { key \"xfr-key\"; 192.0.2.2; !192.0.2.66; "
+     "};\n"
+     "  also-notify { 192.0.2.53 port 53; };\n};\n",
+     "zone \"example.com\" allow-transfer",
+     {"key \"xfr-key\"", "192.0.2.2", "!192.0.2.66"}},
+    {"a list nested in options",
+     "options {\n  forwarders {\n    192.0.2.53 port 5353;\n  };\n};\n",
+     "options forwarders",
+     {"192.0.2.53 port 5353"}},
+    {"a dotted zone name, bare in the path",
+     "zone \"example.com\" { allow-update { none; }; };\nzone \"example.com.\" { allow-update { any; }; };\n",
+     "zone example.com allow-update",
+     {"none"}},
+    {"a classless reverse zone",
+     "zone \"0/26.2.0.192.in-addr.arpa\" IN {\n  allow-update { 192.0.2.1; };\n};\n",
+     "zone 0/26.2.0.192.in-addr.arpa IN allow-update",
+     {"192.0.2.1"}},
+    {"CRLF line ends",
+     "acl a {\r\n  192.0.2.1;\r\n  192.0.2.2; // two\r\n};\r\n",
+     "acl a",
+     {"192.0.2.1", "192.0.2.2"}},
+    {"tabs",
+     "options\t{\n\tallow-query\t{\ttrusted;\tany; };\n};\n",
+     "options allow-query",
+     {"trusted", "any"}},
+    {"a byte-order mark",
+     "\xEF\xBB\xBF"
+     "acl a { 192.0.2.1; };\n",
+     "acl a",
+     {"192.0.2.1"}},
+    {"no final newline", "acl a { 192.0.2.1; }; # end", "acl a", {"192.0.2.1"}},
+    {"an escaped quote in a name",
+     "zone \"we\\\"ird\" { also-notify { 192.0.2.9; }; };",
+     "zone \"we\\\"ird\" also-notify",
+     {"192.0.2.9"}},
+    {"a comment between an element's words",
+     "masters { 192.0.2.1 /* primary */ key k; };",
+     "masters",
+     {"192.0.2.1 key k"}},
+    {"a nested anonymous list, kept out", "allow-query { a; { b; c; }; d; };", "allow-query", {"a", "d"}},
+    {"braces and semicolons inside quotes and comments",
+     "acl \"a;b{\" { \"x}y;\"; # }\n /* { ; */ z; };",
+     "acl \"a;b{\"",
+     {"\"x}y;\"", "z"}},
+};
+
+TEST(Statements, ReadsEachShape) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        DnsArray a;
+        const Lookup at = a.readList(shape.text, shape.path);
+        ASSERT_EQ(at.outcome, Lookup::found) << at.message;
+        EXPECT_THAT(values(a), ElementsAreArray(shape.values));
+        EXPECT_EQ(shape.text[at.list.open], '{');
+        EXPECT_EQ(shape.text[at.list.close], '}');
+        for (std::size_t v = 0; v < at.places.size(); ++v) {
+            EXPECT_EQ(shape.text[at.places[v].semicolon], ';');
+        }
+        agreesWithModel(shape.text);
+    }
+}
+
+TEST(Statements, GivesTheExactPlaces) {
+    const std::string text = "acl a {\r\n\t192.0.2.1; key \"k\" ;\r\n}; ";
+    DnsArray a;
+    const Lookup at = a.readList(text, "acl a");
+    ASSERT_EQ(at.outcome, Lookup::found);
+    EXPECT_EQ(at.list.offset, 0U);
+    EXPECT_EQ(at.list.open, 6U);
+    EXPECT_EQ(at.list.close, 32U);
+    EXPECT_EQ(at.list.path, "acl a");
+    ASSERT_EQ(at.places.size(), 2U);
+    EXPECT_EQ(at.places[0].begin, 10U);
+    EXPECT_EQ(at.places[0].end, 19U);
+    EXPECT_EQ(at.places[0].semicolon, 19U);
+    EXPECT_EQ(at.places[1].begin, 21U);
+    EXPECT_EQ(at.places[1].end, 28U);
+    EXPECT_EQ(at.places[1].semicolon, 29U);
+    EXPECT_TRUE(at.findings.empty());
+}
+
+TEST(Statements, ListsEveryPathOnce) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"options { directory \"/var\"; recursion no; };", {"1:1: options"}},
+        {"options {\n  allow-query { any; };\n  forwarders { 192.0.2.53; };\n};\n",
+         {"2:3: options allow-query", "3:3: options forwarders"}},
+        {"view \"inside\" {\n zone \"example.com\" IN {\n  allow-transfer { none; };\n };\n};",
+         {"3:3: view inside zone example.com IN allow-transfer"}},
+        {"acl \"a b\" { x; };\nacl \"\" { y; };\nacl \"q\\\"\\\\\" { z; };\nacl \"#x\" { w; };\nacl \"a//b\" "
+         "{ v; };",
+         {"1:1: acl \"a b\"", "2:1: acl \"\"", "3:1: acl \"q\\\"\\\\\"", "4:1: acl \"#x\"",
+          "5:1: acl \"a//b\""}},
+        {"zone \"0/26.2.0.192.in-addr.arpa\" { allow-update { none; }; };",
+         {"1:36: zone 0/26.2.0.192.in-addr.arpa allow-update"}},
+        {"options { allow-query { a; }; };\noptions { allow-query { b; }; };\nacl \"x\" { c; };\nacl x { d; "
+         "};",
+         {"1:11: options allow-query #1", "2:11: options allow-query #2", "3:1: acl x #1", "4:1: acl x #2"}},
+        {"a { b { c; }; };\na b { c { d; }; };", {"1:5: a b", "2:7: a b c"}},
+        {"logging { channel main { file \"x\"; }; category default { main; }; };",
+         {"1:11: logging channel main", "1:39: logging category default"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT(paths(c.text), ElementsAreArray(c.listed));
+        agreesWithModel(c.text);
+    }
+}
+
+TEST(Statements, PathSyntaxAndErrors) {
+    const std::string text =
+        "options {\n  directory \"/var\";\n  allow-query { any; };\n  forwarders { 192.0.2.53; };\n};\n"
+        "zone \"example.com\" IN { allow-transfer { none; }; };\n"
+        "acl trusted { 192.0.2.0/24; };\nacl trusted { 198.51.100.0/24; };\n";
+    struct Case {
+        const char* path;
+        Lookup::Outcome outcome;
+        std::vector<std::string> values;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"options allow-query", Lookup::found, {"any"}, ""},
+        {"  options\t\"allow-query\"  ", Lookup::found, {"any"}, ""},
+        {"\"zone\" \"example.com\" IN allow-transfer", Lookup::found, {"none"}, ""},
+        {"acl trusted #2", Lookup::found, {"198.51.100.0/24"}, ""},
+        {"acl trusted",
+         Lookup::severalLists,
+         {},
+         "`acl trusted` selects 2 lists: `acl trusted #1` (7:1), `acl trusted #2` (8:1)"},
+        {"acl trusted #3",
+         Lookup::noList,
+         {},
+         "no list at `acl trusted #3`: its words select 2 lists: `acl trusted #1` (7:1), `acl trusted #2` "
+         "(8:1)"},
+        {"options allow-qery",
+         Lookup::noList,
+         {},
+         "no list at `options allow-qery`; lists under `options`: `options allow-query` (3:3), "
+         "`options forwarders` (4:3)"},
+        {"allow-transfer",
+         Lookup::noList,
+         {},
+         "no list at `allow-transfer`; lists ending in `allow-transfer`: "
+         "`zone example.com IN allow-transfer` (6:25)"},
+        {"zone example.com allow-transfer",
+         Lookup::noList,
+         {},
+         "lists ending in `allow-transfer`: `zone example.com IN allow-transfer` (6:25)"},
+        {"zone example.com IN",
+         Lookup::notAList,
+         {},
+         "is a block of statements, not a list; its lists: `zone"},
+        {"zone nothing", Lookup::noList, {}, "lists under `zone`: `zone example.com IN allow-transfer`"},
+        {"nothing here", Lookup::noList, {}, "the lists: `options allow-query` (3:3),"},
+        {"options",
+         Lookup::notAList,
+         {},
+         "`options` at 1:1 is a block of statements, not a list; its lists: `options allow-query` (3:3), "
+         "`options forwarders` (4:3)"},
+        {"options directory",
+         Lookup::notAList,
+         {},
+         "`options directory` at 2:3 is a statement with no block"},
+        {"options directory \"/var\"", Lookup::notAList, {}, "at 2:3 is a statement with no block"},
+        {"", Lookup::badPath, {}, "bad path ``: a path names at least one word"},
+        {"acl \"trusted", Lookup::badPath, {}, "a quote never closed"},
+        {"acl #1 trusted", Lookup::badPath, {}, "#N must be the last word"},
+        {"acl trusted #0", Lookup::badPath, {}, "`#0` is no index"},
+        {"acl trusted #x", Lookup::badPath, {}, "`#x` is no index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DnsArray a;
+        a.add("before");
+        const Lookup at = a.readList(text, c.path);
+        EXPECT_EQ(at.outcome, c.outcome) << at.message;
+        std::vector<std::string> expected = {"before"};
+        expected.insert(expected.end(), c.values.begin(), c.values.end());
+        EXPECT_THAT(values(a), ElementsAreArray(expected)) << "nothing appended unless found";
+        EXPECT_THAT(at.message, HasSubstr(c.message));
+        EXPECT_EQ(at.message.empty(), c.outcome == Lookup::found);
+        EXPECT_TRUE(at.findings.empty());
+    }
+    // The candidates are those the message names, each a path that selects it.
+    DnsArray a;
+    const Lookup several = a.readList(text, "acl trusted");
+    ASSERT_EQ(several.candidates.size(), 2U);
+    for (const DnsArray::StatementList& candidate : several.candidates) {
+        EXPECT_EQ(DnsArray().readList(text, candidate.path).list.open, candidate.open);
+    }
+}
+
+struct Located {
+    Kind kind;
+    std::size_t line;
+    std::size_t column;
+    bool operator==(const Located& o) const { return kind == o.kind && line == o.line && column == o.column; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Located& l) {
+    return out << Finding::describe(l.kind) << " at " << l.line << ":" << l.column;
+}
+
+std::vector<Located> located(const std::vector<Finding>& findings) {
+    std::vector<Located> out;
+    for (const Finding& f : findings) {
+        out.push_back({f.kind, f.line, f.column});
+    }
+    return out;
+}
+
+TEST(Statements, FindingsOfTheWholeFile) {
+    struct Case {
+        std::string text;
+        std::vector<Located> found;
+    };
+    const Case cases[] = {
+        {"acl a { x; };", {}},
+        {"acl a { x; }\nacl b { y; };", {{Finding::missingSemicolon, 1, 13}}},
+        {"acl a { x; y };", {{Finding::missingSemicolon, 1, 13}}},
+        {"acl a { x; };\n};", {{Finding::unbalancedBrace, 2, 1}}},
+        {"acl a { x;\n", {{Finding::unbalancedBrace, 2, 1}}},
+        {"acl a { x; \"open\n};",
+         {{Finding::openQuote, 1, 12}, {Finding::missingSemicolon, 2, 3}, {Finding::unbalancedBrace, 2, 3}}},
+        {"acl a { x; };\n/* open", {{Finding::openComment, 2, 1}}},
+        {"acl a { x; ; };;", {{Finding::emptyValue, 1, 12}, {Finding::emptyValue, 1, 16}}},
+        {"acl a { x; { y; }; };", {{Finding::nestedList, 1, 12}}},
+        {std::string("acl a { x\0y; };", 15), {{Finding::nulByte, 1, 10}}},
+        {"acl a { x; } acl b { y; };", {{Finding::missingSemicolon, 1, 13}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<Finding> found;
+        DnsArray::listPaths(c.text, &found);
+        EXPECT_THAT(located(found), ElementsAreArray(c.found));
+        // Reading a list gives the same findings, whatever the path.
+        EXPECT_THAT(located(DnsArray().readList(c.text, "acl a").findings), ElementsAreArray(c.found));
+        agreesWithModel(c.text);
+    }
+    // A finding about an element of the list read names it.
+    const Lookup at = DnsArray().readList(std::string("acl a { x; y\0z };", 17), "acl a");
+    ASSERT_EQ(at.findings.size(), 2U);
+    EXPECT_EQ(at.findings[0].value, 1U);
+    EXPECT_EQ(at.findings[1].value, 1U);
+    EXPECT_EQ(at.findings[1].kind, Finding::missingSemicolon);
+}
+
+TEST(Statements, BadInputEndsInAFindingNeverACrash) {
+    // 1M nested blocks, anonymous and named: no recursion, so no stack to exhaust.
+    const std::size_t deep = 1000000;
+    std::string anonymous = "acl a { x; };\n" + std::string(deep, '{') + std::string(deep, '}');
+    std::vector<Finding> found;
+    EXPECT_EQ(DnsArray::listPaths(anonymous, &found).size(), 1U);
+    EXPECT_THAT(located(found), ElementsAreArray({Located{Finding::nestedList, 2, 1},
+                                                  Located{Finding::missingSemicolon, 2, 2000001}}));
+    std::string named;
+    for (std::size_t i = 0; i < deep; ++i) {
+        named += "a{";
+    }
+    named += "x;";
+    DnsArray a;
+    Lookup at = a.readList(named, "a");
+    EXPECT_EQ(at.outcome, Lookup::notAList);
+    EXPECT_EQ(at.findings.back().kind, Finding::unbalancedBrace);
+    const std::vector<DnsArray::StatementList> innermost = DnsArray::listPaths(named);
+    ASSERT_EQ(innermost.size(), 1U);
+    EXPECT_EQ(innermost[0].path.size(), 2 * deep - 1);
+    EXPECT_EQ(innermost[0].close, Finding::noValue);
+    // Under a depth limit the read stops at the first block too deep.
+    DnsArray::StatementRules rules;
+    rules.maxDepth = 64;
+    at = a.readList(named, "a", rules);
+    EXPECT_EQ(at.outcome, Lookup::stopped);
+    EXPECT_EQ(at.findings.back().kind, Finding::tooDeep);
+    EXPECT_EQ(at.findings.back().column, 2 * 64 + 2);
+    EXPECT_THAT(at.message, HasSubstr("the read stopped at 1:130"));
+
+    // A word of 100 MB, in the list read and elsewhere.
+    const std::string word(100u << 20, 'w');
+    const std::string big = "acl a { " + word + "; small; };\nacl b { " + word + "; };\n";
+    at = a.readList(big, "acl a");
+    ASSERT_EQ(at.outcome, Lookup::found);
+    EXPECT_EQ(a.size(), 2U);
+    EXPECT_EQ(a.front().size(), word.size());
+    EXPECT_EQ(DnsArray::listPaths(big).size(), 2U);
+    rules = DnsArray::StatementRules();
+    rules.maxValueBytes = 1000;
+    DnsArray limited;
+    at = limited.readList(big, "acl a", rules);
+    EXPECT_EQ(at.outcome, Lookup::stopped);
+    EXPECT_TRUE(limited.empty());
+    EXPECT_EQ(at.findings.back().kind, Finding::valueTooLong);
+    EXPECT_EQ(at.findings.back().offset, 8U + 1000);
+
+    // The values of the list read and the lists listed are bounded too.
+    rules = DnsArray::StatementRules();
+    rules.maxValues = 2;
+    at = limited.readList("acl a { 1; 2; 3; };", "acl a", rules);
+    EXPECT_EQ(at.outcome, Lookup::stopped);
+    EXPECT_EQ(at.findings.back().kind, Finding::tooManyValues);
+    EXPECT_EQ(at.findings.back().column, 15U);
+    found.clear();
+    EXPECT_EQ(DnsArray::listPaths("a { 1; }; b { 2; }; c { 3; };", &found, rules).size(), 2U);
+    EXPECT_EQ(found.back().kind, Finding::tooManyValues);
+
+    // A NUL byte is a word byte; the text is read to its end.
+    const std::string nul("acl a { x\0y; z; };", 18);
+    at = limited.readList(nul, "acl a");
+    ASSERT_EQ(at.outcome, Lookup::found);
+    EXPECT_EQ(limited.front(), std::string("x\0y", 3));
+}
+
+TEST(Statements, TheStatementKindsAreDescribed) {
+    for (const Kind kind : {Finding::openQuote, Finding::nestedList, Finding::tooDeep}) {
+        EXPECT_STRNE(Finding::describe(kind), "unknown finding");
+        EXPECT_EQ(kind & Finding::allKinds, 0U) << "allKinds keeps its meaning";
+    }
+}
+
+}  // namespace
