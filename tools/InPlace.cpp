@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "EditedFiles.h"
 #include "Files.h"
 #include "Input.h"
 #include "Messages.h"

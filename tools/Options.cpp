@@ -54,6 +54,7 @@ const char kHelp[] =
     "      --check           every finding, one a line, as FILE:LINE:COL: message;\n"
     "                        exit 1 when there is one\n"
     "  -o, --output FILE     write to FILE, replacing it only once all is written\n"
+    "                        (\"-\" is standard output; /dev/stdout is written to)\n"
     "  -h, --help            print this help and exit\n"
     "  -V, --version         print the version and exit\n"
     "\n"

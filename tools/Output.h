@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "HeldOutput.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Plan.h"

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "Attributes.h"
 #include "Messages.h"
 
 namespace tool {
@@ -79,36 +79,6 @@ void renameInPlace(std::string& name) {
     }
 }
 
-// The names of the extended attributes of `fd`, or none where the file
-// system has none.
-std::vector<std::string> attributeNames(int fd, const std::string& name) {
-    std::vector<char> list;
-    for (;;) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-            return {};
-        }
-        if (size >= 0) {
-            list.resize(static_cast<std::size_t>(size));
-            const ssize_t got = flistxattr(fd, list.data(), list.size());
-            if (got >= 0) {
-                list.resize(static_cast<std::size_t>(got));
-                break;
-            }
-        }
-        if (errno != ERANGE) {
-            fail(name + ": cannot read its extended attributes: " + std::strerror(errno) +
-                 "; it is left as it was");
-        }
-    }
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size();) {
-        names.emplace_back(list.data() + at);
-        at += names.back().size() + 1;
-    }
-    return names;
-}
-
 }  // namespace
 
 void removeTemporariesOnSignals() {
@@ -146,7 +116,7 @@ Replacement::Replacement(const std::string& name, const std::string& target, int
             createNamed(mode);
         }
         if (original >= 0) {
-            keepAttributes(original);
+            keepAttributes(original, fd_, name_);
         }
     } catch (...) {
         forget();
@@ -198,54 +168,6 @@ void Replacement::createNamed(int mode) {
         }
         if (errno != EEXIST || attempt == 100) {
             fail(name_ + ": cannot create a temporary file beside it: " + std::strerror(errno));
-        }
-    }
-}
-
-void Replacement::keepAttributes(int original) {
-    struct stat st;
-    struct stat mine;
-    if (fstat(original, &st) != 0 || fstat(fd_, &mine) != 0) {
-        fail(name_ + ": " + std::strerror(errno));
-    }
-    // The owner first: a change of owner drops set-user-ID bits and file
-    // capabilities, which the attributes and the mode then restore.
-    if ((st.st_uid != mine.st_uid || st.st_gid != mine.st_gid) && fchown(fd_, st.st_uid, st.st_gid) != 0) {
-        fail(name_ + ": cannot keep its owner and group (" + std::to_string(st.st_uid) + ":" +
-             std::to_string(st.st_gid) + "): " + std::strerror(errno) + "; it is left as it was");
-    }
-    copyAttributes(original);
-    // After the ACL, whose mask the group bits are: both as the original's.
-    if (fchmod(fd_, st.st_mode & 07777) != 0) {
-        fail(name_ + ": cannot keep its mode: " + std::strerror(errno) + "; it is left as it was");
-    }
-}
-
-void Replacement::copyAttributes(int original) {
-    const std::vector<std::string> names = attributeNames(original, name_);
-    std::vector<char> value;
-    for (const std::string& attribute : names) {
-        ssize_t size;
-        do {  // asked for its size, then read, until it holds still
-            size = fgetxattr(original, attribute.c_str(), nullptr, 0);
-            if (size > 0) {
-                value.resize(static_cast<std::size_t>(size));
-                size = fgetxattr(original, attribute.c_str(), value.data(), value.size());
-            }
-        } while (size < 0 && errno == ERANGE);
-        if (size < 0 ||
-            fsetxattr(fd_, attribute.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
-            fail(name_ + ": cannot keep its extended attribute " + shown(attribute) + ": " +
-                 std::strerror(errno) + "; it is left as it was");
-        }
-    }
-    // What the directory gave the new file (a default ACL) and the original
-    // lacks goes.
-    for (const std::string& attribute : attributeNames(fd_, name_)) {
-        if (std::find(names.begin(), names.end(), attribute) == names.end() &&
-            fremovexattr(fd_, attribute.c_str()) != 0 && errno != ENODATA) {
-            fail(name_ + ": cannot drop the extended attribute " + shown(attribute) +
-                 " that its directory gives a new file: " + std::strerror(errno) + "; it is left as it was");
         }
     }
 }

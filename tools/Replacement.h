@@ -67,8 +67,6 @@ public:
 
 private:
     void createNamed(int mode);
-    void keepAttributes(int original);
-    void copyAttributes(int original);
     bool linkNamed();
     bool keepBackup();
     void forget();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "HeldOutput.h"
 #include "InPlace.h"
 #include "Input.h"
 #include "Messages.h"
