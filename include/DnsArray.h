@@ -758,10 +758,20 @@ public:
     /// statement and of every statement around it, so the split into
     /// statements needs no marking.
     ///
-    /// For the command's manual page: `--at PATH` takes this syntax, and
-    /// `--paths` prints each list as `LINE:COL: PATH` with the path quoted as
-    /// `listPaths` gives it, so that every line printed is a path `--at`
-    /// accepts.
+    /// For the command's manual page, this paragraph: "A PATH names one list
+    /// of a statement file by the words of the statements that lead to it,
+    /// from the top level down, each statement's words whole, separated by
+    /// spaces: `options allow-query`, `acl trusted`,
+    /// `zone "example.com" allow-transfer`,
+    /// `zone 0/26.2.0.192.in-addr.arpa IN allow-update`. A quoted word and a
+    /// bare one holding the same bytes are the same word; quote a word that
+    /// holds white space, '"', '\\', ';', a brace, '#' or a comment's start.
+    /// When the words lead to several lists, a last word #N (from 1, in file
+    /// order) picks one. A path that selects no list or several, or a
+    /// statement with no block or a block of statements, is an error naming
+    /// the candidates, with their lines and columns. --paths prints every list
+    /// of the file as FILE:LINE:COL: PATH, each PATH one that --at accepts and
+    /// that selects exactly that list."
     ///
     /// The lists' places: offsets count bytes from the start of the text, lines
     /// and columns as in Finding. Every read under these members is linear in
@@ -801,28 +811,36 @@ public:
     struct ListLookup {
         enum Outcome : unsigned {
             found,         ///< the path selects one list: its values were appended
-            noList,        ///< the path matches no statement
+            noList,        ///< the path selects no list (nor a statement), or fewer than its `#N`
             severalLists,  ///< the path selects more than one list (add `#N`)
             notAList,      ///< the path names a statement with no block, or a block of statements
             badPath,       ///< the path itself is malformed (an open quote, an empty path, a bad `#N`)
             stopped,       ///< a limit stopped the read before the whole text was seen
         };
         Outcome outcome;
-        /// For anything but `found`: one sentence, with LINE:COL where it
-        /// points into the text, naming the candidates, such as
-        /// "no list at `options allow-qury`; lists ending so: none; lists:
+        /// For anything but `found`: one line, with LINE:COL where it points
+        /// into the text, naming at most ten candidates, each as a path that
+        /// selects it, such as
+        /// "no list at `options allow-qury`; lists under `options`:
         /// `options allow-query` (2:5), `options forwarders` (3:5)".
+        /// Empty for `found`.
         std::string message;
-        /// For noList, severalLists and notAList: the lists the message names
-        /// (those whose last word is the path's, or under the statement named,
-        /// or else every list), in text order.
+        /// The lists the message names, every one of them, in text order:
+        /// for severalLists those selected, each path with its `#N`; for
+        /// notAList the lists inside the block named; for noList those that
+        /// end in the path's last word, else those under its first word, else
+        /// every list.
         std::vector<StatementList> candidates;
-        /// For `found`: the list.
+        /// For `found`: the list, its path the one given, written as
+        /// `listPaths` writes paths.
         StatementList list;
         /// For `found`: the place of each value appended, in order (the
         /// element's first and last word, and its ';' or Finding::noValue).
         std::vector<Place> places;
-        /// The findings of the whole text, in text order, whatever the outcome.
+        /// The findings of the whole text, in text order, whatever the
+        /// outcome (but the finding of a limit that stopped the read, which
+        /// comes last). `Finding::value` indexes the values appended, so it is
+        /// noValue in all but a `found` lookup's findings about an element.
         std::vector<Finding> findings;
 
         ListLookup() : outcome(noList), list(), places(), findings() {}

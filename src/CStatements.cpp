@@ -108,6 +108,8 @@ void dnsarray_list_lookup_release(dnsarray_list_lookup* lookup) {
 
 int dnsarray_read_list(dnsarray* a, const char* text, size_t length, const char* path, size_t path_length,
                        const dnsarray_statement_rules* rules, dnsarray_list_lookup* lookup) {
+    // No path at all (the null-string rule) selects nothing, as a path that matches nothing.
+    const bool noPath = dnsarray_internal::absent(path, path_length);
     if (a == nullptr || lookup == nullptr || !dnsarray_internal::measureText(text, length) ||
         !dnsarray_internal::measureText(path, path_length)) {
         return -EINVAL;
@@ -116,6 +118,10 @@ int dnsarray_read_list(dnsarray* a, const char* text, size_t length, const char*
         dnsarray_internal::Elements values;
         ListLookup found =
             dnsarray_internal::readList(values, text, length, path, path_length, toRules(rules));
+        if (noPath && found.outcome == ListLookup::badPath) {
+            found.outcome = ListLookup::noList;
+            found.message = "no path given: no list selected";
+        }
         dnsarray_list_lookup out{};
         bool ok = exportBlock(found.places, &out.places, [](const Place& p) { return toC(p); }) &&
                   exportBlock(found.findings, &out.findings, [](const Finding& f) { return toC(f); });

@@ -128,11 +128,15 @@ static void null_strings_and_bad_arguments(void) {
     dnsarray_list_lookup at;
     dnsarray_statement_list *lists = NULL;
     size_t n = 5;
-    /* NULL with length 0 is the empty text, and with NUL_TERMINATED an empty path. */
+    /* NULL with length 0 is the empty string; with NUL_TERMINATED no string at all. */
     CHECK(dnsarray_read_list(a, NULL, 0, "acl a", NUL, NULL, &at) == -ENOENT);
     CHECK(has(at.message, "the text holds no list"));
     dnsarray_list_lookup_release(&at);
-    CHECK(dnsarray_read_list(a, conf, NUL, NULL, NUL, NULL, &at) == -EBADMSG);
+    CHECK(dnsarray_read_list(a, conf, NUL, NULL, NUL, NULL, &at) == -ENOENT);
+    CHECK(has(at.message, "no path given"));
+    dnsarray_list_lookup_release(&at);
+    CHECK(dnsarray_read_list(a, conf, NUL, NULL, 0, NULL, &at) == -EBADMSG);
+    CHECK(has(at.message, "a path names at least one word"));
     dnsarray_list_lookup_release(&at);
     CHECK(dnsarray_list_paths(NULL, 0, NULL, &lists, &n, NULL, NULL) == 0);
     CHECK(n == 0 && lists == NULL);

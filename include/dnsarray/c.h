@@ -469,7 +469,8 @@ typedef struct dnsarray_list_lookup {
  *   // at.places[1].begin == 30; at.place_count == 2
  *   dnsarray_list_lookup_release(&at);
  *
- * Returns 0; -ENOENT when the path matches no statement; -ENOTUNIQ when it
+ * Returns 0; -ENOENT when the path selects no list (so does a NULL path with
+ * DNSARRAY_NUL_TERMINATED, which is no path); -ENOTUNIQ when it
  * selects several lists (a last word #N picks one); -ENOTDIR when it names a
  * statement with no block or a block of statements; -EBADMSG when the path is
  * malformed; -E2BIG when a limit stopped the read; in each of these nothing is
