@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Walking every value: the C cursor beside the C++ iterator (the element
+// Walking every value: the C cursor and its bulk export beside the C++ iterator (the element
 // list's own, which DnsArray hands out), over the very same list, so that both
 // chase the same nodes in the same places. Each step reads the value's length
 // and first byte, as a binding copying the value out would.
@@ -76,8 +76,37 @@ void cursorWalk(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 
+// The bulk export: 64 values a call into the caller's arrays, as a binding
+// walks through a foreign-function layer.
+template <bool copyOut>
+void manyWalk(benchmark::State& state) {
+    const dnsarray* walked = array(static_cast<std::size_t>(state.range(0)));
+    std::string buffer;
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        dnsarray_cursor cursor;
+        dnsarray_cursor_init(&cursor, walked);
+        const char* values[64];
+        std::size_t lengths[64];
+        for (std::size_t got; (got = dnsarray_cursor_next_many(&cursor, values, lengths, 64)) != 0;) {
+            for (std::size_t i = 0; i < got; ++i) {
+                if (copyOut) {
+                    buffer.assign(values[i], lengths[i]);
+                    sum += buffer.size();
+                } else {
+                    sum += lengths[i] + static_cast<unsigned char>(values[i][0]);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+
 }  // namespace
 
+BENCHMARK(manyWalk<false>)->Name("walk_many")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(manyWalk<true>)->Name("walk_copy_many")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
 BENCHMARK(iteratorWalk<false>)->Name("walk_iterator")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
 BENCHMARK(cursorWalk<false>)->Name("walk_cursor")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
 BENCHMARK(iteratorWalk<true>)->Name("walk_copy_iterator")->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);

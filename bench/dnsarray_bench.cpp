@@ -440,7 +440,7 @@ void libraryReadWrite(benchmark::State& state, Input& in) {
 
 int main(int argc, char** argv) {
 #ifdef DNSARRAY_TOOL
-    for (const char* shape : {"typical", "dense"}) {
+    for (const char* shape : {"typical", "dense", "short", "long"}) {
         for (const std::size_t size : {MiB, 8 * MiB}) {
             const std::string suffix = std::string("/") + shape + "/" + std::to_string(size);
             benchmark::RegisterBenchmark(
@@ -455,7 +455,7 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    for (const char* shape : {"typical", "dense", "short"}) {
+    for (const char* shape : {"typical", "dense", "short", "long"}) {
         for (const std::size_t size : {std::size_t{64}, KiB, 64 * KiB, MiB, 8 * MiB}) {
             for (const auto& benchmark : kBenchmarks) {
                 const std::string name = benchmark.first;

@@ -3,9 +3,19 @@
 // benchmark's texts inside a function of its own, which the gate has callgrind
 // count alone, and prints how many values that was.
 //
-// usage: instruction_counts read|write|floor SHAPE SIZE
-// ("floor": the same list built from values split beforehand, for comparison)
+// usage: instruction_counts OPERATION SHAPE SIZE
+//   read       the constructor from text
+//   write      the written form
+//   floor      the same list built from values split beforehand, for comparison
+//   rules      `read` under the configuration rules (the block path under rules)
+//   places     a Reader asked for places alone, in 64 KiB pieces, every white
+//              space dropped: the command's reader
+//   checked    `readChecked` under the configuration rules
+//   walk       the C++ iterator over the list, a length and a byte a value
+//   walk_many  dnsarray_cursor_next_many over the same list, 64 at a time
+//   text       prints the text itself (for counting the command on it)
 #include <DnsArray.h>
+#include <dnsarray/c.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,15 +44,96 @@ extern "C" __attribute__((noinline)) void dnsarray_counted_floor(const std::vect
     }
 }
 
+// Counted: reading under the configuration rules.
+extern "C" __attribute__((noinline)) void dnsarray_counted_rules(const std::string* text, DnsArray* out) {
+    out->read(*text, DnsArray::ReadRules::configuration());
+}
+
+// Counted: the command's reader, places alone.
+extern "C" __attribute__((noinline)) void dnsarray_counted_places(const std::string* text, DnsArray* out,
+                                                                  std::vector<DnsArray::Place>* places) {
+    DnsArray::ReadRules rules;
+    rules.whiteSpace = DnsArray::WhiteSpace::ascii;
+    DnsArray::Reader reader(rules);
+    constexpr std::size_t kPiece = 64 * 1024;
+    for (std::size_t at = 0; at < text->size(); at += kPiece) {
+        const std::size_t size = text->size() - at < kPiece ? text->size() - at : kPiece;
+        reader.feed(*out, text->data() + at, size, nullptr, places);
+    }
+    reader.finish(*out, nullptr, places);
+}
+
+// Counted: a findings call.
+extern "C" __attribute__((noinline)) void dnsarray_counted_checked(const std::string* text, DnsArray* out,
+                                                                   std::vector<DnsArray::Finding>* findings) {
+    *findings = out->readChecked(*text, DnsArray::ReadRules::configuration());
+}
+
+// Counted: the C++ iterator's walk.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_walk(const DnsArray* array) {
+    std::size_t sum = 0;
+    for (const std::string& value : *array) {
+        sum += value.size() + static_cast<unsigned char>(value[0]);
+    }
+    return sum;
+}
+
+// Counted: the bulk export's walk, as a binding makes it.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_walk_many(const dnsarray* a) {
+    std::size_t sum = 0;
+    dnsarray_cursor cursor;
+    dnsarray_cursor_init(&cursor, a);
+    const char* values[64];
+    std::size_t lengths[64];
+    for (std::size_t got; (got = dnsarray_cursor_next_many(&cursor, values, lengths, 64)) != 0;) {
+        for (std::size_t i = 0; i < got; ++i) {
+            sum += lengths[i] + static_cast<unsigned char>(values[i][0]);
+        }
+    }
+    return sum;
+}
+
 int main(int argc, char** argv) {
     const std::string operation = argc == 4 ? argv[1] : "";
-    if (operation != "read" && operation != "write" && operation != "floor") {
-        std::fprintf(stderr, "usage: %s read|write|floor SHAPE SIZE\n", argv[0]);
+    const char* const operations[] = {"read",    "write", "floor",     "rules", "places",
+                                      "checked", "walk",  "walk_many", "text"};
+    bool known = false;
+    for (const char* name : operations) {
+        known = known || operation == name;
+    }
+    if (!known) {
+        std::fprintf(stderr,
+                     "usage: %s read|write|floor|rules|places|checked|walk|walk_many|text SHAPE SIZE\n",
+                     argv[0]);
         return 2;
     }
     const std::string text = bench_texts::make(argv[2], std::strtoul(argv[3], nullptr, 10));
+    if (operation == "text") {
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+    }
     DnsArray array;
-    if (operation == "read") {
+    if (operation == "rules") {
+        dnsarray_counted_rules(&text, &array);
+    } else if (operation == "places") {
+        std::vector<DnsArray::Place> places;
+        dnsarray_counted_places(&text, &array, &places);
+    } else if (operation == "checked") {
+        std::vector<DnsArray::Finding> findings;
+        dnsarray_counted_checked(&text, &array, &findings);
+    } else if (operation == "walk") {
+        array = DnsArray(text.c_str());
+        if (dnsarray_counted_walk(&array) == 0) {
+            return 1;
+        }
+    } else if (operation == "walk_many") {
+        array = DnsArray(text.c_str());
+        dnsarray* a = dnsarray_new();
+        if (a == nullptr || dnsarray_read(a, text.c_str(), DNSARRAY_NUL_TERMINATED) != 0 ||
+            dnsarray_counted_walk_many(a) == 0) {
+            return 1;
+        }
+        dnsarray_free(a);
+    } else if (operation == "read") {
         dnsarray_counted_read(text.c_str(), &array);
     } else if (operation == "floor") {
         array = DnsArray(text.c_str());

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Holds reading and writing to committed instruction counts, so that a lost
-inlining or a slower path fails on any machine, however loaded: callgrind
-counts the instructions that bench/instruction_counts executes inside its
-counted function (the reading or the writing alone), per value, and the gate
-fails when one moves more than MARGIN from bench/instruction_counts.txt either
-way (a gain beyond it means the figures are stale). Counts depend on the
+"""Holds reading, writing, walking and the command to committed instruction
+counts, so that a lost inlining or a slower path fails on any machine, however
+loaded: callgrind counts the instructions that bench/instruction_counts
+executes inside its counted function (the reading, writing or walking alone),
+or that the command executes from its main on a file of the text, per value,
+and the gate fails when one moves more than MARGIN from
+bench/instruction_counts.txt either way (a gain beyond it means the figures
+are stale). Counts depend on the
 compiler, its flags and the C library: the figures are those of the default
 preset's build on the machine named in the file.
 
@@ -20,25 +22,46 @@ import tempfile
 
 FIGURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "instruction_counts.txt")
 SIZE = 65536
-# Every reader path reads every shape; writing does not depend on the path.
-CASES = [(path, "read", shape) for path in ("library", "sse2", "portable") for shape in ("typical", "dense", "short")]
+SHAPES = ("typical", "dense", "short", "long")
+# Every reader path reads every shape; the rest does not depend on the path.
+CASES = [(path, "read", shape) for path in ("library", "sse2", "portable") for shape in SHAPES]
 CASES += [("library", "write", shape) for shape in ("typical", "dense")]
+CASES += [("library", operation, shape) for operation in ("rules", "places") for shape in SHAPES]
+CASES += [("library", "checked", "typical"), ("library", "walk", "typical"), ("library", "walk_many", "typical")]
+# The command's --list, whole, from its main: reading the file, the reader, the output.
+CASES += [("command", "list", shape) for shape in SHAPES]
 
 
 def driver(build, path):
     return os.path.join(build, "bench", "instruction_counts" + ("" if path == "library" else "_" + path))
 
 
+def callgrind(command, collect, scratch):
+    out = os.path.join(scratch, "callgrind.out")
+    stdout = subprocess.run(["valgrind", "--tool=callgrind", f"--toggle-collect={collect}",
+                             f"--callgrind-out-file={out}"] + command,
+                            check=True, capture_output=True, text=True).stdout
+    with open(out) as profile:
+        totals = [line for line in profile if line.startswith(("summary:", "totals:"))]
+    return int(totals[0].split()[1]), stdout
+
+
 def count(build, path, operation, shape):
     with tempfile.TemporaryDirectory() as scratch:
-        out = os.path.join(scratch, "callgrind.out")
-        values = subprocess.run(
-            ["valgrind", "--tool=callgrind", f"--toggle-collect=dnsarray_counted_{operation}",
-             f"--callgrind-out-file={out}", driver(build, path), operation, shape, str(SIZE)],
-            check=True, capture_output=True, text=True).stdout
-        with open(out) as profile:
-            totals = [line for line in profile if line.startswith(("summary:", "totals:"))]
-    return int(totals[0].split()[1]) / int(values)
+        if path == "command":
+            text = os.path.join(scratch, "text")
+            with open(text, "wb") as out:
+                subprocess.run([driver(build, "library"), "text", shape, str(SIZE)], check=True, stdout=out)
+            values = subprocess.run([driver(build, "library"), "read", shape, str(SIZE)],
+                                    check=True, capture_output=True, text=True).stdout
+            total, listed = callgrind([os.path.join(build, "tools", "dnsarray"), f"--{operation}", "-f", text],
+                                      "main", scratch)
+            if len(listed.splitlines()) != int(values):
+                raise SystemExit(f"the command listed {len(listed.splitlines())} values of {values}")
+            return total / int(values)
+        total, values = callgrind([driver(build, path), operation, shape, str(SIZE)],
+                                  f"dnsarray_counted_{operation}", scratch)
+        return total / int(values)
 
 
 def toolchain(build):

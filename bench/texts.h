@@ -25,6 +25,9 @@ inline std::string typicalValue(std::size_t i) {
 // "typical": addresses and host names as configuration files hold them.
 // "dense": spaces and braces inside values, runs of semicolons.
 // "short": values of one to three bytes, "a;bc;;d;".
+// "long": values of 33 to 120 kept bytes (keys, names, address lists) with
+// runs of spaces and braces inside, as padded real files have them, so that
+// most values straddle a 64-byte block with a dropped byte inside.
 // "half": "{ ab } cd;" repeated, half of it spaces and braces.
 inline std::string make(const std::string& shape, std::size_t size) {
     std::string text;
@@ -40,6 +43,17 @@ inline std::string make(const std::string& shape, std::size_t size) {
         std::string value;
         if (shape == "typical") {
             text += typicalValue(i) + "; ";
+        } else if (shape == "long") {
+            const std::size_t length = 33 + random() % 88;
+            const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789.:-_";
+            for (std::size_t j = 0; j < length; ++j) {
+                if (j != 0 && random() % 12 == 0) {  // a run of one to four dropped bytes
+                    const char dropped = "  {}"[random() % 4];
+                    value += std::string(1 + random() % 4, dropped);
+                }
+                value += alphabet[random() % (sizeof alphabet - 1)];
+            }
+            text += value + "; ";
         } else if (shape == "short") {
             const std::size_t length = 1 + random() % 3;
             for (std::size_t j = 0; j < length; ++j) {

@@ -937,15 +937,15 @@ public:
     /// What an edit gave, or why it gave nothing.
     struct EditResult {
         enum Outcome : unsigned {
-            edited,       ///< `text` is the new text (the old one when no edit applied)
-            misread,      ///< the reading has a finding that makes an edit unsafe: `finding`
-            noRoom,       ///< no list to add to, and the text ends inside an unclosed comment: `finding`
-            notReadBack,  ///< the new text would not read back to the intended values
-            noList,       ///< by path, as ListLookup says
-            severalLists,
-            notAList,
-            badPath,
-            stopped,
+            edited,        ///< `text` is the new text (the old one when no edit applied)
+            misread,       ///< the reading has a finding that makes an edit unsafe: `finding`
+            noRoom,        ///< no list to add to, and the text ends inside an unclosed comment: `finding`
+            notReadBack,   ///< the new text would not read back to the intended values
+            noList,        ///< editAt: the path matches no statement, as ListLookup says
+            severalLists,  ///< editAt: the path selects several lists
+            notAList,      ///< editAt: the path names a statement with no block, or a block of statements
+            badPath,       ///< editAt: the path itself is malformed
+            stopped,       ///< editAt: a limit stopped the read before the whole file was seen
         };
         Outcome outcome;
         std::string text;     ///< for `edited`: the new text
@@ -978,6 +978,37 @@ public:
                                const Edits& edits);
     static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits) {
         return editList(text.data(), text.size(), rules, edits);
+    }
+
+    /// Edits the list that `path` selects in the statement file
+    /// text[0, length), as `readList` finds it, keeping the file's layout:
+    /// every byte outside the elements removed and the values added stays,
+    /// the other statements and lists included.
+    ///
+    /// Example:
+    ///   DnsArray::Edits e;
+    ///   e.remove.push_back("192.0.2.2");
+    ///   e.add.push_back("key \"xfr-key\"");
+    ///   std::string conf = "zone \"example.com\" {\n\tallow-transfer { 192.0.2.2; };\n};\n";
+    ///   DnsArray::EditResult r = DnsArray::editAt(conf, "zone example.com allow-transfer", e);
+    ///   // r.text == "zone \"example.com\" {\n\tallow-transfer { key \"xfr-key\"; };\n};\n"
+    ///
+    /// A value is written as given, words and quotes as the file writes them
+    /// (`key "xfr-key"`, `192.0.2.53 port 53`); the read back refuses one that
+    /// would not come back as itself. A path that selects no list or several
+    /// gives the outcome and the message of `readList`, naming the candidates.
+    /// A file with an unbalanced brace, an unclosed quote or comment, or
+    /// blocks past `rules.maxDepth` is refused (`misread`), since which list a
+    /// path selects is then in doubt. A null `text` with length 0 is the
+    /// empty text. Linear in the text: it is read twice, once to find the
+    /// list and once to read the result back.
+    /// Owns nothing: the result is the caller's.
+    /// Throws std::bad_alloc, and then gives nothing.
+    static EditResult editAt(const char* text, std::size_t length, const char* path, std::size_t pathLength,
+                             const Edits& edits, const StatementRules& rules = StatementRules());
+    static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits,
+                             const StatementRules& rules = StatementRules()) {
+        return editAt(text.data(), text.size(), path.data(), path.size(), edits, rules);
     }
     /// @}
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "RulesReader.h"
 
 using dnsarray_internal::Finding;
 using dnsarray_internal::ReadRules;
@@ -87,6 +87,8 @@ bool exportFindings(const std::vector<Finding>& findings, dnsarray_finding** out
 }
 
 }  // namespace
+
+bool dnsarray_internal::cReadRules(const dnsarray_rules* in, ReadRules& out) { return toRules(in, out); }
 
 const char* dnsarray_finding_describe(unsigned kind) {
     return Finding::describe(static_cast<Finding::Kind>(kind));

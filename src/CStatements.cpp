@@ -95,6 +95,10 @@ int errorOf(ListLookup::Outcome outcome) {
 
 }  // namespace
 
+DnsArray::StatementRules dnsarray_internal::cStatementRules(const dnsarray_statement_rules* in) {
+    return toRules(in);
+}
+
 void dnsarray_list_lookup_release(dnsarray_list_lookup* lookup) {
     if (lookup == nullptr) {
         return;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The reader's classifier (one bit per byte of a 64-byte block, for ';' and for
-// the bytes it drops) and packer (the kept bytes of a value moved together).
-// Every form is compiled where the target allows it, so that the tests can hold
-// them against each other; `classify` is the build's choice, and the reader
-// chooses the packer at run time.
+// What each byte is to the readers, defined once (byteClass), and the forms
+// made from it: the byte engine's table, and one bit per byte of a 64-byte
+// block, for the plain rules and for reading under rules, portable and with
+// SSE2. Every form is compiled where the target allows it, so that the tests
+// hold them against each other and against the table; `classify` and
+// `classifyRules` are the build's choice. Then the packers (the kept bytes of
+// a value moved together); the reader chooses one at run time.
 #ifndef DNSARRAY_SRC_CLASSIFY_H
 #define DNSARRAY_SRC_CLASSIFY_H
 
@@ -15,14 +17,92 @@
 #include <tmmintrin.h>
 #endif
 
+#include "Bits.h"
+
 namespace dnsarray_internal {
 
 constexpr std::size_t kBlock = 64;  // bytes classified at once, one bit each
 
-// The reader drops these bytes wherever they stand, inside a value too.
-inline bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
+enum ByteClass : unsigned char {
+    kPlain,      // a value byte with nothing to report
+    kNotable,    // a value byte a finding may concern: quote, NUL, white space kept, '#', '/'
+    kSpace,      // white space, dropped
+    kOpen,       // '{'
+    kClose,      // '}'
+    kSemicolon,  // ';'
+    kHash,       // '#' opening a comment
+    kSlash,      // '/' that may open a comment
+};
 
-// Bit i tells what byte i of the block is.
+// The one definition: what byte c is under the rules (every ASCII white space
+// dropped or the space alone; comments or not). The plain text form is
+// (false, false).
+constexpr ByteClass byteClass(unsigned char c, bool ascii, bool comments) {
+    switch (c) {
+        case ' ':
+            return kSpace;
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+            return ascii ? kSpace : kNotable;
+        case '{':
+            return kOpen;
+        case '}':
+            return kClose;
+        case ';':
+            return kSemicolon;
+        case '#':
+            return comments ? kHash : kNotable;
+        case '/':
+            return comments ? kSlash : kNotable;
+        case '"':
+        case '\'':
+        case '\0':
+            return kNotable;
+        default:
+            return kPlain;
+    }
+}
+
+struct ClassTable {
+    ByteClass of[256];
+};
+
+constexpr ClassTable makeClassTable(bool ascii, bool comments) {
+    ClassTable table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table.of[c] = byteClass(static_cast<unsigned char>(c), ascii, comments);
+    }
+    return table;
+}
+
+inline constexpr ClassTable kClassTables[4] = {makeClassTable(false, false), makeClassTable(false, true),
+                                               makeClassTable(true, false), makeClassTable(true, true)};
+
+// The byte engine's table for a set of rules.
+constexpr const ClassTable& classTable(bool ascii, bool comments) {
+    return kClassTables[(ascii ? 2 : 0) + (comments ? 1 : 0)];
+}
+
+// The plain reader drops these bytes wherever they stand, inside a value too:
+// those the plain rules drop, in comparisons that a portable loop vectorises
+// (a table lookup per byte costs the portable reader 5-12% more instructions).
+constexpr bool isDropped(char c) { return c == ' ' || c == '{' || c == '}'; }
+
+constexpr bool droppedAgrees() {
+    for (unsigned c = 0; c < 256; ++c) {
+        const ByteClass of = byteClass(static_cast<unsigned char>(c), false, false);
+        if (isDropped(static_cast<char>(c)) != (of == kSpace || of == kOpen || of == kClose)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(droppedAgrees(), "isDropped is the plain rules' dropped bytes");
+
+// Bit i tells what byte i of the block is, under the plain rules.
 struct Classes {
     std::uint64_t semicolons;
     std::uint64_t dropped;
@@ -66,36 +146,29 @@ inline Classes classify(const char* block) { return classifyPortable(block); }
 
 // Reading under rules: which bytes of a block are ';', dropped white space,
 // line feeds, "special" (braces, and with comments '#' and '/'), which the
-// fast path hands to the byte-at-a-time engine, and "notable", value bytes a
-// finding may concern (quotes, NUL, '#', '/', and white space the rules keep),
-// which it hands over too when findings are asked for.
+// fast path hands to the byte engine, and "notable" (kNotable), value bytes
+// a finding may concern, which it hands over too when findings are asked for.
 struct RuleClasses {
     std::uint64_t semicolons;
     std::uint64_t white;
     std::uint64_t special;
     std::uint64_t newlines;
     std::uint64_t notable;
+    std::uint64_t braces;  // '{' and '}', which the block path drops by mask without findings
 };
 
-inline bool isRuleWhite(char c, bool ascii) { return c == ' ' || (ascii && c >= '\t' && c <= '\r'); }
-
-inline bool isRuleSpecial(char c, bool comments) {
-    return c == '{' || c == '}' || (comments && (c == '#' || c == '/'));
-}
-
-inline bool isRuleNotable(char c, bool ascii) {
-    return c == '"' || c == '\'' || c == '\0' || c == '#' || c == '/' || (!ascii && c >= '\t' && c <= '\r');
-}
-
 inline RuleClasses classifyRulesPortable(const char* block, bool ascii, bool comments) {
-    RuleClasses classes{0, 0, 0, 0, 0};
+    const ClassTable& table = classTable(ascii, comments);
+    RuleClasses classes{0, 0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlock; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
-        classes.semicolons |= block[i] == ';' ? bit : 0;
-        classes.white |= isRuleWhite(block[i], ascii) ? bit : 0;
-        classes.special |= isRuleSpecial(block[i], comments) ? bit : 0;
+        const ByteClass of = table.of[static_cast<unsigned char>(block[i])];
+        classes.semicolons |= of == kSemicolon ? bit : 0;
+        classes.white |= of == kSpace ? bit : 0;
+        classes.special |= of == kOpen || of == kClose || of == kHash || of == kSlash ? bit : 0;
         classes.newlines |= block[i] == '\n' ? bit : 0;
-        classes.notable |= isRuleNotable(block[i], ascii) ? bit : 0;
+        classes.notable |= of == kNotable ? bit : 0;
+        classes.braces |= of == kOpen || of == kClose ? bit : 0;
     }
     return classes;
 }
@@ -111,8 +184,9 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
         const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
         white = _mm_or_si128(white, _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted));
     }
-    __m128i special =
+    const __m128i braces =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+    __m128i special = braces;
     if (comments) {
         special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
@@ -123,15 +197,20 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
     classes.semicolons |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
     classes.white |= bits(white);
     classes.special |= bits(special);
+    if (!checked) {
+        classes.braces |= bits(braces);
+    }
     if (lines) {
         classes.newlines |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
     }
     if (checked) {
         __m128i notable = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\''))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                                    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
-                                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))));
+                                       _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        if (!comments) {
+            notable = _mm_or_si128(notable, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
+                                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
+        }
         if (!ascii) {
             const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
             notable = _mm_or_si128(notable, _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted));
@@ -140,10 +219,11 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
     }
 }
 
-// `notable` is left empty unless `checked`, `newlines` unless `lines`.
+// `notable` is left empty unless `checked`, `braces` when `checked`,
+// `newlines` unless `lines`.
 template <bool ascii, bool comments, bool checked, bool lines>
 __attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* block) {
-    RuleClasses classes{0, 0, 0, 0, 0};
+    RuleClasses classes{0, 0, 0, 0, 0, 0};
     classifyRules16<ascii, comments, checked, lines>(block, 0, classes);
     classifyRules16<ascii, comments, checked, lines>(block + 16, 16, classes);
     classifyRules16<ascii, comments, checked, lines>(block + 32, 32, classes);
@@ -173,9 +253,9 @@ constexpr std::size_t kPackRoom = kBlock + 16;
 // that a short value's layout is no branch to mispredict. Every byte is
 // written and only a set one advances.
 inline std::size_t packPortable(const char* block, std::size_t readable, std::uint64_t bits, char* out) {
-    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
-    const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
-    const std::size_t steps = span <= 16 && low + 16 <= readable ? 16 : span;
+    const std::size_t low = lowest(bits);
+    const std::size_t length = span(bits);
+    const std::size_t steps = length <= 16 && low + 16 <= readable ? 16 : length;
     const std::uint64_t run = bits >> low;
     std::size_t count = 0;
     for (std::size_t i = 0; i < steps; ++i) {
@@ -218,8 +298,8 @@ inline constexpr ShuffleTable kShuffleTable = makeShuffleTable();
 // 16-byte chunks, which never read past its 64 bytes.
 __attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::size_t readable,
                                                                 std::uint64_t bits, char* out) {
-    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
-    const auto high = static_cast<std::size_t>(63 - __builtin_clzll(bits));
+    const std::size_t low = lowest(bits);
+    const std::size_t high = highest(bits);
     const std::size_t start = high + 16 <= readable ? low : low & ~std::size_t{15};
     const std::uint64_t run = bits >> start;
     const std::size_t chunks = (high - start) / 16 + 1;

@@ -15,9 +15,11 @@
 //   one addition finds every value end, so runs of ';' cost no branch.
 // - The next block starts right after the last ';' in this block's upper half,
 //   where there is one: the bytes after it are classified again, and a value of
-//   up to 32 bytes is never cut. A longer one is carried: only where its kept
-//   bytes start and end, and whether a dropped byte lies between, are
-//   remembered, and it is built when its ';' (or the end of the text) arrives.
+//   up to 32 bytes is never cut. A longer one is carried: where its kept bytes
+//   start and end are remembered, and it is built when its ';' (or the end of
+//   the text) arrives, straight from the text while no dropped byte lies
+//   between; after one, its kept bytes are packed a block at a time as they
+//   arrive, as within a block, never a byte at a time.
 // - A value within a block is built straight from the text when its kept bits
 //   form one run (no dropped byte inside, the usual case), else packed on the
 //   stack: by one byte shuffle per 16 bytes where the CPU has SSSE3 (asked once,
@@ -31,18 +33,19 @@
 //   past the text.
 //
 // What that pays for, measured by bench/ (g++ 12 -O2, 15 vCPU at 2.25 GHz) in
-// one run against the reader before it (bench/results/0.3.0.md): dense text in
-// 0.67-0.75x the time, 1.09-1.14x the allocation floor from 1 KiB to 8 MiB
-// (was 1.5-1.6x), with 32% fewer instructions per value; short text 0.64-0.94x
-// the time, 0.80-1.01x the floor; typical 0.90-0.95x the time, 1.04-1.14x the
-// floor. CI holds each path's instructions per value to
-// bench/instruction_counts.txt.
+// one run against a reader that builds each value from a copy of its kept
+// bytes (bench/results/0.3.0.md): dense text in 0.67-0.75x its time,
+// 1.09-1.14x the allocation floor from 1 KiB to 8 MiB against its 1.5-1.6x,
+// with 32% fewer instructions per value; short text 0.64-0.94x the time,
+// 0.80-1.01x the floor; typical 0.90-0.95x the time, 1.04-1.14x the floor.
+// CI holds each path's instructions per value to bench/instruction_counts.txt.
 #include <DnsArray.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "Bits.h"
 #include "Classify.h"
 #include "internal.h"
 
@@ -50,22 +53,16 @@ namespace {
 
 using dnsarray_internal::Classes;
 using dnsarray_internal::Elements;
-using dnsarray_internal::isDropped;
 using dnsarray_internal::kBlock;
 using dnsarray_internal::kPackRoom;
+using dnsarray_internal::lowBitsBelow64;
+using dnsarray_internal::lowest;
+using dnsarray_internal::oneRun;
+using dnsarray_internal::span;
 
 // A length that no string allocates for, in the standard libraries this builds
 // with (their strings hold 15 to 22 bytes in place).
 constexpr std::size_t kFixed = 15;
-
-// Bits [0, count) of a block, for count < 64.
-std::uint64_t lowBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
-
-// Whether the set bits of a non-zero mask form one run.
-bool oneRun(std::uint64_t bits) {
-    const std::uint64_t run = bits >> __builtin_ctzll(bits);
-    return (run & (run + 1)) == 0;
-}
 
 // A value of `length` <= kFixed bytes at `from`, from which kFixed bytes may be
 // read: built with a constant length, which the compiler turns into two moves
@@ -88,87 +85,132 @@ __attribute__((always_inline)) inline void appendBytes(Elements& elements, const
     }
 }
 
+// Packs the kept bytes `bits` of `block`, from which `readable` bytes may be
+// read (at least the block's 64), into `out`, which has room for kPackRoom
+// bytes; gives their count.
+template <bool kShuffle>
+__attribute__((always_inline)) inline std::size_t pack(const char* block, std::size_t readable,
+                                                       std::uint64_t bits, char* out) {
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if constexpr (kShuffle) {
+        return dnsarray_internal::packShuffle(block, readable, bits, out);
+    }
+#endif
+    return dnsarray_internal::packPortable(block, readable, bits, out);
+}
+
 // A value inside one block: its kept bytes are `bits` of `block`, from which
 // `readable` bytes may be read (at least the block's 64).
 template <bool kShuffle>
 __attribute__((always_inline)) inline void appendInBlock(Elements& elements, const char* block,
                                                          std::size_t readable, std::uint64_t bits) {
-    const auto low = static_cast<std::size_t>(__builtin_ctzll(bits));
     if (oneRun(bits)) {
-        const std::size_t span = 64 - static_cast<std::size_t>(__builtin_clzll(bits)) - low;
-        appendBytes(elements, block + low, span, readable - low);
+        const std::size_t low = lowest(bits);
+        appendBytes(elements, block + low, span(bits), readable - low);
         return;
     }
     char packed[kPackRoom];
-    std::size_t length = 0;
-#if defined(DNSARRAY_HAVE_SHUFFLE)
-    if constexpr (kShuffle) {
-        length = dnsarray_internal::packShuffle(block, readable, bits, packed);
-    } else {
-        length = dnsarray_internal::packPortable(block, readable, bits, packed);
-    }
-#else
-    length = dnsarray_internal::packPortable(block, readable, bits, packed);
-#endif
-    appendBytes(elements, packed, length, kPackRoom);
+    appendBytes(elements, packed, pack<kShuffle>(block, readable, bits, packed), kPackRoom);
 }
 
-// Copies the bytes of from[0, span) that the reader keeps to `out`, which has
-// room for their count plus one, and gives that count.
-std::size_t compact(const char* from, std::size_t span, char* out) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < span; ++i) {
-        out[count] = from[i];
-        count += isDropped(from[i]) ? 0 : 1;
+// The kept bytes of from[0, length), from which `readable` bytes may be read,
+// a block at a time as within a block: classified again and packed. Calls
+// `take(bytes, count)` with each block's, in order.
+template <bool kShuffle, typename Take>
+__attribute__((always_inline)) inline void packBlocks(const char* from, std::size_t length,
+                                                      std::size_t readable, Take take) {
+    for (std::size_t at = 0; at < length; at += kBlock) {
+        const char* block = from + at;
+        std::size_t room = readable - at;
+        char tail[kPackRoom];
+        if (room < kBlock) {  // the text's last partial block, as readBlocks copies it
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, block, room);
+            block = tail;
+            room = sizeof tail;
+        }
+        const Classes classes = dnsarray_internal::classify(block);
+        const std::uint64_t bits =
+            ~(classes.semicolons | classes.dropped) & dnsarray_internal::lowBits(length - at);
+        if (bits != 0) {
+            char packed[kPackRoom];
+            take(packed, pack<kShuffle>(block, room, bits, packed));
+        }
     }
-    return count;
 }
 
-// A value cut by a block boundary, spanning text[first, last] with a dropped
-// byte inside: compacted on the stack when short, else straight into an element
-// sized first (its last byte is kept, so compaction stays within the length).
-void appendAcrossBlocks(Elements& elements, const char* from, std::size_t span) {
-    constexpr std::size_t kShort = 256;
-    if (span <= kShort) {
-        char buffer[kShort + kFixed];
-        appendBytes(elements, buffer, compact(from, span, buffer), sizeof buffer);
-        return;
-    }
-    const auto length =
-        static_cast<std::size_t>(std::count_if(from, from + span, [](char c) { return !isDropped(c); }));
-    std::string& value = elements.emplace_back(length, '\0');
-    compact(from, span, &value[0]);
+// A value cut by a block boundary, from[0, length) from its first kept byte to
+// its last, with a dropped byte inside, longer than Carried holds; `readable`
+// bytes may be read from `from`. Packed again a block at a time, into a string
+// of room for them all, reserved once.
+template <bool kShuffle>
+void appendAcrossBlocks(Elements& elements, const char* from, std::size_t length, std::size_t readable) {
+    std::string value;
+    value.reserve(length);
+    packBlocks<kShuffle>(from, length, readable,
+                         [&](const char* bytes, std::size_t n) { value.append(bytes, n); });
+    elements.push_back(std::move(value));
 }
 
-// Where the kept bytes of a value cut by a block boundary start and end, and
-// whether a dropped byte stands between them.
+// A value cut by a block boundary: where its kept bytes start and end, and
+// whether a dropped byte stands between them. Once one does, its kept bytes
+// are packed block by block as they arrive (the run before the first gap
+// copied at once), so that each block is classified once; a value past the
+// buffer is packed again from the text when it ends.
 struct Carried {
+    static constexpr std::size_t kRoom = 512;
+
     bool any = false;
     bool gap = false;
+    bool overflow = false;  // past kRoom: packed from the text at the end
     std::size_t first = 0;
     std::size_t last = 0;
+    std::size_t packed = 0;  // bytes in `buffer`, once there is a gap
+    char buffer[kRoom + kPackRoom];
 
-    void extend(std::uint64_t keptBits, std::size_t base) {
+    // `keptBits` of `block`, which stands at `base` of the text and from which
+    // `readable` bytes may be read.
+    template <bool kShuffle>
+    __attribute__((always_inline)) void extend(const char* text, const char* block, std::size_t readable,
+                                               std::uint64_t keptBits, std::size_t base) {
         if (keptBits == 0) {
             return;
         }
-        const std::size_t low = base + static_cast<std::size_t>(__builtin_ctzll(keptBits));
-        gap = (any && (gap || low != last + 1)) || !oneRun(keptBits);
+        const std::size_t low = base + lowest(keptBits);
+        const bool gapNow = (any && (gap || low != last + 1)) || !oneRun(keptBits);
+        if (gapNow && !gap) {  // the first gap: the run so far, unbroken in the text
+            packed = any ? last - first + 1 : 0;
+            overflow = packed > kRoom;
+            if (!overflow) {
+                std::memcpy(buffer, text + first, packed);
+            }
+        }
+        if (gapNow && !overflow) {
+            overflow = packed + kBlock > kRoom;
+            if (!overflow) {
+                packed += pack<kShuffle>(block, readable, keptBits, buffer + packed);
+            }
+        }
+        gap = gapNow;
         first = any ? first : low;
-        last = base + 63 - static_cast<std::size_t>(__builtin_clzll(keptBits));
+        last = base + dnsarray_internal::highest(keptBits);
         any = true;
     }
 
+    template <bool kShuffle>
     void appendTo(Elements& elements, const char* text, std::size_t length) {
         if (!any) {
             return;
         }
         any = false;
-        if (gap) {
-            appendAcrossBlocks(elements, text + first, last - first + 1);
-        } else {
+        if (!gap) {
             appendBytes(elements, text + first, last - first + 1, length - first);
+        } else if (!overflow) {
+            appendBytes(elements, buffer, packed, sizeof buffer);
+        } else {
+            appendAcrossBlocks<kShuffle>(elements, text + first, last - first + 1, length - first);
         }
+        gap = overflow = false;
     }
 };
 
@@ -193,13 +235,13 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
         const std::uint64_t semicolons = classes.semicolons;
         std::size_t next = base + kBlock;
         if (!whole) {
-            kept &= lowBits(readable);
+            kept &= lowBitsBelow64(readable);
             readable = sizeof tail;
         } else if ((semicolons >> 32) != 0) {
             // A value cut here is read again from the next block, which starts
             // after the last ';' of this one's upper half: only a value longer
             // than 32 bytes is ever carried.
-            const auto lastSemicolon = static_cast<std::size_t>(63 - __builtin_clzll(semicolons));
+            const std::size_t lastSemicolon = dnsarray_internal::highest(semicolons);
             const std::uint64_t cut = kept & ~(~std::uint64_t{0} >> (63 - lastSemicolon));
             next = base + (cut != 0 ? lastSemicolon + 1 : kBlock);
             kept ^= cut;
@@ -208,8 +250,8 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
         std::uint64_t taken = 0;               // bits up to and including the last ';' handled
         if (semicolons != 0 && carried.any) {  // the first ';' ends the value carried in
             taken = semicolons ^ (semicolons - 1);
-            carried.extend(kept & taken, base);
-            carried.appendTo(elements, text, length);
+            carried.extend<kShuffle>(text, block, readable, kept & taken, base);
+            carried.appendTo<kShuffle>(elements, text, length);
             ends &= ~taken;
         }
         for (; ends != 0; ends &= ends - 1) {
@@ -218,10 +260,10 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
             taken = upTo;
         }
         kept &= ~taken;  // kept bytes after the last ';' belong to a value cut by the boundary
-        carried.extend(kept, base);
+        carried.extend<kShuffle>(text, block, readable, kept, base);
         base = next;
     }
-    carried.appendTo(elements, text, length);
+    carried.appendTo<kShuffle>(elements, text, length);
 }
 
 using ReadFunction = void (*)(Elements&, const char*, std::size_t);

@@ -2,14 +2,52 @@
 // Reading under chosen rules: white space, comments, limits, findings and the
 // places of values, whole or in pieces.
 //
-// One engine, RulesReader, reads a stream of pieces. Each byte falls in one of
-// a few classes (a table per set of rules); a run of plain value bytes is taken
-// at once. What a piece's end may cut is state: the lexer (a '/' that may open
-// a comment, an open comment, the first bytes of a byte-order mark), the open
-// value's kept bytes (never the dropped ones), and the "gap" since its last kept
-// byte, which becomes joinedWords or braceInValue only when another kept byte
-// arrives. Brace findings inside a gap are held until then, so that findings
-// come out in text order whatever the pieces.
+// One engine, RulesReader (RulesReader.h), reads a stream of pieces, on two
+// paths that leave the same state behind them:
+//
+// - The byte engine (run, token, inLexer) reads a byte at a time, or a run of
+//   plain value bytes at once, by the rules' table of byte classes
+//   (Classify.h, the one definition of what each byte is). It alone handles
+//   the lexer (comments, a '/' that may open one, a byte-order mark), braces,
+//   the edges of the limits, and every finding.
+// - The block path (fastUnder, fastBlock) classifies 64 bytes at once into
+//   masks: ';', white space, line feeds, "special" bytes (braces, and with
+//   comments '#' and '/'), and under findings "notable" ones (bytes a finding
+//   may concern). A block up to its first special byte is read by masks: the
+//   values its semicolons end (closeValues, closeValue, the one place a value
+//   is closed), its line feeds (countLines), and the value it ends with open
+//   (carryTail), which is carried as a run of the text, not copied, until a
+//   dropped byte interrupts it. The special byte goes to the byte engine. The
+//   Mode template argument says what the block path keeps up: values alone (a
+//   whole read), positions too (a Reader, whose line() and later findings need
+//   them), places, or findings; under findings a block stops before the first
+//   value that may hold one (words joined, an empty value, a value outside the
+//   braces, a comment-like start), which the byte engine then reads.
+//
+// What a piece's end may cut is state: the lexer, the open value's kept bytes
+// (never the dropped ones), and the "gap" since its last kept byte, which
+// becomes joinedWords or braceInValue only when another kept byte arrives.
+// Brace findings inside a gap are held until then, so that findings come out
+// in text order whatever the pieces: at most kHeldPerGap of them, then one
+// moreBraces for the rest, so that a hostile run of braces costs fixed memory.
+//
+// The figures that justify each path (bench/, g++ 12 -O2, one run on the
+// shared build machine; bench/README.md has the tables):
+// - The block path: typical text under the configuration rules reads at
+//   0.99-1.01x the text form's own reader, a findings call at 1.08-1.09x, a
+//   clean configuration file at 0.65-0.76x; the byte engine alone gives the
+//   same values at 1.2-1.5x the CPU.
+// - Places alone on the block path (the command's reader): 10-20% less time
+//   for the command on typical and dense text (dense 8 MiB: 154 to 123 ms).
+// - A whole read keeps up values alone, not the positions a Reader needs.
+// - Bits counted inline (Bits.h): the builtin is a library call on baseline
+//   x86-64, 9% of the time. The rules as template arguments: a classifier
+//   taking them at run time was not unrolled.
+// - Findings in fixed memory: `{ a` + 30 M `{` + ` b; }` under --check takes
+//   3 MB where holding every brace finding took 2.3 GB.
+//
+// CI holds the block path's instructions per value to
+// bench/instruction_counts.txt.
 #include <DnsArray.h>
 
 #include <algorithm>
@@ -18,80 +56,15 @@
 #include <string>
 #include <vector>
 
+#include "Bits.h"
 #include "Classify.h"
-#include "internal.h"
+#include "RulesReader.h"
 
 namespace dnsarray_internal {
 
 namespace {
 
-enum Class : unsigned char {
-    kPlain,      // a value byte with nothing to report
-    kNotable,    // a value byte a finding may concern: quote, NUL, white space kept, '#', '/'
-    kSpace,      // white space, dropped
-    kOpen,       // '{'
-    kClose,      // '}'
-    kSemicolon,  // ';'
-    kHash,       // '#' opening a comment
-    kSlash,      // '/' that may open a comment
-};
-
-struct ClassTable {
-    unsigned char of[256];
-};
-
-constexpr ClassTable makeTable(bool ascii, bool comments) {
-    ClassTable table{};
-    for (unsigned char& c : table.of) {
-        c = kPlain;
-    }
-    table.of[static_cast<unsigned char>('"')] = kNotable;
-    table.of[static_cast<unsigned char>('\'')] = kNotable;
-    table.of[0] = kNotable;
-    const unsigned char white = ascii ? kSpace : kNotable;
-    table.of[static_cast<unsigned char>('\t')] = white;
-    table.of[static_cast<unsigned char>('\n')] = white;
-    table.of[static_cast<unsigned char>('\v')] = white;
-    table.of[static_cast<unsigned char>('\f')] = white;
-    table.of[static_cast<unsigned char>('\r')] = white;
-    table.of[static_cast<unsigned char>(' ')] = kSpace;
-    table.of[static_cast<unsigned char>('{')] = kOpen;
-    table.of[static_cast<unsigned char>('}')] = kClose;
-    table.of[static_cast<unsigned char>(';')] = kSemicolon;
-    table.of[static_cast<unsigned char>('#')] = comments ? kHash : kNotable;
-    table.of[static_cast<unsigned char>('/')] = comments ? kSlash : kNotable;
-    return table;
-}
-
-constexpr ClassTable kTables[4] = {makeTable(false, false), makeTable(false, true), makeTable(true, false),
-                                   makeTable(true, true)};
-
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-// Bits [0, count) of a block, for count <= 64.
-std::uint64_t lowBits(std::size_t count) {
-    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-}
-
-std::size_t lowest(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
-std::size_t highest(std::uint64_t bits) { return 63 - static_cast<std::size_t>(__builtin_clzll(bits)); }
-// Without a popcount instruction in the baseline target, the builtin is a
-// library call; this is a dozen inline operations.
-std::size_t count(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555ULL;
-    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<std::size_t>((bits * 0x0101010101010101ULL) >> 56);
-}
-
-// The number of set bits of a mask that forms one run.
-std::size_t span(std::uint64_t run) { return highest(run) - lowest(run) + 1; }
-
-// Whether the set bits of a non-zero mask form one run.
-bool oneRun(std::uint64_t bits) {
-    const std::uint64_t run = bits >> lowest(bits);
-    return (run & (run + 1)) == 0;
-}
 
 bool isPlainRules(const ReadRules& rules) {
     return rules.whiteSpace == DnsArray::WhiteSpace::spaces && !rules.comments && rules.maxValues == 0 &&
@@ -102,8 +75,7 @@ bool isPlainRules(const ReadRules& rules) {
 
 RulesReader::RulesReader(const ReadRules& rules, bool positions, std::size_t maxFindings) noexcept
     : rules_(rules),
-      classes_(
-          kTables[(rules.whiteSpace == DnsArray::WhiteSpace::ascii ? 2 : 0) + (rules.comments ? 1 : 0)].of),
+      classes_(classTable(rules.whiteSpace == DnsArray::WhiteSpace::ascii, rules.comments).of),
       positions_(positions),
       maxFindings_(maxFindings) {
     reset();
@@ -115,18 +87,18 @@ void RulesReader::reset() noexcept {
     lineStart_ = 0;
     lex_ = Lex::normal;
     slash_ = comment_ = valueAt_ = gapAt_ = after_ = Pos{0, 1, 1};
-    bom_ = 0;
+    bomMatched_ = 0;
     bomDone_ = false;
     depth_ = 0;
-    excuse_ = false;
-    open_ = gap_ = gapWhite_ = gapBrace_ = missing_ = false;
-    flags_ = 0;
-    first_ = 0;
-    kept_ = 0;
-    appended_ = 0;
+    justClosed_ = false;
+    valueOpen_ = gap_ = gapWhite_ = gapBrace_ = missingGiven_ = false;
+    kindsGiven_ = 0;
+    firstByte_ = 0;
+    openLength_ = 0;
+    valuesAppended_ = 0;
     stopped_ = false;
     // A long value's buffer is not kept for the next text.
-    std::string().swap(value_);
+    std::string().swap(openBytes_);
     heldCount_ = 0;
     heldMore_ = false;
     given_ = 0;
@@ -184,9 +156,9 @@ bool RulesReader::finish(Elements& into, std::vector<Finding>* findings, std::ve
             ok = kept("/", 1, slash_);
         }
         if (ok) {
-            if (open_) {
-                if (!missing_) {
-                    emit(Finding::missingSemicolon, after_, appended_);
+            if (valueOpen_) {
+                if (!missingGiven_) {
+                    emit(Finding::missingSemicolon, after_, valuesAppended_);
                 }
                 flushHeld();
                 endValue(Finding::noValue);
@@ -213,7 +185,7 @@ bool RulesReader::finish(Elements& into, std::vector<Finding>* findings, std::ve
 const char* RulesReader::byteOrderMark(const char* p, const char* end) {
     const bool drop = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
     while (p < end && !bomDone_) {
-        const bool match = *p == kByteOrderMark[bom_];
+        const bool match = *p == kByteOrderMark[bomMatched_];
         if (drop) {
             if (!match) {
                 bomDone_ = true;
@@ -233,10 +205,10 @@ const char* RulesReader::byteOrderMark(const char* p, const char* end) {
                 break;
             }
         }
-        if (++bom_ == 3) {
+        if (++bomMatched_ == 3) {
             bomDone_ = true;
             if (!drop) {
-                emit(Finding::byteOrderMark, Pos{0, 1, 1}, openValue());
+                emit(Finding::byteOrderMark, Pos{0, 1, 1}, openValueIndex());
             }
         }
     }
@@ -246,100 +218,86 @@ const char* RulesReader::byteOrderMark(const char* p, const char* end) {
 // Under the ASCII rule, the start of a byte-order mark that turned out to be
 // none is value bytes after all.
 bool RulesReader::replayByteOrderMark() {
-    const std::size_t held = bom_;
-    bom_ = 0;
+    const std::size_t held = bomMatched_;
+    bomMatched_ = 0;
     return held == 0 || kept(kByteOrderMark, held, Pos{0, 1, 1});
 }
 
 bool RulesReader::run(const char* p, const char* const end) {
-    const unsigned char* const of = classes_;
-    while (p < end) {
-        if (stopped_) {  // the findings limit, reached by what the last byte settled
+    while (p < end && !stopped_) {  // the findings limit may stop it at what a byte settles
+        p = lex_ == Lex::normal ? token(p, end) : inLexer(p, end);
+        if (p == nullptr) {
             return false;
-        }
-        switch (lex_) {
-            case Lex::normal:
-                break;
-            case Lex::lineComment:
-                p = skipComment(p, end);
-                break;
-            case Lex::blockComment:
-            case Lex::blockStar:
-                p = skipComment(p, end);
-                continue;
-            case Lex::slash:
-                if (*p == '/' || *p == '*') {
-                    lex_ = *p == '/' ? Lex::lineComment : Lex::blockComment;
-                    comment_ = slash_;
-                    dropped(true, false, slash_);
-                    ++p;
-                    continue;
-                }
-                lex_ = Lex::normal;
-                if (!kept("/", 1, slash_)) {
-                    return false;
-                }
-                break;  // the byte after the '/' is read as any byte
-        }
-        if (p == end) {
-            break;
-        }
-        const unsigned char c = static_cast<unsigned char>(*p);
-        switch (of[c]) {
-            case kPlain: {
-                const char* q = p + 1;
-                while (q < end && of[static_cast<unsigned char>(*q)] == kPlain) {
-                    ++q;
-                }
-                if (!kept(p, static_cast<std::size_t>(q - p), here(p))) {
-                    return false;
-                }
-                p = q;
-                break;
-            }
-            case kNotable:
-                if (!kept(p, 1, here(p))) {
-                    return false;
-                }
-                if (c == '\n') {
-                    newline(p);
-                }
-                ++p;
-                break;
-            case kSpace:
-                dropped(true, false, here(p));
-                for (; p < end && of[static_cast<unsigned char>(*p)] == kSpace; ++p) {
-                    if (*p == '\n') {
-                        newline(p);
-                    }
-                }
-                break;
-            case kOpen:
-                openBrace(here(p));
-                ++p;
-                break;
-            case kClose:
-                closeBrace(here(p));
-                ++p;
-                break;
-            case kSemicolon:
-                semicolon(here(p));
-                ++p;
-                break;
-            case kHash:
-                comment_ = here(p);
-                dropped(true, false, comment_);
-                lex_ = Lex::lineComment;
-                ++p;
-                break;
-            default:  // kSlash
-                slash_ = here(p);
-                lex_ = Lex::slash;
-                ++p;
-                break;
         }
     }
     return !stopped_;
+}
+
+// Within a comment, or after a '/' that may open one: past what the lexer
+// takes; nullptr when a limit stopped the read.
+const char* RulesReader::inLexer(const char* p, const char* const end) {
+    if (lex_ != Lex::slash) {
+        return skipComment(p, end);  // a line comment's '\n' is then read as any byte
+    }
+    if (*p == '/' || *p == '*') {
+        lex_ = *p == '/' ? Lex::lineComment : Lex::blockComment;
+        comment_ = slash_;
+        dropped(true, false, slash_);
+        return p + 1;
+    }
+    lex_ = Lex::normal;
+    return kept("/", 1, slash_) ? p : nullptr;  // the byte after the '/' is read as any byte
+}
+
+// One byte, or a run of plain ones or of white space, outside comments: past
+// it; nullptr when a limit stopped the read.
+__attribute__((always_inline)) inline const char* RulesReader::token(const char* p, const char* const end) {
+    const ByteClass* const of = classes_;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    switch (of[c]) {
+        case kPlain: {
+            const char* q = p + 1;
+            while (q < end && of[static_cast<unsigned char>(*q)] == kPlain) {
+                ++q;
+            }
+            return kept(p, static_cast<std::size_t>(q - p), here(p)) ? q : nullptr;
+        }
+        case kNotable:
+            if (!kept(p, 1, here(p))) {
+                return nullptr;
+            }
+            if (c == '\n') {
+                newline(p);
+            }
+            return p + 1;
+        case kSpace:
+            dropped(true, false, here(p));
+            for (; p < end && of[static_cast<unsigned char>(*p)] == kSpace; ++p) {
+                if (*p == '\n') {
+                    newline(p);
+                }
+            }
+            return p;
+        case kOpen:
+            openBrace(here(p));
+            return p + 1;
+        case kClose:
+            closeBrace(here(p));
+            return p + 1;
+        case kSemicolon:
+            semicolon(here(p));
+            return p + 1;
+        case kHash:
+            comment_ = here(p);
+            dropped(true, false, comment_);
+            lex_ = Lex::lineComment;
+            return p + 1;
+        case kSlash:
+            slash_ = here(p);
+            lex_ = Lex::slash;
+            return p + 1;
+    }
+    return p + 1;
 }
 
 // Past the open comment's bytes in [p, end): to where the comment ends (its
@@ -366,10 +324,10 @@ const char* RulesReader::skipComment(const char* p, const char* end) {
     return end;
 }
 
-// The path without findings or places: a 64-byte block at a time up to its
-// first special byte (a brace, or a comment's '#' or '/'), which goes to the
-// byte engine, as does a block near a limit. What a block ends with open is
-// carried exactly as the byte engine carries it.
+// The block path, for every mode: a 64-byte block at a time up to its first
+// special byte (a brace, or a comment's '#' or '/', and under findings a
+// notable byte), which goes to the byte engine, as does a block near a limit.
+// What a block ends with open is carried exactly as the byte engine carries it.
 template <RulesReader::Mode mode>
 bool RulesReader::fast(const char* p, const char* const end) {
     const bool ascii = rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
@@ -395,12 +353,23 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         const RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
-        const std::uint64_t stops = classes.special | classes.notable;
+        // Without findings, braces that leave a brace open are dropped by mask
+        // (bracesByMask); the first that would close the last one stops the
+        // block path, as do the others' special bytes.
+        std::uint64_t braces = 0;
+        std::size_t depth = depth_;
+        std::size_t lastClose = kBlock;
+        std::uint64_t stops = classes.special | classes.notable;
+        if (mode != kChecked && classes.braces != 0) {
+            braces = bracesByMask(p, classes, depth, lastClose);
+            stops &= ~braces;
+        }
         const std::size_t plain = stops == 0 ? kBlock : lowest(stops);
         // Within a block no limit can be passed when there is room for every
         // value it may start and for all its bytes in the open one.
-        const std::size_t open = open_ ? kept_ : 0;
-        if ((rules_.maxValues != 0 && appended_ + count(classes.semicolons) + 1 > rules_.maxValues) ||
+        const std::size_t open = valueOpen_ ? openLength_ : 0;
+        if ((rules_.maxValues != 0 &&
+             valuesAppended_ + popCount(classes.semicolons) + 1 > rules_.maxValues) ||
             (rules_.maxValueBytes != 0 && open + kBlock > rules_.maxValueBytes)) {
             materialize();
             if (!run(p, p + kBlock)) {
@@ -410,7 +379,15 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         if (plain != 0) {
-            const std::size_t done = fastBlock<mode>(p, plain, classes);
+            const std::size_t done = fastBlock<mode>(p, plain, classes, braces);
+            if (mode != kChecked && braces != 0) {
+                depth_ = depth;
+                // A '}' with nothing kept after it: one ';' ends the statement.
+                const std::uint64_t after = lowBits(plain) & ~lowBits(lastClose + 1);
+                if (lastClose != kBlock && ((~(classes.white | braces)) & after) == 0) {
+                    justClosed_ = true;
+                }
+            }
             if (mode == kChecked && stopped_) {  // the findings limit, by held findings given
                 return false;
             }
@@ -437,11 +414,38 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
     return run(p, end);
 }
 
+// The braces of the block at p that the block path drops by mask: those
+// before its first other special or notable byte, up to the first '}' that
+// would close the last open brace (the byte engine reads that one: the list's
+// end, or a '}' with none open). `depth` becomes the braces open after them,
+// `lastClose` the last '}' among them (kBlock for none).
+std::uint64_t RulesReader::bracesByMask(const char* p, const RuleClasses& classes, std::size_t& depth,
+                                        std::size_t& lastClose) const {
+    const std::uint64_t others = (classes.special & ~classes.braces) | classes.notable;
+    std::uint64_t candidates = classes.braces & (others == 0 ? ~std::uint64_t{0} : lowBits(lowest(others)));
+    std::uint64_t taken = 0;
+    lastClose = kBlock;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::size_t at = lowest(candidates);
+        if (p[at] == '}') {
+            if (depth <= 1) {
+                break;
+            }
+            --depth;
+            lastClose = at;
+        } else {
+            ++depth;
+        }
+        taken |= std::uint64_t{1} << at;
+    }
+    return taken;
+}
+
 // The open value's run still in the text goes to its buffer: the byte engine
 // and the next piece see only the buffer.
 void RulesReader::materialize() {
     if (pending_ != nullptr) {
-        value_.append(pending_, pendingLength_);
+        openBytes_.append(pending_, pendingLength_);
         pending_ = nullptr;
     }
 }
@@ -453,180 +457,210 @@ void RulesReader::materialize() {
 // so that the byte engine reads the rest: a clean block gives `count`.
 template <RulesReader::Mode mode>
 __attribute__((always_inline)) inline std::size_t RulesReader::fastBlock(const char* p, std::size_t count,
-                                                                         const RuleClasses& classes) {
+                                                                         const RuleClasses& classes,
+                                                                         std::uint64_t braces) {
     constexpr bool checked = mode == kChecked;
-    constexpr bool placed = mode == kChecked || mode == kPlaced;
-    constexpr bool positions = mode != kBare;
     const std::uint64_t within = lowBits(count);
-    const std::uint64_t semicolons = classes.semicolons & within;
-    const std::uint64_t white = classes.white & within;
-    const std::uint64_t kept = ~(classes.semicolons | classes.white) & within;
+    braces &= within;
+    const std::uint64_t kept = ~(classes.semicolons | classes.white | braces) & within;
     const std::size_t blockAt = base_ + static_cast<std::size_t>(p - data_);
-    if (checked && ((depth_ == 0 && kept != 0) || (open_ && kept_ == 1 && first_ == '/'))) {
+    if (checked && ((depth_ == 0 && kept != 0) || (valueOpen_ && openLength_ == 1 && firstByte_ == '/'))) {
         return 0;
     }
-    std::size_t done = count;
-    // Locals, not members, across the allocations: they stay in registers.
-    Elements& into = *into_;
-    std::size_t appended = appended_;
     std::size_t from = 0;  // the first byte after the last ';' handled
-    for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
-        const std::size_t semicolon = lowest(rest);
-        const std::uint64_t bits = kept & lowBits(semicolon) & ~lowBits(from);
-        if (!open_) {
-            if (bits == 0) {
-                if (checked && !excuse_) {
-                    done = from;  // an empty value
-                    break;
-                }
-                excuse_ = false;
-                from = semicolon + 1;
-                continue;
-            }
-            if (oneRun(bits)) {  // straight from the text
-                into.emplace_back(p + lowest(bits), span(bits));
-                ++appended;
-                if (placed && places_ != nullptr) {
-                    places_->push_back(
-                        Place{blockAt + lowest(bits), blockAt + highest(bits) + 1, blockAt + semicolon});
-                }
-                excuse_ = false;
-                from = semicolon + 1;
-                continue;
-            }
-            if (checked) {
-                done = from;  // words joined
-                break;
-            }
-        } else {
-            if (checked && bits != 0 && (gap_ || (bits & 1) == 0 || !oneRun(bits))) {
-                done = from;  // the value carried in joins words
-                break;
-            }
-            if (bits != 0) {
-                after_.offset = blockAt + highest(bits) + 1;
-            }
-            const bool straight = continues(p, bits);  // the value carried in, still one run in the text
-            gap_ = false;
-            flushHeld();
-            if (checked && stopped_) {  // the findings limit, before this value's ';'
-                appended_ = appended;
-                return count;
-            }
-            if (straight) {
-                into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
-                pending_ = nullptr;
-            } else {
-                materialize();
-                appendBits(p, bits);
-                into.emplace_back(value_);
-                value_.clear();
-            }
-            ++appended;
-            if (placed && places_ != nullptr) {
-                places_->push_back(Place{valueAt_.offset, after_.offset, blockAt + semicolon});
-            }
-            kept_ = 0;
-            open_ = gap_ = false;
-            excuse_ = false;
-            from = semicolon + 1;
-            continue;
-        }
-        materialize();
-        appendBits(p, bits);
-        into.emplace_back(value_);
-        ++appended;
-        if (placed && places_ != nullptr) {  // words joined, and no findings asked for
-            places_->push_back(
-                Place{blockAt + lowest(bits), blockAt + highest(bits) + 1, blockAt + semicolon});
-        }
-        value_.clear();
-        kept_ = 0;
-        open_ = gap_ = false;
-        excuse_ = false;
-        from = semicolon + 1;
+    const std::size_t done = closeValues<mode>(p, blockAt, classes.semicolons & within, kept, count, from);
+    if (checked && stopped_) {  // the findings limit, by held findings given
+        return count;
     }
-    appended_ = appended;
-
-    // Lines: the line feeds read, and the position of a byte among them.
-    const std::uint64_t newlines = classes.newlines & lowBits(done);
-    const std::size_t lineBefore = line_;
-    const std::size_t lineStartBefore = lineStart_;
-    if (positions && newlines != 0) {
-        line_ += dnsarray_internal::count(newlines);
-        lineStart_ = blockAt + highest(newlines) + 1;
-    }
-    const auto at = [=](std::size_t i) {
-        const std::uint64_t below = newlines & lowBits(i);
-        if (below == 0) {
-            return Pos{blockAt + i, lineBefore, blockAt + i - lineStartBefore + 1};
-        }
-        const std::size_t start = blockAt + highest(below) + 1;
-        return Pos{blockAt + i, lineBefore + dnsarray_internal::count(below), blockAt + i - start + 1};
-    };
+    const BlockLines lines = countLines<mode != kBare>(blockAt, classes.newlines & lowBits(done));
     if (done < count) {
         return done;
     }
-
     const std::uint64_t above = ~lowBits(from);
-    const std::uint64_t tail = kept & above;
-    if (tail != 0) {
-        if (checked && (open_ ? (gap_ || (tail & 1) == 0 || !oneRun(tail)) : !oneRun(tail))) {
-            // Words joined in the value the block ends with: the byte engine
-            // reads from the last ';' on (or the whole block), with the lines
-            // before it.
-            line_ = lineBefore;
-            lineStart_ = lineStartBefore;
-            const std::uint64_t before = classes.newlines & lowBits(from);
-            if (before != 0) {
-                line_ += dnsarray_internal::count(before);
-                lineStart_ = blockAt + highest(before) + 1;
+    return carryTail<mode>(p, lines, kept & above, classes.white & within & above, braces & above, from,
+                           count, classes.newlines);
+}
+
+// The values that the block's semicolons end; gives how far it read (see
+// fastBlock), with `from` just past the last ';' handled.
+template <RulesReader::Mode mode>
+__attribute__((always_inline)) inline std::size_t RulesReader::closeValues(const char* p, std::size_t blockAt,
+                                                                           std::uint64_t semicolons,
+                                                                           std::uint64_t kept,
+                                                                           std::size_t count,
+                                                                           std::size_t& from) {
+    constexpr bool checked = mode == kChecked;
+    // Locals, not members, across the allocations: they stay in registers.
+    Elements& into = *into_;
+    std::size_t appended = valuesAppended_;
+    std::size_t done = count;
+    for (std::uint64_t rest = semicolons; rest != 0; rest &= rest - 1) {
+        const std::size_t semicolon = lowest(rest);
+        const std::uint64_t bits = kept & lowBits(semicolon) & ~lowBits(from);
+        if (!valueOpen_ && bits == 0) {
+            if (checked && !justClosed_) {
+                done = from;  // an empty value
+                break;
             }
-            return from;
+            justClosed_ = false;
+            from = semicolon + 1;
+            continue;
         }
-        const std::size_t first = lowest(tail);
-        excuse_ = false;
-        if (!open_) {
-            open_ = true;
-            missing_ = false;
-            flags_ = 0;
-            first_ = 0;
-            if (positions) {
-                valueAt_ = at(first);
-            }
-            if (oneRun(tail)) {
-                pending_ = p + first;
-                pendingLength_ = 0;
-            }
+        if (checked &&
+            (valueOpen_ ? bits != 0 && (gap_ || (bits & 1) == 0 || !oneRun(bits)) : !oneRun(bits))) {
+            done = from;  // words joined, in a value of this block or in the one carried in
+            break;
         }
-        if (pending_ != nullptr && pending_ + pendingLength_ == p + first && oneRun(tail)) {
-            pendingLength_ += span(tail);
-            kept_ = pendingLength_;
+        if (!closeValue<mode>(into, p, blockAt, bits, semicolon)) {
+            break;  // the findings limit
+        }
+        ++appended;
+        from = semicolon + 1;
+    }
+    valuesAppended_ = appended;
+    return done;
+}
+
+// Appends the value that the ';' at `semicolon` ends: the one carried in, or
+// one of this block, whose kept bytes are `bits`. Gives false when the
+// findings it settles reach the findings limit: then nothing is appended.
+template <RulesReader::Mode mode>
+__attribute__((always_inline)) inline bool RulesReader::closeValue(Elements& into, const char* p,
+                                                                   std::size_t blockAt, std::uint64_t bits,
+                                                                   std::size_t semicolon) {
+    constexpr bool placed = mode == kChecked || mode == kPlaced;
+    Place place{0, 0, blockAt + semicolon};
+    if (valueOpen_) {
+        if (bits != 0) {
+            after_.offset = blockAt + highest(bits) + 1;
+        }
+        const bool straight = continues(p, bits);  // still one run in the text
+        gap_ = false;
+        flushHeld();
+        if (mode == kChecked && stopped_) {
+            return false;
+        }
+        place.begin = valueAt_.offset;
+        place.end = after_.offset;
+        if (straight) {
+            into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
+            pending_ = nullptr;
         } else {
             materialize();
-            appendBits(p, tail);
-            kept_ = value_.size();
+            appendBits(p, bits);
+            into.emplace_back(openBytes_);
+            openBytes_.clear();
         }
-        if (positions) {
-            const std::size_t last = highest(tail);
-            after_ = at(last + 1);
-            const std::uint64_t whiteAfter = white & ~lowBits(last + 1);
-            gap_ = whiteAfter != 0;
-            if (gap_) {
-                gapWhite_ = true;
-                gapBrace_ = false;
-                gapAt_ = at(lowest(whiteAfter));
+    } else {
+        place.begin = blockAt + lowest(bits);
+        place.end = blockAt + highest(bits) + 1;
+        if (oneRun(bits)) {  // straight from the text
+            into.emplace_back(p + lowest(bits), span(bits));
+        } else {  // words joined, and no findings asked for: packed on the stack
+            char packed[kPackRoom];
+            into.emplace_back(packed, packPortable(p, kBlock, bits, packed));
+        }
+    }
+    if (placed && places_ != nullptr) {
+        places_->push_back(place);
+    }
+    openLength_ = 0;
+    valueOpen_ = gap_ = false;
+    justClosed_ = false;
+    return true;
+}
+
+// Counts the line feeds read and gives what positions in the block need.
+template <bool positions>
+__attribute__((always_inline)) inline RulesReader::BlockLines RulesReader::countLines(
+    std::size_t blockAt, std::uint64_t newlines) {
+    const BlockLines lines{blockAt, newlines, line_, lineStart_};
+    if (positions && newlines != 0) {
+        line_ += popCount(newlines);
+        lineStart_ = blockAt + highest(newlines) + 1;
+    }
+    return lines;
+}
+
+RulesReader::Pos RulesReader::BlockLines::at(std::size_t i) const {
+    const std::uint64_t below = newlines & lowBits(i);
+    if (below == 0) {
+        return Pos{blockAt + i, lineBefore, blockAt + i - lineStartBefore + 1};
+    }
+    const std::size_t start = blockAt + highest(below) + 1;
+    return Pos{blockAt + i, lineBefore + popCount(below), blockAt + i - start + 1};
+}
+
+// The block ends with `tail`, the kept bytes after its last ';', and
+// `whiteTail` and `braceTail`, the white space and braces there: the value
+// they open or continue is carried to the next block. Gives `count`, or under
+// findings, for words joined there, `from`, with the lines put back to before
+// it: the byte engine reads from the last ';' on (or the whole block).
+template <RulesReader::Mode mode>
+__attribute__((always_inline)) inline std::size_t RulesReader::carryTail(
+    const char* p, const BlockLines& lines, std::uint64_t tail, std::uint64_t whiteTail,
+    std::uint64_t braceTail, std::size_t from, std::size_t count, std::uint64_t newlines) {
+    constexpr bool checked = mode == kChecked;
+    constexpr bool positions = mode != kBare;
+    if (tail == 0) {
+        const std::uint64_t droppedTail = whiteTail | braceTail;
+        if (positions && valueOpen_ && droppedTail != 0) {
+            if (!gap_) {
+                gap_ = true;
+                gapWhite_ = gapBrace_ = false;
+                gapAt_ = lines.at(lowest(droppedTail));
             }
-        } else {
-            gap_ = false;  // not kept up; the run's contiguity is checked by address
+            gapWhite_ = gapWhite_ || whiteTail != 0;
+            gapBrace_ = gapBrace_ || braceTail != 0;
         }
-    } else if (positions && open_ && (white & above) != 0) {
-        if (!gap_) {
-            gap_ = true;
-            gapBrace_ = false;
-            gapAt_ = at(lowest(white & above));
+        return count;
+    }
+    if (checked && (valueOpen_ ? (gap_ || (tail & 1) == 0 || !oneRun(tail)) : !oneRun(tail))) {
+        line_ = lines.lineBefore;
+        lineStart_ = lines.lineStartBefore;
+        const std::uint64_t before = newlines & lowBits(from);
+        if (before != 0) {
+            line_ += popCount(before);
+            lineStart_ = lines.blockAt + highest(before) + 1;
         }
-        gapWhite_ = true;
+        return from;
+    }
+    const std::size_t first = lowest(tail);
+    justClosed_ = false;
+    if (!valueOpen_) {
+        valueOpen_ = true;
+        missingGiven_ = false;
+        kindsGiven_ = 0;
+        firstByte_ = 0;
+        if (positions) {
+            valueAt_ = lines.at(first);
+        }
+        if (oneRun(tail)) {
+            pending_ = p + first;
+            pendingLength_ = 0;
+        }
+    }
+    if (pending_ != nullptr && pending_ + pendingLength_ == p + first && oneRun(tail)) {
+        pendingLength_ += span(tail);
+        openLength_ = pendingLength_;
+    } else {
+        materialize();
+        appendBits(p, tail);
+        openLength_ = openBytes_.size();
+    }
+    if (positions) {
+        const std::size_t last = highest(tail);
+        after_ = lines.at(last + 1);
+        const std::uint64_t after = ~lowBits(last + 1);
+        const std::uint64_t droppedAfter = (whiteTail | braceTail) & after;
+        gap_ = droppedAfter != 0;
+        if (gap_) {
+            gapWhite_ = (whiteTail & after) != 0;
+            gapBrace_ = (braceTail & after) != 0;
+            gapAt_ = lines.at(lowest(droppedAfter));
+        }
+    } else {
+        gap_ = false;  // not kept up; the run's contiguity is checked by address
     }
     return count;
 }
@@ -638,51 +672,52 @@ bool RulesReader::continues(const char* p, std::uint64_t bits) const {
            (bits == 0 || ((bits & 1) != 0 && oneRun(bits)));
 }
 
-// Appends the bytes of `block` at the set bits, a run at a time.
+// Appends the bytes of `block` at the set bits, a run at a time (packing a
+// byte at a time costs long values more than it saves short ones).
 void RulesReader::appendBits(const char* block, std::uint64_t bits) {
     while (bits != 0) {
         const std::size_t low = lowest(bits);
         const std::uint64_t shifted = ~(bits >> low);
         const std::size_t length = shifted == 0 ? kBlock - low : lowest(shifted);
-        value_.append(block + low, length);
+        openBytes_.append(block + low, length);
         bits &= ~lowBits(low + length);
     }
 }
 
 // `count` kept bytes at `at`, all on one line but for a last '\n'.
 bool RulesReader::kept(const char* bytes, std::size_t count, Pos at) {
-    if (!open_) {
-        if (rules_.maxValues != 0 && appended_ == rules_.maxValues) {
+    if (!valueOpen_) {
+        if (rules_.maxValues != 0 && valuesAppended_ == rules_.maxValues) {
             return stop(Finding::tooManyValues, at);
         }
-        open_ = true;
-        missing_ = gap_ = false;
-        flags_ = 0;
-        first_ = 0;
-        kept_ = 0;
+        valueOpen_ = true;
+        missingGiven_ = gap_ = false;
+        kindsGiven_ = 0;
+        firstByte_ = 0;
+        openLength_ = 0;
         valueAt_ = at;
     }
-    excuse_ = false;
-    if (kept_ == 1 && first_ == '/' && (bytes[0] == '/' || bytes[0] == '*')) {
-        emit(Finding::commentLike, valueAt_, appended_);
+    justClosed_ = false;
+    if (openLength_ == 1 && firstByte_ == '/' && (bytes[0] == '/' || bytes[0] == '*')) {
+        emit(Finding::commentLike, valueAt_, valuesAppended_);
     }
     if (gap_) {
         gap_ = false;
         if (gapWhite_) {
-            emit(Finding::joinedWords, gapAt_, appended_);
+            emit(Finding::joinedWords, gapAt_, valuesAppended_);
         }
         if (gapBrace_) {
-            emit(Finding::braceInValue, gapAt_, appended_);
+            emit(Finding::braceInValue, gapAt_, valuesAppended_);
         }
         flushHeld();
     }
-    if (depth_ == 0 && (flags_ & Finding::outsideBraces) == 0) {
-        flags_ |= Finding::outsideBraces;
-        emit(Finding::outsideBraces, at, appended_);
+    if (depth_ == 0 && (kindsGiven_ & Finding::outsideBraces) == 0) {
+        kindsGiven_ |= Finding::outsideBraces;
+        emit(Finding::outsideBraces, at, valuesAppended_);
     }
     std::size_t take = count;
-    if (rules_.maxValueBytes != 0 && rules_.maxValueBytes - kept_ < count) {
-        take = rules_.maxValueBytes - kept_;  // the limit is checked before a byte is kept
+    if (rules_.maxValueBytes != 0 && rules_.maxValueBytes - openLength_ < count) {
+        take = rules_.maxValueBytes - openLength_;  // the limit is checked before a byte is kept
     }
     if (take != 0) {
         if (count == 1 && classes_[static_cast<unsigned char>(bytes[0])] == kNotable) {
@@ -691,8 +726,8 @@ bool RulesReader::kept(const char* bytes, std::size_t count, Pos at) {
         if (stopped_) {  // the findings limit
             return false;
         }
-        value_.append(bytes, take);
-        kept_ += take;
+        openBytes_.append(bytes, take);
+        openLength_ += take;
         after_ = bytes[take - 1] == '\n' ? Pos{at.offset + take, at.line + 1, 1}
                                          : Pos{at.offset + take, at.line, at.column + take};
     }
@@ -709,25 +744,25 @@ void RulesReader::notable(char c, Pos at) {
     } else if (c == '\0') {
         kind = Finding::nulByte;
     } else if (c == '#' || c == '/') {
-        if (kept_ == 0) {
+        if (openLength_ == 0) {
             if (c == '#') {
-                emit(Finding::commentLike, at, appended_);
+                emit(Finding::commentLike, at, valuesAppended_);
             } else {
-                first_ = '/';
+                firstByte_ = '/';
             }
         }
         return;
     } else {
         kind = Finding::whiteSpaceInValue;
     }
-    if ((flags_ & kind) == 0) {
-        flags_ |= kind;
-        emit(static_cast<Finding::Kind>(kind), at, appended_);
+    if ((kindsGiven_ & kind) == 0) {
+        kindsGiven_ |= kind;
+        emit(static_cast<Finding::Kind>(kind), at, valuesAppended_);
     }
 }
 
 void RulesReader::dropped(bool white, bool brace, Pos at) {
-    if (!open_) {
+    if (!valueOpen_) {
         return;
     }
     if (!gap_) {
@@ -753,44 +788,44 @@ void RulesReader::closeBrace(Pos at) {
         hold(Finding::unbalancedBrace, at);
         return;
     }
-    excuse_ = true;  // "};" ends a statement, a nested block's too
+    justClosed_ = true;  // "};" ends a statement, a nested block's too
     if (--depth_ == 0) {
-        if (open_ && !missing_) {
+        if (valueOpen_ && !missingGiven_) {
             // The list's last value: its ';' is missing before the '}'. Held
             // first, since it stands where the gap starts, before any brace in it.
-            missing_ = true;
+            missingGiven_ = true;
             if (findings_ != nullptr) {
-                holdFirst(
-                    Finding{Finding::missingSemicolon, after_.offset, after_.line, after_.column, appended_});
+                holdFirst(Finding{Finding::missingSemicolon, after_.offset, after_.line, after_.column,
+                                  valuesAppended_});
             }
         }
     }
 }
 
 void RulesReader::semicolon(Pos at) {
-    if (open_) {
+    if (valueOpen_) {
         gap_ = false;  // white space before a ';' joins nothing
         flushHeld();
         endValue(at.offset);
-    } else if (!excuse_) {
+    } else if (!justClosed_) {
         emit(Finding::emptyValue, at, Finding::noValue);
     }
-    excuse_ = false;
+    justClosed_ = false;
 }
 
 void RulesReader::endValue(std::size_t semicolon) {
     if (stopped_) {  // the findings limit, reached by the findings this value settled
         return;
     }
-    into_->emplace_back(value_);
-    open_ = false;
+    into_->emplace_back(openBytes_);
+    valueOpen_ = false;
     gap_ = false;
     if (places_ != nullptr) {
         places_->push_back(Place{valueAt_.offset, after_.offset, semicolon});
     }
-    ++appended_;
-    value_.clear();
-    kept_ = 0;
+    ++valuesAppended_;
+    openBytes_.clear();
+    openLength_ = 0;
 }
 
 // The limit's finding is the last, beyond maxFindings too.
@@ -799,11 +834,11 @@ bool RulesReader::stop(Finding::Kind kind, Pos at) {
         findings_->push_back(Finding{kind, at.offset, at.line, at.column, Finding::noValue});
     }
     stopped_ = true;
-    open_ = gap_ = false;
+    valueOpen_ = gap_ = false;
     heldCount_ = 0;
     heldMore_ = false;
     pending_ = nullptr;
-    std::string().swap(value_);
+    std::string().swap(openBytes_);
     offset_ = at.offset;
     line_ = at.line;
     lineStart_ = at.offset + 1 - at.column;
@@ -830,14 +865,14 @@ void RulesReader::hold(Finding::Kind kind, Pos at) {
     if (findings_ == nullptr) {
         return;
     }
-    const Finding finding{kind, at.offset, at.line, at.column, openValue()};
+    const Finding finding{kind, at.offset, at.line, at.column, openValueIndex()};
     if (!gap_) {
         give(finding);
     } else if (heldCount_ < kHeldPerGap) {
         held_[heldCount_++] = finding;
     } else if (!heldMore_) {
         heldMore_ = true;
-        moreBraces_ = Finding{Finding::moreBraces, at.offset, at.line, at.column, openValue()};
+        moreBraces_ = Finding{Finding::moreBraces, at.offset, at.line, at.column, openValueIndex()};
     }
 }
 

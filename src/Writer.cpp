@@ -77,8 +77,10 @@ std::size_t firstStop(const char* value, std::size_t length, std::size_t end,
         const bool comment =
             rules.comments &&
             (c == '#' || (c == '/' && i + 1 < length && (value[i + 1] == '/' || value[i + 1] == '*')));
-        if (c == '\0' || c == ';' || c == '{' || c == '}' || dnsarray_internal::isRuleWhite(c, ascii) ||
-            comment) {
+        const dnsarray_internal::ByteClass of =
+            dnsarray_internal::byteClass(static_cast<unsigned char>(c), ascii, false);
+        if (c == '\0' || of == dnsarray_internal::kSemicolon || of == dnsarray_internal::kOpen ||
+            of == dnsarray_internal::kClose || of == dnsarray_internal::kSpace || comment) {
             return i;
         }
     }

@@ -202,6 +202,13 @@ static void additions(void) {
     CHECK(strcmp(value, "untouched") == 0 && length == 7);
     dnsarray_cursor_init(&c, NULL);
     CHECK(!dnsarray_cursor_next(&c, &value, &length));
+    /* NULL makes any cursor walk nothing, one in the middle of a walk too. */
+    const char *step = NULL;
+    size_t step_length = 0;
+    dnsarray_cursor_init(&c, a);
+    CHECK(dnsarray_cursor_next(&c, &step, &step_length));
+    dnsarray_cursor_init(&c, NULL);
+    CHECK(!dnsarray_cursor_next(&c, &step, &step_length));
     dnsarray_cursor_init(&c, a);
     CHECK(!dnsarray_cursor_next(&c, NULL, &length) && !dnsarray_cursor_next(&c, &value, NULL));
     CHECK(!dnsarray_cursor_next(NULL, &value, &length));
@@ -320,6 +327,9 @@ static void batches(void) {
     CHECK(got_lengths[0] == 3 && memcmp(got[0], "a\0y", 3) == 0 && got_lengths[2] == 0);
     CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
     dnsarray_cursor_init(&c, NULL);
+    CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
+    dnsarray_cursor_init(&c, a);
+    dnsarray_cursor_init(&c, NULL); /* a fresh walk of `a` forgotten */
     CHECK(dnsarray_cursor_next_many(&c, got, got_lengths, 4) == 0);
 
     /* Appending keeps a batch walk's place, as it does a single step's. */

@@ -27,7 +27,9 @@ using ::testing::ElementsAreArray;
 namespace {
 
 const std::string kLong(40, 'v');  // no small-string buffer holds it
-const std::vector<std::string> kElements = {kLong + "1", "", kLong + "2", kLong + "1", ""};
+// A repeat before a later distinct value: an operation that erased as it went
+// would be caught half done.
+const std::vector<std::string> kElements = {kLong + "1", "", kLong + "1", kLong + "2", ""};
 
 struct Addition {
     const char* name;

@@ -42,6 +42,18 @@ std::shared_ptr<dnsarray> alternatingC(std::size_t n) {
     return a;
 }
 
+// n values of one length, each distinct but the last quarter, which repeats
+// the first: finding repeats must not compare each value with those before it.
+std::vector<std::string> mostlyDistinct(std::size_t n) {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < n; ++i) {
+        char value[16];
+        std::snprintf(value, sizeof value, "d%07zu", i < n / 4 * 3 ? i : i - n / 4 * 3);
+        values.emplace_back(value);
+    }
+    return values;
+}
+
 // A text of about 8n bytes: n values with a space inside each.
 std::string text(std::size_t n) {
     std::string t = "{ ";
@@ -115,6 +127,23 @@ const Operation kOperations[] = {
              edits.add = {"c"};
              EXPECT_EQ(DnsArray::editList(*t, DnsArray::ReadRules::configuration(), edits).outcome,
                        DnsArray::EditResult::edited);
+         };
+     }},
+    {"removeDuplicates",
+     [](std::size_t n) {
+         const std::vector<std::string> values = mostlyDistinct(n);
+         auto array = std::make_shared<DnsArray>(DnsArray::fromValues(values.begin(), values.end()));
+         return [array] { array->removeDuplicates(); };
+     }},
+    {"dnsarray_remove_duplicates",
+     [](std::size_t n) {
+         std::shared_ptr<dnsarray> a(dnsarray_new(), dnsarray_free);
+         for (const std::string& value : mostlyDistinct(n)) {
+             dnsarray_add(a.get(), value.data(), value.size());
+         }
+         return [a] {
+             std::size_t removed = 0;
+             EXPECT_EQ(dnsarray_remove_duplicates(a.get(), &removed), 0);
          };
      }},
     {"dnsarray_remove",

@@ -98,7 +98,7 @@ const Reading kReadings[] = {
      }},
 };
 
-// How texts end: values short enough to be packed within their block, with
+// How texts end: values packed within their block or across blocks, with
 // dropped bytes inside and around them, closed by ';' or by the text's end.
 const char* const kEndings[] = {
     "a b;",
@@ -118,6 +118,9 @@ const char* const kEndings[] = {
     ";",
     " ",
     "}",
+    // Longer than a block can hold, with dropped bytes inside: carried, then packed a block at a time.
+    "abcdefghijklmnopqrstuvwxyz0123456789 {x} ABCDEFGHIJKLMNOPQRSTUVWXYZ  9876543210 z",
+    "abcdefghijklmnopqrstuvwxyz0123456789 {x} ABCDEFGHIJKLMNOPQRSTUVWXYZ  9876543210 z;",
 };
 
 // Bytes that hold no value, after an ending, so that it stands at every

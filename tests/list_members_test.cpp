@@ -226,4 +226,24 @@ TEST(Members, StandardInsertersAndAlgorithms) {
     EXPECT_THAT(values(array), ElementsAre("c", "b", "a", "b"));
 }
 
+// swap exchanges the elements themselves, as std::list's does: iterators,
+// pointers and references follow their elements into the other array.
+TEST(Members, SwapMovesTheElementsThemselves) {
+    DnsArray a = DnsArray::fromValues({kLong + "a1", kLong + "a2"});
+    DnsArray b = DnsArray::fromValues({kLong + "b1"});
+    const DnsArray::iterator first = a.begin();
+    const std::string* const second = &*std::next(a.begin());
+    const std::string* const other = &b.front();
+    a.swap(b);
+    EXPECT_EQ(&b.front(), &*first);
+    EXPECT_EQ(&*std::next(b.begin()), second);
+    EXPECT_EQ(std::next(first, 2), b.end());
+    EXPECT_EQ(&a.front(), other);
+    using std::swap;
+    swap(a, b);  // the free one likewise
+    EXPECT_EQ(&a.front(), &*first);
+    EXPECT_EQ(&b.front(), other);
+    EXPECT_EQ(*first, kLong + "a1");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The classifier of reading under rules: both forms give the masks the rules
-// say, byte by byte, for every set of rules.
+// The byte classes of reading under rules: the byte engine's table, the
+// portable classifier and the SSE2 one agree on every byte value at every
+// position of a block, for every set of rules; and the one definition says
+// what the rules document.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,48 +13,125 @@
 
 namespace {
 
+using dnsarray_internal::ByteClass;
 using dnsarray_internal::kBlock;
 using dnsarray_internal::RuleClasses;
 
-void expectRightMasks(const char* block, bool ascii, bool comments) {
-    const RuleClasses portable = dnsarray_internal::classifyRulesPortable(block, ascii, comments);
+// The masks a block's bytes have by the engine's table.
+RuleClasses byTable(const char* block, bool ascii, bool comments) {
+    const dnsarray_internal::ClassTable& table = dnsarray_internal::classTable(ascii, comments);
+    RuleClasses classes{0, 0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlock; ++i) {
-        const unsigned char c = static_cast<unsigned char>(block[i]);
-        const bool white =
-            c == ' ' || (ascii && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'));
-        const bool special = c == '{' || c == '}' || (comments && (c == '#' || c == '/'));
-        const bool notable = c == '"' || c == '\'' || c == '\0' || c == '#' || c == '/' ||
-                             (!ascii && (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'));
-        ASSERT_EQ((portable.semicolons >> i) & 1U, c == ';' ? 1U : 0U) << i;
-        ASSERT_EQ((portable.white >> i) & 1U, white ? 1U : 0U) << i;
-        ASSERT_EQ((portable.special >> i) & 1U, special ? 1U : 0U) << i;
-        ASSERT_EQ((portable.newlines >> i) & 1U, c == '\n' ? 1U : 0U) << i;
-        ASSERT_EQ((portable.notable >> i) & 1U, notable ? 1U : 0U) << i;
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        switch (table.of[static_cast<unsigned char>(block[i])]) {
+            case dnsarray_internal::kSemicolon:
+                classes.semicolons |= bit;
+                break;
+            case dnsarray_internal::kSpace:
+                classes.white |= bit;
+                break;
+            case dnsarray_internal::kOpen:
+            case dnsarray_internal::kClose:
+                classes.braces |= bit;
+                classes.special |= bit;
+                break;
+            case dnsarray_internal::kHash:
+            case dnsarray_internal::kSlash:
+                classes.special |= bit;
+                break;
+            case dnsarray_internal::kNotable:
+                classes.notable |= bit;
+                break;
+            case dnsarray_internal::kPlain:
+                break;
+        }
+        classes.newlines |= block[i] == '\n' ? bit : 0;
     }
+    return classes;
+}
+
+// The SSE2 form computes `notable` for findings alone, `braces` without them.
+void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bool notable = true,
+                bool braces = true) {
+    EXPECT_EQ(a.semicolons, b.semicolons) << what;
+    EXPECT_EQ(a.white, b.white) << what;
+    EXPECT_EQ(a.special, b.special) << what;
+    EXPECT_EQ(a.newlines, b.newlines) << what;
+    if (notable) {
+        EXPECT_EQ(a.notable, b.notable) << what;
+    }
+    if (braces) {
+        EXPECT_EQ(a.braces, b.braces) << what;
+    }
+}
+
+void expectAgreement(const char* block, bool ascii, bool comments) {
+    const RuleClasses table = byTable(block, ascii, comments);
+    expectSame(dnsarray_internal::classifyRulesPortable(block, ascii, comments), table, "portable");
 #if defined(__SSE2__)
     using dnsarray_internal::classifyRulesSse2;
     const RuleClasses sse2 = ascii ? (comments ? classifyRulesSse2<true, true, true, true>(block)
                                                : classifyRulesSse2<true, false, true, true>(block))
                                    : (comments ? classifyRulesSse2<false, true, true, true>(block)
                                                : classifyRulesSse2<false, false, true, true>(block));
-    ASSERT_EQ(sse2.semicolons, portable.semicolons);
-    ASSERT_EQ(sse2.white, portable.white);
-    ASSERT_EQ(sse2.special, portable.special);
-    ASSERT_EQ(sse2.newlines, portable.newlines);
-    ASSERT_EQ(sse2.notable, portable.notable);
+    expectSame(sse2, table, "sse2 under findings", true, false);
+    const RuleClasses plain = ascii ? (comments ? classifyRulesSse2<true, true, false, true>(block)
+                                                : classifyRulesSse2<true, false, false, true>(block))
+                                    : (comments ? classifyRulesSse2<false, true, false, true>(block)
+                                                : classifyRulesSse2<false, false, false, true>(block));
+    expectSame(plain, table, "sse2 without findings", false, true);
 #endif
 }
 
-TEST(RulesClassify, EveryByteValueInEveryPosition) {
+TEST(RulesClassify, TableAndClassifiersAgreeOnEveryByteInEveryPosition) {
     std::mt19937 random(41);
-    for (int round = 0; round < 256 * 4; ++round) {
-        char block[kBlock];
-        for (char& c : block) {
-            c = static_cast<char>(random());
+    for (int rules = 0; rules < 4; ++rules) {
+        for (int byte = 0; byte < 256; ++byte) {
+            char block[kBlock];
+            for (char& c : block) {
+                c = static_cast<char>(random());
+            }
+            for (std::size_t at = 0; at < kBlock; at += 7) {
+                block[at] = static_cast<char>(byte);
+            }
+            SCOPED_TRACE(byte);
+            expectAgreement(block, (rules & 1) != 0, (rules & 2) != 0);
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
         }
-        block[static_cast<unsigned>(round) % kBlock] =
-            static_cast<char>(round / 4);  // each byte value somewhere
-        expectRightMasks(block, (round & 1) != 0, (round & 2) != 0);
+    }
+}
+
+// What the reading rules document, byte by byte.
+TEST(RulesClassify, TheDefinitionIsTheDocumentedRule) {
+    using dnsarray_internal::byteClass;
+    struct Row {
+        char c;
+        ByteClass spaces;        // the space alone dropped, no comments
+        ByteClass ascii;         // every ASCII white space dropped, no comments
+        ByteClass withComments;  // every ASCII white space and comments
+    };
+    const Row rows[] = {
+        {' ', dnsarray_internal::kSpace, dnsarray_internal::kSpace, dnsarray_internal::kSpace},
+        {'\t', dnsarray_internal::kNotable, dnsarray_internal::kSpace, dnsarray_internal::kSpace},
+        {'\r', dnsarray_internal::kNotable, dnsarray_internal::kSpace, dnsarray_internal::kSpace},
+        {'{', dnsarray_internal::kOpen, dnsarray_internal::kOpen, dnsarray_internal::kOpen},
+        {'}', dnsarray_internal::kClose, dnsarray_internal::kClose, dnsarray_internal::kClose},
+        {';', dnsarray_internal::kSemicolon, dnsarray_internal::kSemicolon, dnsarray_internal::kSemicolon},
+        {'#', dnsarray_internal::kNotable, dnsarray_internal::kNotable, dnsarray_internal::kHash},
+        {'/', dnsarray_internal::kNotable, dnsarray_internal::kNotable, dnsarray_internal::kSlash},
+        {'"', dnsarray_internal::kNotable, dnsarray_internal::kNotable, dnsarray_internal::kNotable},
+        {'\0', dnsarray_internal::kNotable, dnsarray_internal::kNotable, dnsarray_internal::kNotable},
+        {'a', dnsarray_internal::kPlain, dnsarray_internal::kPlain, dnsarray_internal::kPlain},
+        {'\x80', dnsarray_internal::kPlain, dnsarray_internal::kPlain, dnsarray_internal::kPlain},
+    };
+    for (const Row& row : rows) {
+        const auto c = static_cast<unsigned char>(row.c);
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(byteClass(c, false, false), row.spaces);
+        EXPECT_EQ(byteClass(c, true, false), row.ascii);
+        EXPECT_EQ(byteClass(c, true, true), row.withComments);
     }
 }
 

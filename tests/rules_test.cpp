@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <tuple>
@@ -205,6 +206,10 @@ TEST(Rules, TextsReadToValuesAndLocatedFindings) {
         DnsArray array;
         EXPECT_THAT(readCase(c, array), ElementsAreArray(c.findings));
         EXPECT_THAT(values(array), ElementsAreArray(c.values));
+        // Into an array that holds values already: each finding still names
+        // its value among those this read appended.
+        DnsArray filled = DnsArray::fromValues({"held1", "held2", "held3"});
+        EXPECT_THAT(readCase(c, filled), ElementsAreArray(c.findings));
         DnsArray plain;
         EXPECT_TRUE(plain.read(c.text, c.rules));
         EXPECT_THAT(values(plain), ElementsAreArray(c.values));
@@ -357,12 +362,15 @@ TEST(Rules, PiecesOfEverySizeReadAsTheWhole) {
         DnsArray::Reader once(c.rules);
         once.feed(whole, c.text.data(), c.text.size(), &wholeFindings, &wholePlaces);
         once.finish(whole, &wholeFindings, &wholePlaces);
-        DnsArray checked;
+        // Into an array that holds values already: the same findings, each
+        // naming its value among those this read appended.
+        DnsArray checked = DnsArray::fromValues({"held1", "held2"});
         ASSERT_EQ(exact(checked.readChecked(c.text, c.rules)), exact(wholeFindings));
+        checked.erase(checked.begin(), std::next(checked.begin(), 2));
         ASSERT_EQ(checked, whole);
         for (std::size_t size = 1; size <= c.text.size(); ++size) {
             SCOPED_TRACE(size);
-            DnsArray array;
+            DnsArray array = DnsArray::fromValues({"held"});
             std::vector<Finding> findings;
             std::vector<Place> places;
             DnsArray::Reader reader(c.rules);
@@ -372,6 +380,7 @@ TEST(Rules, PiecesOfEverySizeReadAsTheWhole) {
                 EXPECT_EQ(reader.offset(), at + piece);
             }
             reader.finish(array, &findings, &places);
+            array.erase(array.begin());
             EXPECT_EQ(array, whole);
             EXPECT_EQ(exact(findings), exact(wholeFindings));
             EXPECT_EQ(exact(places), exact(wholePlaces));
@@ -596,6 +605,40 @@ TEST(Rules, StrictReadingFindsALateFinding) {
     EXPECT_EQ(why.value, 10000U);
     EXPECT_TRUE(array.readStrict(text, Rules(), &why, Finding::missingSemicolon));
     EXPECT_EQ(array.size(), 10001U);
+}
+
+// A piece fed without findings drops its braces by mask where it can: the
+// depth and the "};" it leaves are those the byte engine would, as the
+// findings of the next piece show.
+TEST(Rules, BracesDroppedWithoutFindingsLeaveTheStateOfTheText) {
+    for (const Rules& rules : kAllRules) {
+        for (std::size_t pad = 0; pad < 70; pad += 3) {
+            std::string first = "{ " + std::string(pad, 'p') + ";";
+            for (int i = 0; i < 12; ++i) {
+                first += " v{x}w; {y} z;";
+            }
+            first += pad % 2 == 0 ? " {}" : "";  // a '}' ending the piece, nothing kept since
+            for (const std::string& second : {std::string("a; }; }"), std::string("}; ;"), std::string("a }"),
+                                              std::string(" b } c; }"), std::string("; ;")}) {
+                SCOPED_TRACE(first + "|" + second);
+                DnsArray whole;
+                std::vector<Finding> expected;
+                for (const Finding& f : whole.readChecked(first + second, rules)) {
+                    if (f.offset >= first.size()) {
+                        expected.push_back(f);
+                    }
+                }
+                DnsArray pieced;
+                std::vector<Finding> findings;
+                DnsArray::Reader reader(rules);
+                reader.feed(pieced, first.data(), first.size());
+                reader.feed(pieced, second.data(), second.size(), &findings);
+                reader.finish(pieced, &findings);
+                EXPECT_EQ(exact(findings), exact(expected));
+                EXPECT_EQ(pieced, whole);
+            }
+        }
+    }
 }
 
 // The header's examples, as written there.

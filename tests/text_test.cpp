@@ -83,6 +83,12 @@ TEST(Read, AgreesWithTheRulesOnValuesOfEveryLengthAndPlace) {
         }
         if (round % 3 == 0) {
             text.insert(random() % (text.size() + 1), std::string(1 + random() % 300, 'x') + " y");
+        } else if (round % 3 == 1) {  // a long value with dropped bytes inside, across blocks
+            std::string value;
+            for (std::size_t i = 0, n = 33 + random() % 700; i < n; ++i) {
+                value += random() % 10 == 0 ? " {}"[random() % 3] : static_cast<char>('c' + random() % 20);
+            }
+            text.insert(random() % (text.size() + 1), value);
         }
         SCOPED_TRACE(::testing::PrintToString(text));
         DnsArray array;

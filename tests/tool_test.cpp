@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -427,6 +429,7 @@ TEST(Tool, InPlace) {
         {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
         // Each file on its own; nothing is written when one is refused.
         {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"}, "", "", "", 0, {"{ a; }", "{\n  b;\n}\n"}, {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
+        {{"-i", "--unique", "-f", "FILE1", "-f", "FILE2"}, "", "", "", 0, {"{ a; b; a; }", "{ a; c; b; }"}, {"{ a; b; }", "{ a; c; b; }"}},  // each file unique in itself
         {{"-i", "--strict", "-f", "FILE1", "-f", "FILE2", "-a", "x"}, "", "", "dnsarray: FILE2:1:4: " + std::string("two words joined: white space dropped between them\n"), 2, {"{ a; }", "{ b c; }"}},
         {{"-i", "-f", "FILE1", "-f", "/nonexistent/x", "-a", "x"}, "", "", "dnsarray: /nonexistent/x: No such file or directory\n", 2, {"{ a; }"}},
         {{"-i", "-a", "x"}, "", "", "dnsarray: --in-place needs each input to be a --file other than standard input\n" + tryHelp, 2},
@@ -591,6 +594,17 @@ TEST(Tool, InPlaceFailureLeavesTheOriginal) {
 // refused one is shown by its first 64 bytes and its length.
 TEST(Tool, ValuesLongerThanTheOutputBlock) {
     const std::string big(200 << 10, 'v');
+    // Short values to about 40 KiB, then one of one to two output blocks.
+    std::string shorts;
+    std::string shortsWritten;
+    std::string shortsListed;
+    for (int i = 0; shorts.size() < (40 << 10); ++i) {
+        const std::string value = "s" + std::to_string(i);
+        shorts += value + ";";
+        shortsWritten += value + "; ";
+        shortsListed += value + "\n";
+    }
+    const std::string middle(100 << 10, 'm');
     const std::string text = "{ a; " + big + "; b; }";
     const std::string arg(100 << 10, 'm');  // an argument can hold 128 KiB at most
     const std::string argText = "{ a; " + arg + "; b; }";
@@ -604,10 +618,98 @@ TEST(Tool, ValuesLongerThanTheOutputBlock) {
         {{"--count", "--unique", "-a", arg}, argText, "3\n", "", 0},
         {{"--unique", "-l"}, "{ " + big + "; a; " + big + "; " + arg + "; a; " + arg + "; }", big + "\na\n" + arg + "\n", "", 0},
         {{"--contains", arg}, argText, "", "", 0},
+        {{}, shorts + middle + ";", "{ " + shortsWritten + middle + "; }\n", "", 0},
+        {{"--list"}, shorts + middle + ";", shortsListed + middle + "\n", "", 0},
         {{"-r", arg, "-i", "-f", "FILE1"}, "", "", "", 0, {argText}, {"{ a; b; }"}},
         {{}, big + "\0;"s, "", "dnsarray: -:1:" + std::to_string(big.size() + 2) + ": value '" + big.substr(0, 64) + "'... (" + std::to_string(big.size() + 1) + " bytes) cannot be written: it holds a NUL byte\n", 2},
     });
     // clang-format on
+}
+
+// -I folds each ASCII letter, in the sets of --unique, --remove and --contains
+// alike, and nothing else.
+TEST(Tool, IgnoreCaseFoldsEveryLetter) {
+    std::vector<Case> cases;
+    // clang-format off
+    for (char upper = 'A'; upper <= 'Z'; ++upper) {
+        const std::string u(1, upper);
+        const std::string l(1, static_cast<char>(upper - 'A' + 'a'));
+        cases.push_back({{"-I", "--unique", l + "x;" + u + "X"}, "", "{ " + l + "x; }\n", "", 0});
+        cases.push_back({{"-I", "-r", u, l + ";1"}, "", "{ 1; }\n", "", 0});
+        cases.push_back({{"-I", "--contains", l, u}, "", "", "", 0});
+    }
+    cases.push_back({{"-I", "--unique", "@;`;[;_;\xc3\xa9;\xc3\x89"}, "", "{ @; `; [; _; \xc3\xa9; \xc3\x89; }\n", "", 0});
+    // clang-format on
+    runCases(cases);
+}
+
+// The command's sets (--unique, --remove, --contains) take linear time: the
+// work of a run, counted by a preloaded library (operation_count.h), at n and
+// 8n values may grow about eightfold, not the 64-fold of a quadratic one. The
+// values share a long prefix and are of one length, so that each comparison
+// reaches the bytes.
+TEST(Tool, SetsGrowLinearly) {
+#ifndef DNSARRAY_OPERATION_COUNT
+    GTEST_SKIP() << "the counter is not preloaded into sanitizer and coverage builds";
+#else
+    const auto address = [](std::size_t i) {
+        char value[48];
+        std::snprintf(value, sizeof value, "2001:db8:0:0:0:0:%04zx:%04zx", i / 65536 % 65536, i % 65536);
+        return std::string(value);
+    };
+    const auto values = [&](std::size_t n, bool upper) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string value = address(i);
+            if (upper) {
+                std::transform(value.begin(), value.end(), value.begin(), ::toupper);
+            }
+            text += value + ";";
+        }
+        return text;
+    };
+    struct Row {
+        std::vector<std::string> args;
+        const char* option;  // given once for each of the n values, when not null
+        bool again;          // the input holds the values twice, the second time in capitals with -I
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"--unique", "-c"}, nullptr, true},
+        {{"--unique", "-I", "-c"}, nullptr, true},
+        {{}, "--contains", false},
+        {{"-c"}, "-r", false},
+        {{"-I", "-c"}, "-r", false},
+    };
+    // clang-format on
+    const auto countOf = [&](const Row& row, std::size_t n) {
+        std::vector<std::string> args = row.args;
+        for (std::size_t i = 0; row.option != nullptr && i < n; ++i) {
+            args.push_back(row.option);
+            args.push_back(address(i));
+        }
+        const bool folded = std::find(args.begin(), args.end(), "-I") != args.end();
+        const std::string input = values(n, false) + (row.again ? values(n, folded) : "");
+        childEnvironment = {"LD_PRELOAD=" DNSARRAY_OPERATION_COUNT};
+        const Result result = run(args, input);
+        childEnvironment.clear();
+        const std::size_t at = result.err.rfind("operation_count: ");
+        EXPECT_NE(at, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.substr(0, at), "");
+        EXPECT_NE(result.status, 2);
+        return at == std::string::npos ? 0 : std::atoll(result.err.c_str() + at + 17);
+    };
+    constexpr std::size_t kN = 1000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.args) + (row.option != nullptr ? row.option : ""));
+        // Less the start-up's work, the same whatever n.
+        const long long base = countOf(row, 1);
+        const long long small = countOf(row, kN) - base;
+        const long long large = countOf(row, 8 * kN) - base;
+        EXPECT_GE(small, static_cast<long long>(kN));
+        EXPECT_LE(large, 16 * small) << "counted " << small << " at n = " << kN << ", " << large << " at 8n";
+    }
+#endif
 }
 
 // JSON output is what jq reads: the same values, whatever bytes they hold.
@@ -640,6 +742,8 @@ TEST(Tool, JsonReadsInJq) {
 }
 
 // Standard input that would block is waited for, not taken for an error.
+// Input that is not there yet is waited for, not polled in a loop: the command
+// uses next to no CPU time while the input pauses.
 TEST(Tool, NonBlockingInputIsWaitedFor) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -658,7 +762,7 @@ TEST(Tool, NonBlockingInputIsWaitedFor) {
     close(pipeFds[0]);
     close(outFds[1]);
     ASSERT_EQ(write(pipeFds[1], "{ a;", 4), 4);
-    usleep(100000);  // the command meets an empty pipe meanwhile
+    usleep(400000);  // the command meets an empty pipe meanwhile
     ASSERT_EQ(write(pipeFds[1], " b; }", 5), 5);
     close(pipeFds[1]);
     std::string out;
@@ -668,8 +772,49 @@ TEST(Tool, NonBlockingInputIsWaitedFor) {
     }
     close(outFds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     EXPECT_EQ(out, "{ a; b; }\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const long cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
+                                 usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    EXPECT_LT(cpuMicroseconds, 200000) << "CPU time while the input paused for 400 ms";
+}
+
+// Output that the reader does not take yet is waited for: a full non-blocking
+// pipe is no write error.
+TEST(Tool, NonBlockingOutputIsWaitedFor) {
+    const std::string value(100, 'v');
+    std::string text;
+    std::string expected = "{ ";
+    for (int i = 0; i < 10000; ++i) {  // a megabyte, many times a pipe's buffer
+        text += value + std::to_string(i) + ";";
+        expected += value + std::to_string(i) + "; ";
+    }
+    expected += "}\n";
+    const TempFile input(text);
+    int outFds[2];
+    ASSERT_EQ(pipe(outFds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        fcntl(outFds[1], F_SETFL, fcntl(outFds[1], F_GETFL) | O_NONBLOCK);
+        dup2(outFds[1], 1);
+        close(outFds[0]);
+        execl(DNSARRAY_TOOL, DNSARRAY_TOOL, "-f", input.path().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(outFds[1]);
+    usleep(100000);  // the pipe fills meanwhile
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got; (got = read(outFds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+        usleep(1000);
+    }
+    close(outFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(out == expected) << out.size() << " bytes of " << expected.size();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -88,6 +88,9 @@ _TYPES = {
     "dnsarray_list_lookup *": ctypes.c_void_p,
     "dnsarray_statement_list **": ctypes.c_void_p,
     "dnsarray_statement_list *": ctypes.c_void_p,
+    # The edit's structures, likewise.
+    "const dnsarray_edits *": ctypes.c_void_p,
+    "dnsarray_edit_result *": ctypes.c_void_p,
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
@@ -163,6 +166,18 @@ PROTOTYPES = (
          "dnsarray_finding **", "size_t *"),
     ),
     ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
+    (
+        "int",
+        "dnsarray_edit_list",
+        ("const char *", "size_t", "const dnsarray_rules *", "const dnsarray_edits *", "dnsarray_edit_result *"),
+    ),
+    (
+        "int",
+        "dnsarray_edit_at",
+        ("const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
+         "const dnsarray_edits *", "dnsarray_edit_result *"),
+    ),
+    ("void", "dnsarray_edit_result_release", ("dnsarray_edit_result *",)),
     ("const char *", "dnsarray_version", ()),
 )
 

@@ -224,6 +224,52 @@ def test_read_appends_and_gives_the_findings():
 
 
 @needs_rules
+@pytest.mark.parametrize(
+    "text, findings",
+    [
+        ("{ a; } }", [("unbalanced_brace", None)]),
+        ("{ a;; b; }", [("empty_value", None)]),
+        ("{ { a; } }", [("nested_brace", None)]),
+        ("{ a b; c; d e }", [("joined_words", 0), ("joined_words", 2), ("missing_semicolon", 2)]),
+    ],
+)
+def test_a_finding_names_its_value_or_none(text, findings):
+    for array in (DnsArray(), DnsArray("held")):
+        assert [(f.kind, f.value) for f in array.read(text)] == findings
+
+
+@needs_rules
+def test_reading_frees_its_findings():
+    """Each read with findings hands the module a block of them to free: a
+    thousand reads leave the C heap where they found it."""
+    import ctypes
+
+    class MallInfo2(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_size_t) for name in ("arena", "ordblks", "smblks", "hblks", "hblkhd",
+                                                         "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+    libc = ctypes.CDLL(None)
+    if not hasattr(libc, "mallinfo2"):
+        pytest.skip("the C library has no mallinfo2")
+    libc.mallinfo2.restype = MallInfo2
+    text = "{ " + "a b; " * 100 + "}"  # a hundred findings: a block of 4 KB or so
+    array = DnsArray()
+
+    def in_use():
+        info = libc.mallinfo2()
+        return info.uordblks + info.hblkhd
+
+    for _ in range(10):  # the allocator and the interpreter settle first
+        array.read(text)
+        array.clear()
+    before = in_use()
+    for _ in range(1000):
+        assert len(array.read(text)) == 100
+        array.clear()
+    assert in_use() - before < 1 << 20
+
+
+@needs_rules
 def test_strict_reading():
     with pytest.raises(ReadError) as caught:
         DnsArray.read_strict(EXAMPLE)
