@@ -781,20 +781,27 @@ public:
 
     /// Limits for reading untrusted statement files, 0 for none. `maxValues`
     /// and `maxValueBytes` mean what they mean in ReadRules, for the values of
-    /// the list read and for the lists listed (a word or value longer than
-    /// `maxValueBytes` stops the read too); `maxDepth` bounds the nesting of
-    /// blocks. The first thing past a limit stops the read, with a finding
-    /// (tooManyValues, valueTooLong, tooDeep), the last one.
+    /// the list read and for the lists listed (a word, value or listed path
+    /// longer than `maxValueBytes` stops the read); `maxDepth` bounds the
+    /// nesting of blocks, `maxFindings` the findings, as in CheckRules. The
+    /// first thing past a limit stops the read, with a finding (tooManyValues,
+    /// valueTooLong, tooDeep, tooManyFindings), the last one.
+    ///
+    /// Memory without limits: the text is never copied; reading a list keeps
+    /// its values, an open block costs 40 bytes of stack, a finding 40, and
+    /// a listed list its path. The default has no limit.
     struct StatementRules {
         std::size_t maxValues;
         std::size_t maxValueBytes;
         std::size_t maxDepth;
+        std::size_t maxFindings;
 
-        StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0) {}
+        StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0), maxFindings(0) {}
         /// The limits of `rules` (its white-space and comment rules do not
-        /// apply: a statement file is always read with both), no depth limit.
+        /// apply: a statement file is always read with both), no depth or
+        /// findings limit.
         explicit StatementRules(const ReadRules& rules)
-            : maxValues(rules.maxValues), maxValueBytes(rules.maxValueBytes), maxDepth(0) {}
+            : maxValues(rules.maxValues), maxValueBytes(rules.maxValueBytes), maxDepth(0), maxFindings(0) {}
     };
 
     /// A list of a statement file: the path that selects it and where it stands.

@@ -32,6 +32,7 @@ StatementRules toRules(const dnsarray_statement_rules* in) {
         rules.maxValues = in->max_values;
         rules.maxValueBytes = in->max_value_bytes;
         rules.maxDepth = in->max_depth;
+        rules.maxFindings = in->max_findings;
     }
     return rules;
 }

@@ -300,13 +300,14 @@ private:
     void endOfText();
     void addValue(std::size_t semicolon);
     void dropCollected();
-    std::size_t matchWords(std::size_t from) const;
-    bool pathEndsIn(std::size_t from) const;
+    void clearEntry();
     void emit(Finding::Kind kind, std::size_t at, std::size_t value = kNone);
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
-        findings_.push_back(Finding{kind, at, 0, 0, kNone});
-        stopped_ = true;
+        if (!stopped_) {
+            findings_.push_back(Finding{kind, at, 0, 0, kNone});
+            stopped_ = true;
+        }
     }
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
     std::size_t valueIndex() const {
@@ -321,7 +322,15 @@ private:
     std::vector<StatementList>* lists_ = nullptr;
 
     std::vector<Level> levels_;
-    std::vector<Span> words_;  // the open entry's words
+    // The open entry: its words are looked at as they come, never kept.
+    std::size_t entryWords_ = 0;
+    std::size_t entryFirst_ = 0;  // its first word
+    std::size_t entryEnd_ = 0;    // past its last word
+    std::size_t entryMatch_ = 0;  // path words matched with it, or kNone
+    bool entryReaches_ = false;   // the path's words ran out within its words
+    std::string value_;           // the list being read: the element so far
+    std::string entryPath_;       // listing: its words as a path writes them
+    std::string scratch_;
     std::size_t skip_ = 0;     // depth inside a nested anonymous block, left untouched
     bool afterBlock_ = false;  // a '}' closed a block: a ';' ends its statement
     std::size_t blockEnd_ = 0;
@@ -343,6 +352,13 @@ private:
 // stands later (a comment never closed, read before the '}' that shows a ';'
 // missing before it): those move back past just those few.
 void StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value) {
+    if (stopped_) {
+        return;
+    }
+    if (rules_.maxFindings != 0 && findings_.size() >= rules_.maxFindings) {
+        stop(Finding::tooManyFindings, at);
+        return;
+    }
     auto later = findings_.end();
     while (later != findings_.begin() && (later - 1)->offset > at) {
         --later;
@@ -500,7 +516,48 @@ void StatementParser::word(const Span& w, const char* nul) {
     if (nul != nullptr) {
         emit(Finding::nulByte, static_cast<std::size_t>(nul - text_), valueIndex());
     }
-    words_.push_back(w);
+    const Level& level = levels_.back();
+    if (entryWords_ == 0) {
+        entryFirst_ = w.begin;
+        entryMatch_ = path_ != nullptr ? level.pathAt : kNone;
+        entryReaches_ = false;
+    }
+    ++entryWords_;
+    entryEnd_ = w.end;
+    if (entryMatch_ != kNone) {
+        if (entryMatch_ < path_->words.size() && sameWord(text_, w, path_->words[entryMatch_])) {
+            entryReaches_ = ++entryMatch_ == path_->words.size();
+        } else {
+            entryMatch_ = kNone;
+        }
+    }
+    if (level.collect) {
+        const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
+        if (rules_.maxValueBytes != 0 && joined + (w.end - w.begin) > rules_.maxValueBytes) {
+            stop(Finding::valueTooLong,
+                 w.begin + (rules_.maxValueBytes > joined ? rules_.maxValueBytes - joined : 0));
+            return;
+        }
+        if (entryWords_ > 1) {
+            value_ += ' ';
+        }
+        value_.append(text_ + w.begin, w.end - w.begin);
+    }
+    if (lists_ != nullptr) {
+        std::string& unquoted = scratch_;
+        unquoted.clear();
+        eachByte(text_, w, [&](char c) {
+            unquoted += c;
+            return true;
+        });
+        appendPathWord(entryPath_, unquoted);
+    }
+}
+
+void StatementParser::clearEntry() {
+    entryWords_ = 0;
+    value_.clear();
+    entryPath_.clear();
 }
 
 void StatementParser::semicolon(std::size_t at) {
@@ -509,7 +566,7 @@ void StatementParser::semicolon(std::size_t at) {
     }
     if (afterBlock_) {
         afterBlock_ = false;
-    } else if (words_.empty()) {
+    } else if (entryWords_ == 0) {
         emit(Finding::emptyValue, at);
     } else {
         endEntry(at);
@@ -522,69 +579,26 @@ void StatementParser::endEntry(std::size_t semicolon) {
     if (level.collect) {
         addValue(semicolon);
     }
-    if (path_ != nullptr && level.pathAt != kNone && pathEndsIn(level.pathAt)) {
-        notLists_.push_back(NotAList{words_.front().begin, kNone, kNone});
+    if (entryReaches_) {
+        notLists_.push_back(NotAList{entryFirst_, kNone, kNone});
     }
-    words_.clear();
+    clearEntry();
 }
 
-// Where the open entry's words take a match that has reached `from`: kNone
-// unless they are exactly the path's next words.
-std::size_t StatementParser::matchWords(std::size_t from) const {
-    const std::vector<std::string>& want = path_->words;
-    if (words_.size() > want.size() - from) {
-        return kNone;
-    }
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        if (!sameWord(text_, words_[i], want[from + i])) {
-            return kNone;
-        }
-    }
-    return from + words_.size();
-}
-
-// Whether the path's words from `from` on are the first of the open entry's.
-bool StatementParser::pathEndsIn(std::size_t from) const {
-    const std::vector<std::string>& want = path_->words;
-    if (from == want.size() || want.size() - from > words_.size()) {
-        return false;
-    }
-    for (std::size_t i = from; i < want.size(); ++i) {
-        if (!sameWord(text_, words_[i - from], want[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
+// The open entry of the list being read is an element: its value is kept.
 void StatementParser::addValue(std::size_t semicolon) {
     if (rules_.maxValues != 0 && collected_.size() >= rules_.maxValues) {
-        stop(Finding::tooManyValues, words_.front().begin);
+        stop(Finding::tooManyValues, entryFirst_);
         return;
     }
-    std::size_t size = words_.size() - 1;
-    for (const Span& w : words_) {
-        size += w.end - w.begin;
-    }
-    if (rules_.maxValueBytes != 0 && size > rules_.maxValueBytes) {
-        stop(Finding::valueTooLong, words_.front().begin);
-        return;
-    }
-    std::string value;
-    value.reserve(size);
-    for (const Span& w : words_) {
-        if (!value.empty()) {
-            value += ' ';
-        }
-        value.append(text_ + w.begin, w.end - w.begin);
-    }
-    collectedPlaces_.push_back(Place{words_.front().begin, words_.back().end, semicolon});
-    collected_.push_back(std::move(value));
+    collectedPlaces_.push_back(Place{entryFirst_, entryEnd_, semicolon});
+    collected_.push_back(std::move(value_));
 }
 
 void StatementParser::dropCollected() {
     collected_.clear();
     collectedPlaces_.clear();
+    value_.clear();
     for (const std::size_t i : collectedFindings_) {
         findings_[i].value = kNone;
     }
@@ -604,7 +618,7 @@ void StatementParser::openBrace(std::size_t at) {
         emit(Finding::missingSemicolon, blockEnd_);
         afterBlock_ = false;
     }
-    if (words_.empty()) {
+    if (entryWords_ == 0) {
         emit(Finding::nestedList, at);
         skip_ = 1;
         return;
@@ -615,30 +629,22 @@ void StatementParser::openBrace(std::size_t at) {
         parent.collect = false;
         dropCollected();
     }
-    Level next{kNone, pathText_.size(), words_.front().begin, at, false, false, false};
-    if (path_ != nullptr && parent.pathAt != kNone) {
-        next.pathAt = matchWords(parent.pathAt);
+    Level next{entryMatch_, pathText_.size(), entryFirst_, at, false, false, false};
+    if (path_ != nullptr) {
         next.target = next.pathAt == path_->words.size();
         const std::size_t wanted = path_->index != 0 ? path_->index : 1;
         next.collect = next.target && matchCount_ + 1 == wanted;
     }
     if (lists_ != nullptr) {
-        std::string word;
-        for (const Span& w : words_) {
-            word.clear();
-            eachByte(text_, w, [&](char c) {
-                word += c;
-                return true;
-            });
-            appendPathWord(pathText_, word);
-        }
-        if (rules_.maxValueBytes != 0 && pathText_.size() > rules_.maxValueBytes) {
-            stop(Finding::valueTooLong, words_.front().begin);
+        if (rules_.maxValueBytes != 0 && pathText_.size() + 1 + entryPath_.size() > rules_.maxValueBytes) {
+            stop(Finding::valueTooLong, entryFirst_);
             return;
         }
+        pathText_ += pathText_.empty() ? "" : " ";
+        pathText_ += entryPath_;
     }
     levels_.push_back(next);
-    words_.clear();
+    clearEntry();
 }
 
 void StatementParser::closeBrace(std::size_t at) {
@@ -653,8 +659,8 @@ void StatementParser::closeBrace(std::size_t at) {
         emit(Finding::missingSemicolon, blockEnd_);
         afterBlock_ = false;
     }
-    if (!words_.empty()) {
-        emit(Finding::missingSemicolon, words_.back().end, valueIndex());
+    if (entryWords_ != 0) {
+        emit(Finding::missingSemicolon, entryEnd_, valueIndex());
         endEntry(kNone);
         if (stopped_) {
             return;
@@ -703,8 +709,8 @@ void StatementParser::endOfText() {
         if (afterBlock_) {
             emit(Finding::missingSemicolon, blockEnd_);
         }
-        if (!words_.empty()) {
-            emit(Finding::missingSemicolon, words_.back().end, valueIndex());
+        if (entryWords_ != 0) {
+            emit(Finding::missingSemicolon, entryEnd_, valueIndex());
             endEntry(kNone);
         }
     }

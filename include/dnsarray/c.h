@@ -425,6 +425,7 @@ typedef struct dnsarray_statement_rules {
     size_t max_values;      /* values of the list read, and lists listed */
     size_t max_value_bytes; /* bytes in one word, value or path */
     size_t max_depth;       /* nesting of blocks */
+    size_t max_findings;    /* findings (DNSARRAY_FINDING_TOO_MANY_FINDINGS past it) */
 } dnsarray_statement_rules;
 
 /* Where a value stands in the text: [begin, end) from its first byte to one
