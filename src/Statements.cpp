@@ -214,8 +214,8 @@ std::string pathOf(const Path& path) {
 }
 
 // The lexer, free of side effects, so that a span can be read again. Inlined
-// into the reading loop, where a call per word and per gap cost 12% more
-// instructions.
+// into the reading loop, where a call per word and per gap cost a fifth more
+// instructions (bench/README.md).
 #define DNSARRAY_LEXER_INLINE inline __attribute__((always_inline))
 
 // Past white space and comments from `p`; a "/*" never closed sets
