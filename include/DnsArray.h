@@ -225,7 +225,7 @@ public:
     // For C++17 callers: the additions and queries straight from a
     // std::string_view, with no std::string to build for a query. They take
     // exactly std::string_view, so that a string literal or a std::string
-    // picks the std::string overload as before and no call is ambiguous.
+    // picks the std::string overload and no call is ambiguous.
     //
     // Example:
     //   std::string_view sv = "x";
