@@ -213,6 +213,84 @@ std::string pathOf(const Path& path) {
     return out;
 }
 
+// The lexer, free of side effects, so that a span can be read again. Inlined
+// into the reading loop, where a call per word and per gap cost a fifth more
+// instructions (bench/README.md).
+#define DNSARRAY_LEXER_INLINE inline __attribute__((always_inline))
+
+// Past white space and comments from `p`; a "/*" never closed sets
+// `openComment` to its start and gives `end`.
+DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment) {
+    while (p < end) {
+        const unsigned char cls = classOf(*p);
+        if (cls == cSpace) {
+            ++p;
+        } else if (cls == cHash || (cls == cSlash && p + 1 < end && p[1] == '/')) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = nl != nullptr ? static_cast<const char*>(nl) : end;
+        } else if (cls == cSlash && p + 1 < end && p[1] == '*') {
+            const char* q = p + 2;
+            while (true) {
+                const void* star = std::memchr(q, '*', static_cast<std::size_t>(end - q));
+                if (star == nullptr || static_cast<const char*>(star) + 1 >= end) {
+                    openComment = p;
+                    return end;
+                }
+                q = static_cast<const char*>(star) + 1;
+                if (*q == '/') {
+                    break;
+                }
+            }
+            p = q + 1;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The end of the bare word at `p`: before white space, '"', ';', a brace or a
+// comment's start. NUL bytes are word bytes; `nul` gets the first.
+DNSARRAY_LEXER_INLINE const char* bareEnd(const char* p, const char* end, const char*& nul) {
+    while (p < end) {
+        const unsigned char cls = classOf(*p);
+        if (cls == cWord) {
+            ++p;
+        } else if (cls == cNul) {
+            nul = nul != nullptr ? nul : p;
+            ++p;
+        } else if (cls == cSlash && !(p + 1 < end && (p[1] == '/' || p[1] == '*'))) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The end of the quoted word at `p`: past the first '"' that an even run of
+// backslashes (none included) stands before, or `end` when none does.
+DNSARRAY_LEXER_INLINE const char* quotedEnd(const char* p, const char* end, bool& closed) {
+    closed = false;
+    for (const char* q = p + 1; q < end;) {
+        const void* quote = std::memchr(q, '"', static_cast<std::size_t>(end - q));
+        if (quote == nullptr) {
+            break;
+        }
+        const char* at = static_cast<const char*>(quote);
+        std::size_t backslashes = 0;
+        while (at - backslashes > p + 1 && at[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\') {
+            ++backslashes;
+        }
+        q = at + 1;
+        if (backslashes % 2 == 0) {
+            closed = true;
+            return q;
+        }
+    }
+    return end;
+}
+
 // Lines and columns of offsets given in non-decreasing order, counted once.
 class Locator {
 public:
@@ -301,6 +379,7 @@ private:
     void addValue(std::size_t semicolon);
     void dropCollected();
     void clearEntry();
+    void appendEntryToPath();
     void emit(Finding::Kind kind, std::size_t at, std::size_t value = kNone);
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
@@ -329,7 +408,6 @@ private:
     std::size_t entryMatch_ = 0;  // path words matched with it, or kNone
     bool entryReaches_ = false;   // the path's words ran out within its words
     std::string value_;           // the list being read: the element so far
-    std::string entryPath_;       // listing: its words as a path writes them
     std::string scratch_;
     std::size_t skip_ = 0;     // depth inside a nested anonymous block, left untouched
     bool afterBlock_ = false;  // a '}' closed a block: a ';' ends its statement
@@ -419,86 +497,31 @@ bool StatementParser::run() {
 
 // Past white space and comments; an unclosed "/*" is reported and ends the text.
 const char* StatementParser::skipSpace(const char* p) {
-    const char* const end = text_ + length_;
-    while (p < end) {
-        const unsigned char cls = classOf(*p);
-        if (cls == cSpace) {
-            ++p;
-        } else if (cls == cHash || (cls == cSlash && p + 1 < end && p[1] == '/')) {
-            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            p = nl != nullptr ? static_cast<const char*>(nl) : end;
-        } else if (cls == cSlash && p + 1 < end && p[1] == '*') {
-            const char* q = p + 2;
-            while (true) {
-                const void* star = std::memchr(q, '*', static_cast<std::size_t>(end - q));
-                if (star == nullptr || static_cast<const char*>(star) + 1 >= end) {
-                    emit(Finding::openComment, static_cast<std::size_t>(p - text_));
-                    return end;
-                }
-                q = static_cast<const char*>(star) + 1;
-                if (*q == '/') {
-                    break;
-                }
-            }
-            p = q + 1;
-        } else {
-            break;
-        }
+    const char* openComment = nullptr;
+    p = pastSpace(p, text_ + length_, openComment);
+    if (openComment != nullptr) {
+        emit(Finding::openComment, static_cast<std::size_t>(openComment - text_));
     }
     return p;
 }
 
 const char* StatementParser::bareWord(const char* p) {
-    const char* const start = p;
-    const char* const end = text_ + length_;
     const char* nul = nullptr;
-    while (p < end) {
-        const unsigned char cls = classOf(*p);
-        if (cls == cWord) {
-            ++p;
-        } else if (cls == cNul) {
-            nul = nul != nullptr ? nul : p;
-            ++p;
-        } else if (cls == cSlash && !(p + 1 < end && (p[1] == '/' || p[1] == '*'))) {
-            ++p;
-        } else {
-            break;
-        }
-    }
-    word(Span{static_cast<std::size_t>(start - text_), static_cast<std::size_t>(p - text_), false, false},
-         nul);
-    return p;
+    const char* const end = bareEnd(p, text_ + length_, nul);
+    word(Span{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(end - text_), false, false}, nul);
+    return end;
 }
 
 const char* StatementParser::quotedWord(const char* p) {
-    const char* const start = p;
-    const char* const end = text_ + length_;
-    const char* q = p + 1;
     bool closed = false;
-    while (q < end) {
-        const void* quote = std::memchr(q, '"', static_cast<std::size_t>(end - q));
-        if (quote == nullptr) {
-            break;
-        }
-        const char* at = static_cast<const char*>(quote);
-        std::size_t backslashes = 0;
-        while (at - backslashes > start + 1 && at[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\') {
-            ++backslashes;
-        }
-        q = at + 1;
-        if (backslashes % 2 == 0) {
-            closed = true;
-            break;
-        }
-    }
+    const char* const end = quotedEnd(p, text_ + length_, closed);
     if (!closed) {
-        emit(Finding::openQuote, static_cast<std::size_t>(start - text_));
-        q = end;
+        emit(Finding::openQuote, static_cast<std::size_t>(p - text_));
     }
-    const void* nul = std::memchr(start, 0, static_cast<std::size_t>(q - start));
-    word(Span{static_cast<std::size_t>(start - text_), static_cast<std::size_t>(q - text_), true, closed},
+    const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+    word(Span{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(end - text_), true, closed},
          static_cast<const char*>(nul));
-    return q;
+    return end;
 }
 
 void StatementParser::word(const Span& w, const char* nul) {
@@ -543,21 +566,35 @@ void StatementParser::word(const Span& w, const char* nul) {
         }
         value_.append(text_ + w.begin, w.end - w.begin);
     }
-    if (lists_ != nullptr) {
-        std::string& unquoted = scratch_;
-        unquoted.clear();
-        eachByte(text_, w, [&](char c) {
-            unquoted += c;
-            return true;
-        });
-        appendPathWord(entryPath_, unquoted);
-    }
 }
 
 void StatementParser::clearEntry() {
     entryWords_ = 0;
     value_.clear();
-    entryPath_.clear();
+}
+
+// Listing: appends the open entry's words to the path. They are read again
+// from the text here, for the few entries that have a block, rather than
+// copied as they come for every element.
+void StatementParser::appendEntryToPath() {
+    const char* const end = text_ + length_;
+    const char* p = text_ + entryFirst_;
+    while (p < text_ + entryEnd_) {
+        bool closed = true;
+        const bool quoted = *p == '"';
+        const char* nul = nullptr;
+        const char* const wordEnd = quoted ? quotedEnd(p, end, closed) : bareEnd(p, end, nul);
+        const Span w{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(wordEnd - text_), quoted,
+                     closed};
+        scratch_.clear();
+        eachByte(text_, w, [&](char c) {
+            scratch_ += c;
+            return true;
+        });
+        appendPathWord(pathText_, scratch_);
+        const char* openComment = nullptr;
+        p = pastSpace(wordEnd, text_ + entryEnd_, openComment);
+    }
 }
 
 void StatementParser::semicolon(std::size_t at) {
@@ -636,12 +673,11 @@ void StatementParser::openBrace(std::size_t at) {
         next.collect = next.target && matchCount_ + 1 == wanted;
     }
     if (lists_ != nullptr) {
-        if (rules_.maxValueBytes != 0 && pathText_.size() + 1 + entryPath_.size() > rules_.maxValueBytes) {
+        appendEntryToPath();
+        if (rules_.maxValueBytes != 0 && pathText_.size() > rules_.maxValueBytes) {
             stop(Finding::valueTooLong, entryFirst_);
             return;
         }
-        pathText_ += pathText_.empty() ? "" : " ";
-        pathText_ += entryPath_;
     }
     levels_.push_back(next);
     clearEntry();

@@ -148,6 +148,9 @@ TEST(Files, FaultTable) {
         int leftBehind;  // hidden files left beside them
     };
     const Row rows[] = {
+        // Locking: NFS locks a file only when it is open for writing; no lock, no edit.
+        {"flock:1:EBADF", false, 0, "", true, true, 0},
+        {"flock:2:ENOLCK", false, 2, ": cannot lock it: No locks available", false, false, 0},
         // Creating the temporary: a file system without O_TMPFILE takes a named one.
         {"tmpfile:1:EOPNOTSUPP", false, 0, "", true, true, 0},
         {"fchown:1:EPERM", false, 2, "f1: cannot keep its owner and group", false, false, 0},
