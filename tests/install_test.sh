@@ -58,9 +58,9 @@ fi
 
 # The consumers look for the package as a consumer would: under the prefix.
 # A lib64 tree (an RPM-style build) is searched by the CMake of the
-# distributions that use one; on others it must be asked for.
+# distributions that use one; on others (Debian) it is named.
 find=(-DCMAKE_PREFIX_PATH="$prefix")
-if [ "$(basename "$libdir")" = lib64 ]; then find+=(-DCMAKE_FIND_LIBRARY_CUSTOM_LIB_SUFFIX=64); fi
+if [ "$(basename "$libdir")" = lib64 ]; then find=(-DCMAKE_PREFIX_PATH="$prefix;$libdir/cmake"); fi
 
 # The same major version is accepted, whatever the minor; another is refused.
 for wanted in 0.1 0.2; do

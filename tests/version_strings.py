@@ -5,8 +5,8 @@ being built, so that they cannot drift from project(VERSION) when it moves.
 
 In the README, the installed library's file name (libdnsarray.so.0.X.Y), the
 version that find_package asks for (the release's X.Y: the README's code is
-this release's), and the ABI baseline's --update release must be this
-release's. Mentions of earlier releases in prose ("since 0.2.0", "built
+this release's), the ABI baseline's --update release and the source
+tarball's name (libdnsarray-X.Y.Z) must be this release's. Mentions of earlier releases in prose ("since 0.2.0", "built
 against 0.1.0") are history and stay.
 
 usage: version_strings.py VERSION README SPEC
@@ -24,6 +24,7 @@ def main():
         (r"find_package\((?:DnsArray|dnsarray) (\d+(?:\.\d+)*)", major_minor, "the version find_package asks for"),
         (r"any 0\.x from (\d+\.\d+) on", major_minor, "the versions find_package accepts"),
         (r"--update (\d+\.\d+\.\d+)", version, "the ABI baseline's release"),
+        (r"libdnsarray-(\d+\.\d+\.\d+)", version, "the source tarball"),
     ]
     status = 0
     for pattern, wanted, what in rules:
