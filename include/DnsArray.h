@@ -766,7 +766,7 @@ public:
     /// `zone 0/26.2.0.192.in-addr.arpa IN allow-update`. A quoted word and a
     /// bare one holding the same bytes are the same word; quote a word that
     /// holds white space, '"', '\\', ';', a brace, '#' or a comment's start.
-    /// When the words lead to several lists, a last word #N (from 1, in file
+    /// When the words lead to several lists, a last word `#N` (from 1, in file
     /// order) picks one. A path that selects no list or several, or a
     /// statement with no block or a block of statements, is an error naming
     /// the candidates, with their lines and columns. --paths prints every list

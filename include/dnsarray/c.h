@@ -455,7 +455,7 @@ typedef struct dnsarray_list_lookup {
  *
  * Returns 0; -ENOENT when the path selects no list (so does a NULL path with
  * DNSARRAY_NUL_TERMINATED, which is no path); -ENOTUNIQ when it
- * selects several lists (a last word #N picks one); -ENOTDIR when it names a
+ * selects several lists (a last word `#N` picks one); -ENOTDIR when it names a
  * statement with no block or a block of statements; -EBADMSG when the path is
  * malformed; -E2BIG when a limit stopped the read; in each of these nothing is
  * appended and *lookup is filled (message, findings), to release as on
