@@ -133,6 +133,8 @@ int dnsarray_edit_list(const char* text, size_t length, const dnsarray_rules* ru
 int dnsarray_edit_at(const char* text, size_t length, const char* path, size_t path_length,
                      const dnsarray_statement_rules* rules, const dnsarray_edits* edits,
                      dnsarray_edit_result* result) {
+    // No path at all (the null-string rule) selects nothing, as dnsarray_read_list says.
+    const bool noPath = dnsarray_internal::absent(path, path_length);
     if (!dnsarray_internal::measureText(text, length) || !dnsarray_internal::measureText(path, path_length)) {
         if (result != nullptr) {
             *result = dnsarray_edit_result{};
@@ -141,8 +143,13 @@ int dnsarray_edit_at(const char* text, size_t length, const char* path, size_t p
     }
     const DnsArray::StatementRules r = dnsarray_internal::cStatementRules(rules);
     return edit(edits, result, [&](const Edits& e) {
-        return dnsarray_internal::editPath(std::string_view(text, length),
-                                           std::string_view(path, path_length), r, e);
+        EditResult edited = dnsarray_internal::editPath(std::string_view(text, length),
+                                                        std::string_view(path, path_length), r, e);
+        if (noPath && edited.outcome == EditResult::badPath) {
+            edited.outcome = EditResult::noList;
+            edited.message = "no path given: no list selected";
+        }
+        return edited;
     });
 }
 

@@ -215,6 +215,23 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
 DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
                                                 size_t capacity);
 
+/* Copies the next values of a walk into `buffer`, one after another and each
+ * followed by a NUL byte, and stores each one's whole length in lengths[i]: as
+ * many whole values as `size` bytes hold, at most `capacity`. Moves past them,
+ * stores the bytes it wrote in *used (when `used` is not NULL) and gives how
+ * many values it copied: fewer than `capacity` at the end, or before a value
+ * that does not fit what is left. A value of `size` bytes or more never fits:
+ * a call that gives 0 before the end asks for a larger buffer (the value's
+ * length is what dnsarray_cursor_next gives from a copy of the cursor).
+ *
+ * For a binding that builds its own strings: one call and one copy a batch,
+ * into memory the caller owns, so the values may be turned into strings all
+ * at once (split at the NUL bytes when *used is the lengths' sum plus the
+ * count and no value holds a NUL). Allocates nothing. A NULL `cursor`,
+ * `buffer` or `lengths` copies nothing and gives 0. */
+DNSARRAY_C_API size_t dnsarray_cursor_copy_many(dnsarray_cursor *cursor, char *buffer, size_t size,
+                                                size_t *lengths, size_t capacity, size_t *used);
+
 /* Sets `*cursor` before element `index` of `a`, as dnsarray_cursor_init sets
  * it before element 0, and gives whether an element stands there: an index at
  * or past the size leaves it at the end. Walks from the nearer end, so the
