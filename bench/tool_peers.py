@@ -17,6 +17,7 @@ usage: bench/tool_peers.py DNSARRAY [--mib N] [--runs N] [--cpu N] [--shapes a,b
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -83,6 +84,7 @@ def main():
     tool = os.path.abspath(args.tool)
     wanted = set(args.modes.split(",")) if args.modes else None
 
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))  # still removes the scratch directory
     work = tempfile.mkdtemp(prefix="tool_peers.")
     try:
         generator = os.path.join(work, "make_text")
