@@ -20,7 +20,7 @@ using dnsarray_internal::RuleClasses;
 // The masks a block's bytes have by the engine's table.
 RuleClasses byTable(const char* block, bool ascii, bool comments) {
     const dnsarray_internal::ClassTable& table = dnsarray_internal::classTable(ascii, comments);
-    RuleClasses classes{0, 0, 0, 0, 0, 0};
+    RuleClasses classes{0, 0, 0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlock; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         switch (table.of[static_cast<unsigned char>(block[i])]) {
@@ -30,8 +30,12 @@ RuleClasses byTable(const char* block, bool ascii, bool comments) {
             case dnsarray_internal::kSpace:
                 classes.white |= bit;
                 break;
-            case dnsarray_internal::kOpen:
             case dnsarray_internal::kClose:
+                classes.closes |= bit;
+                classes.braces |= bit;
+                classes.special |= bit;
+                break;
+            case dnsarray_internal::kOpen:
                 classes.braces |= bit;
                 classes.special |= bit;
                 break;
@@ -62,6 +66,7 @@ void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bo
     }
     if (braces) {
         EXPECT_EQ(a.braces, b.braces) << what;
+        EXPECT_EQ(a.closes, b.closes) << what;
     }
 }
 
