@@ -43,6 +43,33 @@ private:
     std::size_t size_;
 };
 
+// The operations, each numbered by the byte that selects it (modulo their
+// count). The corpus was made with these numbers: a new operation takes the
+// next one, and none is renumbered.
+enum Operation : unsigned {
+    kAdd = 0,
+    kRemove = 1,
+    kIsPresent = 2,
+    kSize = 3,
+    kToArray = 4,
+    kToString = 5,
+    kCopyAndMove = 6,
+    kSplitArrayStr = 7,
+    kPopulate = 8,
+    kErase = 9,
+    kClear = 10,
+    kEquality = 11,
+    kNullTerminatedArray = 12,
+    kRemoveChars = 13,
+    kInsert = 14,
+    kEraseRange = 15,
+    kRemoveDuplicates = 16,
+    kSwap = 17,
+    kFrontAndBack = 18,
+    kStringView = 19,
+};
+constexpr unsigned kOperations = kStringView + 1;
+
 void checkToArray(DnsArray& array, const std::vector<std::string>& model) {
     char** block = array.toArray();
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -70,35 +97,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DnsArray array;
     std::vector<std::string> model;
     while (!in.empty()) {
-        switch (in.byte() % 20) {
-            case 0: {
+        switch (static_cast<Operation>(in.byte() % kOperations)) {
+            case kAdd: {
                 const std::string value = in.string();
                 array.add(value);
                 model.push_back(value);
                 break;
             }
-            case 1: {
+            case kRemove: {
                 const std::string value = in.string();
                 array.remove(value);
                 model.erase(std::remove(model.begin(), model.end(), value), model.end());
                 break;
             }
-            case 2: {
+            case kIsPresent: {
                 const std::string value = in.string();
                 const bool expected = std::find(model.begin(), model.end(), value) != model.end();
                 require(array.isPresent(value) == expected, "isPresent disagrees");
                 break;
             }
-            case 3:
+            case kSize:
                 require(array.size() == model.size(), "size disagrees");
                 break;
-            case 4:
+            case kToArray:
                 checkToArray(array, model);
                 break;
-            case 5:
+            case kToString:
                 require(array.toString() == reference::write(model), "toString disagrees");
                 break;
-            case 6: {
+            case kCopyAndMove: {
                 DnsArray copy(array);
                 require(reference::values(copy) == model, "a copy differs");
                 copy.add("extra");
@@ -109,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(assigned.size() == 0, "a moved-from array is not empty");
                 break;
             }
-            case 7: {
+            case kSplitArrayStr: {
                 const std::string text = in.string();
                 array.splitArrayStr(text);
                 for (std::string& value : reference::read(text)) {
@@ -117,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            case 8: {
+            case kPopulate: {
                 const std::string text = in.string();
                 const bool wasEmpty = model.empty();
                 require(array.populate(text.c_str()) == wasEmpty, "populate gave the wrong answer");
@@ -126,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            case 9:
+            case kErase:
                 if (!model.empty()) {
                     const std::size_t at = in.byte() % model.size();
                     const auto next = array.erase(std::next(array.cbegin(), static_cast<long>(at)));
@@ -135,11 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             "erase returned the wrong iterator");
                 }
                 break;
-            case 10:
+            case kClear:
                 array.clear();
                 model.clear();
                 break;
-            case 11: {
+            case kEquality: {
                 const DnsArray same = DnsArray::fromValues(model.begin(), model.end());
                 require(same == array && !(same != array), "equal arrays compare unequal");
                 std::vector<std::string> other = model;
@@ -154,10 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require((changed == array) == equal && (changed != array) == !equal, "== disagrees");
                 break;
             }
-            case 12:
+            case kNullTerminatedArray:
                 checkNullTerminated(array, model);
                 break;
-            case 14: {
+            case kRemoveChars: {
+                std::string text = in.string();
+                const std::string pattern = in.string().c_str();
+                const std::string expected = reference::removeAll(text, pattern);
+                array.removeChars(text, pattern.c_str());
+                require(text == expected, "removeChars disagrees");
+                break;
+            }
+            case kInsert: {
                 const std::string value = in.string();
                 const std::size_t at = in.byte() % (model.size() + 1);
                 switch (in.byte() % 3) {
@@ -178,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            case 15: {
+            case kEraseRange: {
                 const std::size_t first = in.byte() % (model.size() + 1);
                 const std::size_t last = first + in.byte() % (model.size() - first + 1);
                 const auto next = array.erase(std::next(array.cbegin(), static_cast<long>(first)),
@@ -189,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "erase of a range returned the wrong iterator");
                 break;
             }
-            case 16: {
+            case kRemoveDuplicates: {
                 std::vector<std::string> kept;
                 for (const std::string& value : model) {
                     if (std::find(kept.begin(), kept.end(), value) == kept.end()) {
@@ -200,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 model = std::move(kept);
                 break;
             }
-            case 17: {
+            case kSwap: {
                 DnsArray other = DnsArray::fromValues({in.string()});
                 const std::vector<std::string> otherModel = reference::values(other);
                 swap(array, other);
@@ -208,14 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 array.swap(other);
                 break;
             }
-            case 18:
+            case kFrontAndBack:
                 if (!model.empty()) {
                     const DnsArray& constant = array;
                     require(array.front() == model.front() && constant.back() == model.back(),
                             "front or back");
                 }
                 break;
-            case 19: {
+            case kStringView: {
                 const std::string value = in.string();
                 const std::string_view view(value);
                 require(array.isPresent(view) == array.isPresent(value),
@@ -224,14 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     array.remove(view);
                     model.erase(std::remove(model.begin(), model.end(), value), model.end());
                 }
-                break;
-            }
-            default: {
-                std::string text = in.string();
-                const std::string pattern = in.string().c_str();
-                const std::string expected = reference::removeAll(text, pattern);
-                array.removeChars(text, pattern.c_str());
-                require(text == expected, "removeChars disagrees");
                 break;
             }
         }

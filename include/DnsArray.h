@@ -225,7 +225,7 @@ public:
     // For C++17 callers: the additions and queries straight from a
     // std::string_view, with no std::string to build for a query. They take
     // exactly std::string_view, so that a string literal or a std::string
-    // picks the std::string overload as before and no call is ambiguous.
+    // picks the std::string overload and no call is ambiguous.
     //
     // Example:
     //   std::string_view sv = "x";
@@ -781,20 +781,27 @@ public:
 
     /// Limits for reading untrusted statement files, 0 for none. `maxValues`
     /// and `maxValueBytes` mean what they mean in ReadRules, for the values of
-    /// the list read and for the lists listed (a word or value longer than
-    /// `maxValueBytes` stops the read too); `maxDepth` bounds the nesting of
-    /// blocks. The first thing past a limit stops the read, with a finding
-    /// (tooManyValues, valueTooLong, tooDeep), the last one.
+    /// the list read and for the lists listed (a word, value or listed path
+    /// longer than `maxValueBytes` stops the read); `maxDepth` bounds the
+    /// nesting of blocks, `maxFindings` the findings, as in CheckRules. The
+    /// first thing past a limit stops the read, with a finding (tooManyValues,
+    /// valueTooLong, tooDeep, tooManyFindings), the last one.
+    ///
+    /// Memory without limits: the text is never copied; reading a list keeps
+    /// its values, an open block costs 40 bytes of stack, a finding 40, and
+    /// a listed list its path. The default has no limit.
     struct StatementRules {
         std::size_t maxValues;
         std::size_t maxValueBytes;
         std::size_t maxDepth;
+        std::size_t maxFindings;
 
-        StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0) {}
+        StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0), maxFindings(0) {}
         /// The limits of `rules` (its white-space and comment rules do not
-        /// apply: a statement file is always read with both), no depth limit.
+        /// apply: a statement file is always read with both), no depth or
+        /// findings limit.
         explicit StatementRules(const ReadRules& rules)
-            : maxValues(rules.maxValues), maxValueBytes(rules.maxValueBytes), maxDepth(0) {}
+            : maxValues(rules.maxValues), maxValueBytes(rules.maxValueBytes), maxDepth(0), maxFindings(0) {}
     };
 
     /// A list of a statement file: the path that selects it and where it stands.
@@ -937,15 +944,15 @@ public:
     /// What an edit gave, or why it gave nothing.
     struct EditResult {
         enum Outcome : unsigned {
-            edited,       ///< `text` is the new text (the old one when no edit applied)
-            misread,      ///< the reading has a finding that makes an edit unsafe: `finding`
-            noRoom,       ///< no list to add to, and the text ends inside an unclosed comment: `finding`
-            notReadBack,  ///< the new text would not read back to the intended values
-            noList,       ///< by path, as ListLookup says
-            severalLists,
-            notAList,
-            badPath,
-            stopped,
+            edited,        ///< `text` is the new text (the old one when no edit applied)
+            misread,       ///< the reading has a finding that makes an edit unsafe: `finding`
+            noRoom,        ///< no list to add to, and the text ends inside an unclosed comment: `finding`
+            notReadBack,   ///< the new text would not read back to the intended values
+            noList,        ///< editAt: the path matches no statement, as ListLookup says
+            severalLists,  ///< editAt: the path selects several lists
+            notAList,      ///< editAt: the path names a statement with no block, or a block of statements
+            badPath,       ///< editAt: the path itself is malformed
+            stopped,       ///< editAt: a limit stopped the read before the whole file was seen
         };
         Outcome outcome;
         std::string text;     ///< for `edited`: the new text
@@ -978,6 +985,37 @@ public:
                                const Edits& edits);
     static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits) {
         return editList(text.data(), text.size(), rules, edits);
+    }
+
+    /// Edits the list that `path` selects in the statement file
+    /// text[0, length), as `readList` finds it, keeping the file's layout:
+    /// every byte outside the elements removed and the values added stays,
+    /// the other statements and lists included.
+    ///
+    /// Example:
+    ///   DnsArray::Edits e;
+    ///   e.remove.push_back("192.0.2.2");
+    ///   e.add.push_back("key \"xfr-key\"");
+    ///   std::string conf = "zone \"example.com\" {\n\tallow-transfer { 192.0.2.2; };\n};\n";
+    ///   DnsArray::EditResult r = DnsArray::editAt(conf, "zone example.com allow-transfer", e);
+    ///   // r.text == "zone \"example.com\" {\n\tallow-transfer { key \"xfr-key\"; };\n};\n"
+    ///
+    /// A value is written as given, words and quotes as the file writes them
+    /// (`key "xfr-key"`, `192.0.2.53 port 53`); the read back refuses one that
+    /// would not come back as itself. A path that selects no list or several
+    /// gives the outcome and the message of `readList`, naming the candidates.
+    /// A file with an unbalanced brace, an unclosed quote or comment, or
+    /// blocks past `rules.maxDepth` is refused (`misread`), since which list a
+    /// path selects is then in doubt. A null `text` with length 0 is the
+    /// empty text. Linear in the text: it is read twice, once to find the
+    /// list and once to read the result back.
+    /// Owns nothing: the result is the caller's.
+    /// Throws std::bad_alloc, and then gives nothing.
+    static EditResult editAt(const char* text, std::size_t length, const char* path, std::size_t pathLength,
+                             const Edits& edits, const StatementRules& rules = StatementRules());
+    static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits,
+                             const StatementRules& rules = StatementRules()) {
+        return editAt(text.data(), text.size(), path.data(), path.size(), edits, rules);
     }
     /// @}
 

@@ -240,6 +240,27 @@ size_t dnsarray_cursor_next_many(dnsarray_cursor* cursor, const char** values, s
     return stored;
 }
 
+size_t dnsarray_cursor_copy_many(dnsarray_cursor* cursor, char* buffer, size_t size, size_t* lengths,
+                                 size_t capacity, size_t* used) {
+    std::size_t written = 0;
+    std::size_t copied = 0;
+    if (cursor != nullptr && buffer != nullptr && lengths != nullptr) {
+        Position at = load(&cursor->at_);
+        const Position end = load(&cursor->end_);
+        for (; copied < capacity && at != end && at->size() < size - written; ++copied, ++at) {
+            std::memcpy(buffer + written, at->data(), at->size());
+            written += at->size();
+            buffer[written++] = '\0';
+            lengths[copied] = at->size();
+        }
+        store(&cursor->at_, at);
+    }
+    if (used != nullptr) {
+        *used = written;
+    }
+    return copied;
+}
+
 namespace {
 
 // The position before element `index` (at most the size), reached from the

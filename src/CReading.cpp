@@ -88,6 +88,8 @@ bool exportFindings(const std::vector<Finding>& findings, dnsarray_finding** out
 
 }  // namespace
 
+bool dnsarray_internal::cReadRules(const dnsarray_rules* in, ReadRules& out) { return toRules(in, out); }
+
 const char* dnsarray_finding_describe(unsigned kind) {
     return Finding::describe(static_cast<Finding::Kind>(kind));
 }

@@ -32,6 +32,7 @@ StatementRules toRules(const dnsarray_statement_rules* in) {
         rules.maxValues = in->max_values;
         rules.maxValueBytes = in->max_value_bytes;
         rules.maxDepth = in->max_depth;
+        rules.maxFindings = in->max_findings;
     }
     return rules;
 }
@@ -94,6 +95,10 @@ int errorOf(ListLookup::Outcome outcome) {
 }
 
 }  // namespace
+
+DnsArray::StatementRules dnsarray_internal::cStatementRules(const dnsarray_statement_rules* in) {
+    return toRules(in);
+}
 
 void dnsarray_list_lookup_release(dnsarray_list_lookup* lookup) {
     if (lookup == nullptr) {

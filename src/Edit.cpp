@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "RulesReader.h"
+#include "Statements.h"
 
 namespace dnsarray_internal {
 
@@ -134,7 +135,7 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
 }
 
 // Whether nothing but blanks and removed bytes stand before the list's
-// closing brace on its line.
+// closing brace on its line (an insertion, of no length, covers nothing).
 bool braceAlone(std::string_view text, std::size_t braceLine, std::size_t brace,
                 const std::vector<Splice>& cuts) {
     std::size_t j = 0;
@@ -157,6 +158,13 @@ std::string leadingBlanks(std::string_view text, std::size_t lineStart, std::siz
     return std::string(text.substr(lineStart, k - lineStart));
 }
 
+// Puts `splice` among the others in text order, after those at the same offset.
+void put(std::vector<Splice>& splices, Splice splice) {
+    const auto at = std::upper_bound(splices.begin(), splices.end(), splice.at,
+                                     [](std::size_t offset, const Splice& s) { return offset < s.at; });
+    splices.insert(at, std::move(splice));
+}
+
 }  // namespace
 
 bool listSplices(std::string_view text, const ListLayout& layout, const std::vector<std::string>& added,
@@ -166,13 +174,12 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
     if (added.empty()) {
         return true;
     }
-    const std::size_t cutCount = splices.size();
     const Place* const last = layout.hasKept ? &layout.lastKept : nullptr;
     const std::size_t anchor = last == nullptr               ? 0
                                : last->semicolon != kNowhere ? last->semicolon + 1
                                                              : last->end;
     if (last != nullptr && last->semicolon == kNowhere) {
-        splices.push_back({last->end, 0, ";"});
+        put(splices, {last->end, 0, ";"});
     }
     const std::size_t brace = layout.close;
     std::string insert;
@@ -181,7 +188,7 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             for (const std::string& value : added) {
                 insert += " " + value + ";";
             }
-            splices.push_back({anchor, 0, insert});
+            put(splices, {anchor, 0, insert});
         } else {  // no list at all: write one, past any comment the text ends in
             if (layout.endsInBlockComment) {
                 splices.clear();
@@ -194,8 +201,8 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             for (const std::string& value : added) {
                 insert += " " + value + ";";
             }
-            insert += std::string(" }") + lineEnd;
-            splices.push_back({text.size(), 0, insert});
+            insert += std::string(" }") + (layout.lineEnds ? lineEnd : "");
+            put(splices, {text.size(), 0, insert});
         }
     } else if (text.substr(0, brace).find('\n', layout.hasElements        ? layout.first.begin
                                                 : layout.open == kNowhere ? 0
@@ -218,38 +225,34 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             indent = leadingBlanks(text, braceLine, brace);
             indent += indent.find('\t') != std::string::npos ? "\t" : "    ";
         }
-        const std::vector<Splice> cuts(splices.begin(),
-                                       splices.begin() + static_cast<std::ptrdiff_t>(cutCount));
-        if (braceAlone(text, braceLine, brace, cuts)) {  // before the brace's line
+        if (braceAlone(text, braceLine, brace, splices)) {  // before the brace's line
             for (const std::string& value : added) {
                 insert += indent + value + ";" + lineEnd;
             }
-            splices.push_back({braceLine, 0, insert});
+            put(splices, {braceLine, 0, insert});
         } else if (last != nullptr) {  // after the last value
             for (const std::string& value : added) {
                 insert += lineEnd + indent + value + ";";
             }
-            splices.push_back({anchor, 0, insert});
+            put(splices, {anchor, 0, insert});
         } else {  // just before the brace, which may end a comment's line
             for (const std::string& value : added) {
                 insert += " " + value + ";";
             }
-            splices.push_back({brace, 0, insert + " "});
+            put(splices, {brace, 0, insert + " "});
         }
     } else if (last != nullptr) {  // one line: after the last value
         for (const std::string& value : added) {
             insert += " " + value + ";";
         }
-        splices.push_back({anchor, 0, insert});
+        put(splices, {anchor, 0, insert});
     } else {  // an empty one-line list
         insert = brace > 0 && text[brace - 1] == ' ' ? "" : " ";
         for (const std::string& value : added) {
             insert += value + "; ";
         }
-        splices.push_back({brace, 0, insert});
+        put(splices, {brace, 0, insert});
     }
-    std::stable_sort(splices.begin(), splices.end(),
-                     [](const Splice& a, const Splice& b) { return a.at < b.at; });
     return true;
 }
 
@@ -420,7 +423,12 @@ namespace {
 // add where the reading misplaced a value, a brace or a comment.
 constexpr unsigned kMisreadings = Finding::commentLike | Finding::nestedBrace | Finding::unbalancedBrace |
                                   Finding::outsideBraces | Finding::braceInValue | Finding::tooManyValues |
-                                  Finding::valueTooLong;
+                                  Finding::valueTooLong | Finding::moreBraces;
+
+// Kinds that leave a statement file's structure in doubt: where a block ends,
+// and so which list a path selects.
+constexpr unsigned kStatementMisreadings =
+    Finding::unbalancedBrace | Finding::openQuote | Finding::openComment | Finding::tooDeep;
 
 struct BraceScan {
     std::size_t open = kNowhere;
@@ -518,6 +526,7 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
     EditPlan plan(edits);
     ListLayout layout;
     layout.comments = rules.comments;
+    layout.lineEnds = rules.whiteSpace == DnsArray::WhiteSpace::ascii;
     std::vector<bool> kept;
     ValuePull in(text, rules, kMisreadings);
     std::string value;
@@ -568,7 +577,99 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
     return result;
 }
 
+EditResult editPath(std::string_view text, std::string_view path, const StatementRules& rules,
+                    const Edits& edits) {
+    Elements values;
+    const ListLookup lookup = readList(values, text.data(), text.size(), path.data(), path.size(), rules);
+    EditResult result;
+    if (lookup.outcome != ListLookup::found) {
+        static const EditResult::Outcome outcomes[] = {EditResult::edited,       EditResult::noList,
+                                                       EditResult::severalLists, EditResult::notAList,
+                                                       EditResult::badPath,      EditResult::stopped};
+        result.outcome = lookup.outcome < sizeof outcomes / sizeof *outcomes ? outcomes[lookup.outcome]
+                                                                             : EditResult::stopped;
+        result.message = lookup.message;
+        return result;
+    }
+    for (const Finding& f : lookup.findings) {
+        if ((f.kind & kStatementMisreadings) != 0) {
+            return refusedFor(EditResult::misread, f, "; the file's statements are not safe to edit");
+        }
+    }
+    EditPlan plan(edits);
+    ListLayout layout;
+    layout.open = lookup.list.open;
+    layout.close = lookup.list.close;
+    layout.comments = true;
+    std::vector<bool> kept;
+    kept.reserve(values.size());
+    std::size_t i = 0;
+    for (const std::string& value : values) {
+        const Place& place = lookup.places[i++];
+        if (!layout.hasElements) {
+            layout.first = place;
+            layout.hasElements = true;
+        }
+        layout.final = place;
+        kept.push_back(plan.keeps(value));
+        if (kept.back()) {
+            layout.hasKept = true;
+            layout.lastKept = place;
+        } else {
+            layout.removed.push_back(place);
+        }
+    }
+    const std::vector<std::string> added = plan.appended();
+    std::vector<Splice> splices;
+    listSplices(text, layout, added, splices);  // a list found has its braces: always room
+    if (splices.empty()) {
+        result.text.assign(text.data(), text.size());
+        return result;
+    }
+    result.text = applySplices(text, splices);
+    // Read back by the same path: the list, where it was, with the values intended.
+    Elements again;
+    const ListLookup back =
+        readList(again, result.text.data(), result.text.size(), path.data(), path.size(), rules);
+    if (back.outcome != ListLookup::found || back.list.open != lookup.list.open) {
+        return notReadBack("the edited text would not read back with the list at the same path");
+    }
+    auto value = again.begin();
+    i = 0;
+    for (const std::string& before : values) {
+        if (kept[i++]) {
+            if (value == again.end() || *value != before) {
+                return notReadBack("the edited text would not keep the values as they were");
+            }
+            ++value;
+        }
+    }
+    for (const std::string& add : added) {
+        if (value == again.end() || *value != add) {
+            return notReadBack("the value added, \"" + add + "\", would not read back as itself");
+        }
+        ++value;
+    }
+    if (value != again.end()) {
+        return notReadBack("the edited text would read more values than intended");
+    }
+    for (const Finding& f : back.findings) {
+        if ((f.kind & kStatementMisreadings) != 0) {
+            return notReadBack("the edited text would read with a finding: " + located(f));
+        }
+    }
+    return result;
+}
+
 }  // namespace dnsarray_internal
+
+DnsArray::EditResult DnsArray::editAt(const char* text, std::size_t length, const char* path,
+                                      std::size_t pathLength, const Edits& edits,
+                                      const StatementRules& rules) {
+    return dnsarray_internal::editPath(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
+        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits);
+}
 
 DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, const ReadRules& rules,
                                         const Edits& edits) {

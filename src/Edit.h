@@ -29,6 +29,7 @@ struct ListLayout {
     std::size_t open = kNowhere;   // its '{', or kNowhere when the text has none
     std::size_t close = kNowhere;  // its closing '}', or kNowhere
     bool comments = false;         // '#', '//' and '/* */' are comments in this text
+    bool lineEnds = true;          // a line end is white space, not a value byte
     bool endsInLineComment = false;
     bool endsInBlockComment = false;
     bool hasElements = false;
@@ -86,6 +87,10 @@ private:
 
 // As DnsArray::editList.
 EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits);
+
+// As DnsArray::editAt.
+EditResult editPath(std::string_view text, std::string_view path, const DnsArray::StatementRules& rules,
+                    const Edits& edits);
 
 }  // namespace dnsarray_internal
 

@@ -213,6 +213,84 @@ std::string pathOf(const Path& path) {
     return out;
 }
 
+// The lexer, free of side effects, so that a span can be read again. Inlined
+// into the reading loop, where a call per word and per gap cost a fifth more
+// instructions (bench/README.md).
+#define DNSARRAY_LEXER_INLINE inline __attribute__((always_inline))
+
+// Past white space and comments from `p`; a "/*" never closed sets
+// `openComment` to its start and gives `end`.
+DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment) {
+    while (p < end) {
+        const unsigned char cls = classOf(*p);
+        if (cls == cSpace) {
+            ++p;
+        } else if (cls == cHash || (cls == cSlash && p + 1 < end && p[1] == '/')) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = nl != nullptr ? static_cast<const char*>(nl) : end;
+        } else if (cls == cSlash && p + 1 < end && p[1] == '*') {
+            const char* q = p + 2;
+            while (true) {
+                const void* star = std::memchr(q, '*', static_cast<std::size_t>(end - q));
+                if (star == nullptr || static_cast<const char*>(star) + 1 >= end) {
+                    openComment = p;
+                    return end;
+                }
+                q = static_cast<const char*>(star) + 1;
+                if (*q == '/') {
+                    break;
+                }
+            }
+            p = q + 1;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The end of the bare word at `p`: before white space, '"', ';', a brace or a
+// comment's start. NUL bytes are word bytes; `nul` gets the first.
+DNSARRAY_LEXER_INLINE const char* bareEnd(const char* p, const char* end, const char*& nul) {
+    while (p < end) {
+        const unsigned char cls = classOf(*p);
+        if (cls == cWord) {
+            ++p;
+        } else if (cls == cNul) {
+            nul = nul != nullptr ? nul : p;
+            ++p;
+        } else if (cls == cSlash && !(p + 1 < end && (p[1] == '/' || p[1] == '*'))) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The end of the quoted word at `p`: past the first '"' that an even run of
+// backslashes (none included) stands before, or `end` when none does.
+DNSARRAY_LEXER_INLINE const char* quotedEnd(const char* p, const char* end, bool& closed) {
+    closed = false;
+    for (const char* q = p + 1; q < end;) {
+        const void* quote = std::memchr(q, '"', static_cast<std::size_t>(end - q));
+        if (quote == nullptr) {
+            break;
+        }
+        const char* at = static_cast<const char*>(quote);
+        std::size_t backslashes = 0;
+        while (at - backslashes > p + 1 && at[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\') {
+            ++backslashes;
+        }
+        q = at + 1;
+        if (backslashes % 2 == 0) {
+            closed = true;
+            return q;
+        }
+    }
+    return end;
+}
+
 // Lines and columns of offsets given in non-decreasing order, counted once.
 class Locator {
 public:
@@ -300,13 +378,15 @@ private:
     void endOfText();
     void addValue(std::size_t semicolon);
     void dropCollected();
-    std::size_t matchWords(std::size_t from) const;
-    bool pathEndsIn(std::size_t from) const;
+    void clearEntry();
+    void appendEntryToPath();
     void emit(Finding::Kind kind, std::size_t at, std::size_t value = kNone);
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
-        findings_.push_back(Finding{kind, at, 0, 0, kNone});
-        stopped_ = true;
+        if (!stopped_) {
+            findings_.push_back(Finding{kind, at, 0, 0, kNone});
+            stopped_ = true;
+        }
     }
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
     std::size_t valueIndex() const {
@@ -321,7 +401,14 @@ private:
     std::vector<StatementList>* lists_ = nullptr;
 
     std::vector<Level> levels_;
-    std::vector<Span> words_;  // the open entry's words
+    // The open entry: its words are looked at as they come, never kept.
+    std::size_t entryWords_ = 0;
+    std::size_t entryFirst_ = 0;  // its first word
+    std::size_t entryEnd_ = 0;    // past its last word
+    std::size_t entryMatch_ = 0;  // path words matched with it, or kNone
+    bool entryReaches_ = false;   // the path's words ran out within its words
+    std::string value_;           // the list being read: the element so far
+    std::string scratch_;
     std::size_t skip_ = 0;     // depth inside a nested anonymous block, left untouched
     bool afterBlock_ = false;  // a '}' closed a block: a ';' ends its statement
     std::size_t blockEnd_ = 0;
@@ -343,6 +430,13 @@ private:
 // stands later (a comment never closed, read before the '}' that shows a ';'
 // missing before it): those move back past just those few.
 void StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value) {
+    if (stopped_) {
+        return;
+    }
+    if (rules_.maxFindings != 0 && findings_.size() >= rules_.maxFindings) {
+        stop(Finding::tooManyFindings, at);
+        return;
+    }
     auto later = findings_.end();
     while (later != findings_.begin() && (later - 1)->offset > at) {
         --later;
@@ -403,86 +497,31 @@ bool StatementParser::run() {
 
 // Past white space and comments; an unclosed "/*" is reported and ends the text.
 const char* StatementParser::skipSpace(const char* p) {
-    const char* const end = text_ + length_;
-    while (p < end) {
-        const unsigned char cls = classOf(*p);
-        if (cls == cSpace) {
-            ++p;
-        } else if (cls == cHash || (cls == cSlash && p + 1 < end && p[1] == '/')) {
-            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            p = nl != nullptr ? static_cast<const char*>(nl) : end;
-        } else if (cls == cSlash && p + 1 < end && p[1] == '*') {
-            const char* q = p + 2;
-            while (true) {
-                const void* star = std::memchr(q, '*', static_cast<std::size_t>(end - q));
-                if (star == nullptr || static_cast<const char*>(star) + 1 >= end) {
-                    emit(Finding::openComment, static_cast<std::size_t>(p - text_));
-                    return end;
-                }
-                q = static_cast<const char*>(star) + 1;
-                if (*q == '/') {
-                    break;
-                }
-            }
-            p = q + 1;
-        } else {
-            break;
-        }
+    const char* openComment = nullptr;
+    p = pastSpace(p, text_ + length_, openComment);
+    if (openComment != nullptr) {
+        emit(Finding::openComment, static_cast<std::size_t>(openComment - text_));
     }
     return p;
 }
 
 const char* StatementParser::bareWord(const char* p) {
-    const char* const start = p;
-    const char* const end = text_ + length_;
     const char* nul = nullptr;
-    while (p < end) {
-        const unsigned char cls = classOf(*p);
-        if (cls == cWord) {
-            ++p;
-        } else if (cls == cNul) {
-            nul = nul != nullptr ? nul : p;
-            ++p;
-        } else if (cls == cSlash && !(p + 1 < end && (p[1] == '/' || p[1] == '*'))) {
-            ++p;
-        } else {
-            break;
-        }
-    }
-    word(Span{static_cast<std::size_t>(start - text_), static_cast<std::size_t>(p - text_), false, false},
-         nul);
-    return p;
+    const char* const end = bareEnd(p, text_ + length_, nul);
+    word(Span{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(end - text_), false, false}, nul);
+    return end;
 }
 
 const char* StatementParser::quotedWord(const char* p) {
-    const char* const start = p;
-    const char* const end = text_ + length_;
-    const char* q = p + 1;
     bool closed = false;
-    while (q < end) {
-        const void* quote = std::memchr(q, '"', static_cast<std::size_t>(end - q));
-        if (quote == nullptr) {
-            break;
-        }
-        const char* at = static_cast<const char*>(quote);
-        std::size_t backslashes = 0;
-        while (at - backslashes > start + 1 && at[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\') {
-            ++backslashes;
-        }
-        q = at + 1;
-        if (backslashes % 2 == 0) {
-            closed = true;
-            break;
-        }
-    }
+    const char* const end = quotedEnd(p, text_ + length_, closed);
     if (!closed) {
-        emit(Finding::openQuote, static_cast<std::size_t>(start - text_));
-        q = end;
+        emit(Finding::openQuote, static_cast<std::size_t>(p - text_));
     }
-    const void* nul = std::memchr(start, 0, static_cast<std::size_t>(q - start));
-    word(Span{static_cast<std::size_t>(start - text_), static_cast<std::size_t>(q - text_), true, closed},
+    const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+    word(Span{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(end - text_), true, closed},
          static_cast<const char*>(nul));
-    return q;
+    return end;
 }
 
 void StatementParser::word(const Span& w, const char* nul) {
@@ -500,7 +539,62 @@ void StatementParser::word(const Span& w, const char* nul) {
     if (nul != nullptr) {
         emit(Finding::nulByte, static_cast<std::size_t>(nul - text_), valueIndex());
     }
-    words_.push_back(w);
+    const Level& level = levels_.back();
+    if (entryWords_ == 0) {
+        entryFirst_ = w.begin;
+        entryMatch_ = path_ != nullptr ? level.pathAt : kNone;
+        entryReaches_ = false;
+    }
+    ++entryWords_;
+    entryEnd_ = w.end;
+    if (entryMatch_ != kNone) {
+        if (entryMatch_ < path_->words.size() && sameWord(text_, w, path_->words[entryMatch_])) {
+            entryReaches_ = ++entryMatch_ == path_->words.size();
+        } else {
+            entryMatch_ = kNone;
+        }
+    }
+    if (level.collect) {
+        const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
+        if (rules_.maxValueBytes != 0 && joined + (w.end - w.begin) > rules_.maxValueBytes) {
+            stop(Finding::valueTooLong,
+                 w.begin + (rules_.maxValueBytes > joined ? rules_.maxValueBytes - joined : 0));
+            return;
+        }
+        if (entryWords_ > 1) {
+            value_ += ' ';
+        }
+        value_.append(text_ + w.begin, w.end - w.begin);
+    }
+}
+
+void StatementParser::clearEntry() {
+    entryWords_ = 0;
+    value_.clear();
+}
+
+// Listing: appends the open entry's words to the path. They are read again
+// from the text here, for the few entries that have a block, rather than
+// copied as they come for every element.
+void StatementParser::appendEntryToPath() {
+    const char* const end = text_ + length_;
+    const char* p = text_ + entryFirst_;
+    while (p < text_ + entryEnd_) {
+        bool closed = true;
+        const bool quoted = *p == '"';
+        const char* nul = nullptr;
+        const char* const wordEnd = quoted ? quotedEnd(p, end, closed) : bareEnd(p, end, nul);
+        const Span w{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(wordEnd - text_), quoted,
+                     closed};
+        scratch_.clear();
+        eachByte(text_, w, [&](char c) {
+            scratch_ += c;
+            return true;
+        });
+        appendPathWord(pathText_, scratch_);
+        const char* openComment = nullptr;
+        p = pastSpace(wordEnd, text_ + entryEnd_, openComment);
+    }
 }
 
 void StatementParser::semicolon(std::size_t at) {
@@ -509,7 +603,7 @@ void StatementParser::semicolon(std::size_t at) {
     }
     if (afterBlock_) {
         afterBlock_ = false;
-    } else if (words_.empty()) {
+    } else if (entryWords_ == 0) {
         emit(Finding::emptyValue, at);
     } else {
         endEntry(at);
@@ -522,69 +616,26 @@ void StatementParser::endEntry(std::size_t semicolon) {
     if (level.collect) {
         addValue(semicolon);
     }
-    if (path_ != nullptr && level.pathAt != kNone && pathEndsIn(level.pathAt)) {
-        notLists_.push_back(NotAList{words_.front().begin, kNone, kNone});
+    if (entryReaches_) {
+        notLists_.push_back(NotAList{entryFirst_, kNone, kNone});
     }
-    words_.clear();
+    clearEntry();
 }
 
-// Where the open entry's words take a match that has reached `from`: kNone
-// unless they are exactly the path's next words.
-std::size_t StatementParser::matchWords(std::size_t from) const {
-    const std::vector<std::string>& want = path_->words;
-    if (words_.size() > want.size() - from) {
-        return kNone;
-    }
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        if (!sameWord(text_, words_[i], want[from + i])) {
-            return kNone;
-        }
-    }
-    return from + words_.size();
-}
-
-// Whether the path's words from `from` on are the first of the open entry's.
-bool StatementParser::pathEndsIn(std::size_t from) const {
-    const std::vector<std::string>& want = path_->words;
-    if (from == want.size() || want.size() - from > words_.size()) {
-        return false;
-    }
-    for (std::size_t i = from; i < want.size(); ++i) {
-        if (!sameWord(text_, words_[i - from], want[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
+// The open entry of the list being read is an element: its value is kept.
 void StatementParser::addValue(std::size_t semicolon) {
     if (rules_.maxValues != 0 && collected_.size() >= rules_.maxValues) {
-        stop(Finding::tooManyValues, words_.front().begin);
+        stop(Finding::tooManyValues, entryFirst_);
         return;
     }
-    std::size_t size = words_.size() - 1;
-    for (const Span& w : words_) {
-        size += w.end - w.begin;
-    }
-    if (rules_.maxValueBytes != 0 && size > rules_.maxValueBytes) {
-        stop(Finding::valueTooLong, words_.front().begin);
-        return;
-    }
-    std::string value;
-    value.reserve(size);
-    for (const Span& w : words_) {
-        if (!value.empty()) {
-            value += ' ';
-        }
-        value.append(text_ + w.begin, w.end - w.begin);
-    }
-    collectedPlaces_.push_back(Place{words_.front().begin, words_.back().end, semicolon});
-    collected_.push_back(std::move(value));
+    collectedPlaces_.push_back(Place{entryFirst_, entryEnd_, semicolon});
+    collected_.push_back(std::move(value_));
 }
 
 void StatementParser::dropCollected() {
     collected_.clear();
     collectedPlaces_.clear();
+    value_.clear();
     for (const std::size_t i : collectedFindings_) {
         findings_[i].value = kNone;
     }
@@ -604,7 +655,7 @@ void StatementParser::openBrace(std::size_t at) {
         emit(Finding::missingSemicolon, blockEnd_);
         afterBlock_ = false;
     }
-    if (words_.empty()) {
+    if (entryWords_ == 0) {
         emit(Finding::nestedList, at);
         skip_ = 1;
         return;
@@ -615,30 +666,21 @@ void StatementParser::openBrace(std::size_t at) {
         parent.collect = false;
         dropCollected();
     }
-    Level next{kNone, pathText_.size(), words_.front().begin, at, false, false, false};
-    if (path_ != nullptr && parent.pathAt != kNone) {
-        next.pathAt = matchWords(parent.pathAt);
+    Level next{entryMatch_, pathText_.size(), entryFirst_, at, false, false, false};
+    if (path_ != nullptr) {
         next.target = next.pathAt == path_->words.size();
         const std::size_t wanted = path_->index != 0 ? path_->index : 1;
         next.collect = next.target && matchCount_ + 1 == wanted;
     }
     if (lists_ != nullptr) {
-        std::string word;
-        for (const Span& w : words_) {
-            word.clear();
-            eachByte(text_, w, [&](char c) {
-                word += c;
-                return true;
-            });
-            appendPathWord(pathText_, word);
-        }
+        appendEntryToPath();
         if (rules_.maxValueBytes != 0 && pathText_.size() > rules_.maxValueBytes) {
-            stop(Finding::valueTooLong, words_.front().begin);
+            stop(Finding::valueTooLong, entryFirst_);
             return;
         }
     }
     levels_.push_back(next);
-    words_.clear();
+    clearEntry();
 }
 
 void StatementParser::closeBrace(std::size_t at) {
@@ -653,8 +695,8 @@ void StatementParser::closeBrace(std::size_t at) {
         emit(Finding::missingSemicolon, blockEnd_);
         afterBlock_ = false;
     }
-    if (!words_.empty()) {
-        emit(Finding::missingSemicolon, words_.back().end, valueIndex());
+    if (entryWords_ != 0) {
+        emit(Finding::missingSemicolon, entryEnd_, valueIndex());
         endEntry(kNone);
         if (stopped_) {
             return;
@@ -703,8 +745,8 @@ void StatementParser::endOfText() {
         if (afterBlock_) {
             emit(Finding::missingSemicolon, blockEnd_);
         }
-        if (!words_.empty()) {
-            emit(Finding::missingSemicolon, words_.back().end, valueIndex());
+        if (entryWords_ != 0) {
+            emit(Finding::missingSemicolon, entryEnd_, valueIndex());
             endEntry(kNone);
         }
     }

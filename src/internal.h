@@ -42,6 +42,11 @@ char** exportArray(const Elements& elements, bool nullTerminated);
 // measures up to the first NUL. `text` becomes "" for NULL.
 bool measureText(const char*& text, std::size_t& length);
 
+// The C interface's rules as the C++ members take them: false for a flag this
+// library does not know. All zero, or NULL, is the default.
+bool cReadRules(const dnsarray_rules* in, DnsArray::ReadRules& out);
+DnsArray::StatementRules cStatementRules(const dnsarray_statement_rules* in);
+
 // Whether a value argument is no string at all: adding it adds nothing, and
 // looking for it finds nothing, as reading it reads nothing.
 inline bool absent(const char* value, std::size_t length) {

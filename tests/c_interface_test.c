@@ -343,6 +343,65 @@ static void batches(void) {
     dnsarray_free(a);
 }
 
+/* Copied batches: whole values, each with its NUL byte, as many as fit; a
+ * value that does not fit stops the batch and is not skipped. */
+static void copied_batches(void) {
+    static const char *const values[] = {"ab", "c\0d", "", "efgh"};
+    static const size_t lengths[] = {2, 3, 0, 4};
+    dnsarray *a = array_of(values, lengths, 4);
+    static const struct {
+        size_t size;
+        size_t capacity;
+        size_t copied;
+        size_t used;
+    } cases[] = {
+        {100, 100, 4, 13}, {100, 2, 2, 7}, {7, 100, 2, 7}, {6, 100, 1, 3},
+        {3, 100, 1, 3},    {2, 100, 0, 0}, {0, 100, 0, 0}, {100, 0, 0, 0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char buffer[100];
+        size_t got_lengths[100];
+        size_t used = 99;
+        dnsarray_cursor c;
+        dnsarray_cursor_init(&c, a);
+        const size_t copied =
+            dnsarray_cursor_copy_many(&c, buffer, cases[i].size, got_lengths, cases[i].capacity, &used);
+        int same = copied == cases[i].copied && used == cases[i].used;
+        size_t at = 0;
+        for (size_t k = 0; same && k < copied; ++k) {
+            same = got_lengths[k] == lengths[k] && memcmp(buffer + at, values[k], lengths[k]) == 0 &&
+                   buffer[at + lengths[k]] == '\0';
+            at += lengths[k] + 1;
+        }
+        /* The walk goes on from the first value not copied. */
+        const char *next = NULL;
+        size_t length = 0;
+        same = same && (copied == 4 ? !dnsarray_cursor_next(&c, &next, &length)
+                                    : dnsarray_cursor_next(&c, &next, &length) && length == lengths[copied]);
+        if (!same) {
+            fprintf(stderr, "copied batches case %zu\n", i);
+            ++failures;
+        }
+    }
+    dnsarray_cursor c;
+    char buffer[8];
+    size_t got_lengths[8];
+    dnsarray_cursor_init(&c, a);
+    CHECK(dnsarray_cursor_copy_many(&c, buffer, sizeof buffer, got_lengths, 8, NULL) ==
+          3); /* `used` may be NULL */
+    CHECK(dnsarray_cursor_copy_many(&c, buffer, sizeof buffer, got_lengths, 8, NULL) == 1);
+    size_t used = 99;
+    CHECK(dnsarray_cursor_copy_many(&c, buffer, sizeof buffer, got_lengths, 8, &used) == 0 &&
+          used == 0); /* the end */
+    dnsarray_cursor_init(&c, a);
+    CHECK(dnsarray_cursor_copy_many(NULL, buffer, sizeof buffer, got_lengths, 8, &used) == 0 && used == 0);
+    CHECK(dnsarray_cursor_copy_many(&c, NULL, sizeof buffer, got_lengths, 8, &used) == 0);
+    CHECK(dnsarray_cursor_copy_many(&c, buffer, sizeof buffer, NULL, 8, &used) == 0);
+    CHECK(dnsarray_cursor_copy_many(&c, buffer, sizeof buffer, got_lengths, 8, &used) ==
+          3); /* nothing moved it */
+    dnsarray_free(a);
+}
+
 /* Places by index: each reached from either end gives the same element, and
  * inserting and erasing there edit the array as a list would. */
 static void positions(void) {
@@ -423,6 +482,7 @@ int main(void) {
     null_strings();
     additions();
     batches();
+    copied_batches();
     positions();
     version();
     if (failures != 0) {

@@ -191,11 +191,12 @@ static void streaming(void) {
     dnsarray_reader_free(reader);
 }
 
-/* The null-string rule, one row per function that takes a string: each is
- * called on a list holding only the empty value, with NULL and length 0 (the
- * empty string), NULL and DNSARRAY_NUL_TERMINATED (no string), NULL and 2
- * (invalid), and the text "{ x; y; }" measured by its NUL. Each call gives its
- * result and then the list's size. */
+/* The null-string rule, one row per string argument of the C interface:
+ * each call is made on a list holding only the empty value, with NULL and
+ * length 0 (the empty string: an empty path is malformed), NULL and
+ * DNSARRAY_NUL_TERMINATED (no string: nothing read, no list selected), NULL
+ * and 2 (invalid), and the row's text measured by its NUL. Each call gives
+ * its result and then the list's size (an edit's new text is read into it). */
 static int call_read(dnsarray *a, const char *s, size_t n) { return dnsarray_read(a, s, n); }
 static int call_add(dnsarray *a, const char *s, size_t n) { return dnsarray_add(a, s, n); }
 static int call_remove(dnsarray *a, const char *s, size_t n) { return (int)dnsarray_remove(a, s, n); }
@@ -223,22 +224,111 @@ static int call_reader_feed(dnsarray *a, const char *s, size_t n) {
     return rc;
 }
 
+static int call_insert(dnsarray *a, const char *s, size_t n) { return dnsarray_insert(a, 0, s, n); }
+static int call_read_checked_limited(dnsarray *a, const char *s, size_t n) {
+    dnsarray_finding *found = NULL;
+    size_t count = 0;
+    const int rc = dnsarray_read_checked_limited(a, s, n, NULL, &found, &count);
+    free(found);
+    return rc;
+}
+static int call_first_unwritable(dnsarray *a, const char *s, size_t n) {
+    size_t at = 0;
+    (void)a;
+    return dnsarray_first_unwritable(s, n, NULL, &at);
+}
+static const char statement_file[] = "acl x { p; q; };";
+static int read_list(dnsarray *a, const char *text, size_t n, const char *path, size_t path_length) {
+    dnsarray_list_lookup lookup;
+    const int rc = dnsarray_read_list(a, text, n, path, path_length, NULL, &lookup);
+    if (rc != -EINVAL && rc != -ENOMEM) {
+        dnsarray_list_lookup_release(&lookup);
+    }
+    return rc;
+}
+static int call_read_list(dnsarray *a, const char *s, size_t n) { return read_list(a, s, n, "acl x", NUL); }
+static int call_read_list_path(dnsarray *a, const char *s, size_t n) {
+    return read_list(a, statement_file, NUL, s, n);
+}
+static int call_list_paths(dnsarray *a, const char *s, size_t n) {
+    dnsarray_statement_list *lists = NULL;
+    size_t count = 0;
+    const int rc = dnsarray_list_paths(s, n, NULL, &lists, &count, NULL, NULL);
+    dnsarray_statement_lists_free(lists, count);
+    (void)a;
+    return rc < 0 ? rc : (int)count;
+}
+/* An edit's new text is read into `a`, so that its size shows what was edited. */
+static int edited(dnsarray *a, int rc, dnsarray_edit_result *out) {
+    if (rc == 0 && dnsarray_read(a, out->text, out->length) != 0) {
+        rc = -1000;
+    }
+    dnsarray_edit_result_release(out);
+    return rc;
+}
+static const char *const add_z[] = {"z"};
+static int call_edit_list(dnsarray *a, const char *s, size_t n) {
+    const dnsarray_edits e = {add_z, 1, NULL, 0, 0};
+    dnsarray_edit_result out;
+    return edited(a, dnsarray_edit_list(s, n, NULL, &e, &out), &out);
+}
+static int call_edit_at(dnsarray *a, const char *s, size_t n) {
+    const dnsarray_edits e = {add_z, 1, NULL, 0, 0};
+    dnsarray_edit_result out;
+    return edited(a, dnsarray_edit_at(s, n, "acl x", NUL, NULL, &e, &out), &out);
+}
+static int call_edit_at_path(dnsarray *a, const char *s, size_t n) {
+    const dnsarray_edits e = {add_z, 1, NULL, 0, 0};
+    dnsarray_edit_result out;
+    return edited(a, dnsarray_edit_at(statement_file, NUL, s, n, NULL, &e, &out), &out);
+}
+
 static void null_string_rule(void) {
+    static const char list[] = "{ x; y; }\0z;";
+    static const char file[] = "acl x { p; q; };\0z;";
+    static const char path[] = "acl x\0y";
     static const struct {
         const char *name;
         int (*call)(dnsarray *, const char *, size_t);
-        int empty[2], none[2], invalid[2], measured[2]; /* result, then size */
+        const char *measured;
+        int empty[2], none[2], invalid[2], whole[2]; /* result, then size */
     } rows[] = {
-        {"dnsarray_read", call_read, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
-        {"dnsarray_add", call_add, {0, 2}, {0, 1}, {-EINVAL, 1}, {0, 2}},
-        {"dnsarray_remove", call_remove, {1, 0}, {0, 1}, {0, 1}, {0, 1}},
-        {"dnsarray_contains", call_contains, {1, 1}, {0, 1}, {0, 1}, {0, 1}},
-        {"dnsarray_read_rules", call_read_rules, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
-        {"dnsarray_read_checked", call_read_checked, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
-        {"dnsarray_read_strict", call_read_strict, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
-        {"dnsarray_reader_feed", call_reader_feed, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read", call_read, list, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_add", call_add, list, {0, 2}, {0, 1}, {-EINVAL, 1}, {0, 2}},
+        {"dnsarray_insert", call_insert, list, {0, 2}, {0, 1}, {-EINVAL, 1}, {0, 2}},
+        {"dnsarray_remove", call_remove, list, {1, 0}, {0, 1}, {0, 1}, {0, 1}},
+        {"dnsarray_contains", call_contains, list, {1, 1}, {0, 1}, {0, 1}, {0, 1}},
+        {"dnsarray_read_rules", call_read_rules, list, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read_checked", call_read_checked, list, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read_checked_limited",
+         call_read_checked_limited,
+         list,
+         {0, 1},
+         {0, 1},
+         {-EINVAL, 1},
+         {0, 3}},
+        {"dnsarray_read_strict", call_read_strict, list, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_first_unwritable", call_first_unwritable, list, {1, 1}, {0, 1}, {-EINVAL, 1}, {1, 1}},
+        {"dnsarray_reader_feed", call_reader_feed, list, {0, 1}, {0, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read_list", call_read_list, file, {-ENOENT, 1}, {-ENOENT, 1}, {-EINVAL, 1}, {0, 3}},
+        {"dnsarray_read_list (path)",
+         call_read_list_path,
+         path,
+         {-EBADMSG, 1},
+         {-ENOENT, 1},
+         {-EINVAL, 1},
+         {0, 3}},
+        {"dnsarray_list_paths", call_list_paths, file, {0, 1}, {0, 1}, {-EINVAL, 1}, {1, 1}},
+        {"dnsarray_edit_list", call_edit_list, list, {0, 2}, {0, 2}, {-EINVAL, 1}, {0, 4}},
+        {"dnsarray_edit_at", call_edit_at, file, {-ENOENT, 1}, {-ENOENT, 1}, {-EINVAL, 1}, {0, 4}},
+        {"dnsarray_edit_at (path)",
+         call_edit_at_path,
+         path,
+         {-EBADMSG, 1},
+         {-ENOENT, 1},
+         {-EINVAL, 1},
+         {0, 4}},
     };
-    static const char measured[] = "{ x; y; }\0z;";
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const struct {
             const char *text;
@@ -247,7 +337,7 @@ static void null_string_rule(void) {
         } forms[] = {{NULL, 0, rows[i].empty},
                      {NULL, NUL, rows[i].none},
                      {NULL, 2, rows[i].invalid},
-                     {measured, NUL, rows[i].measured}};
+                     {rows[i].measured, NUL, rows[i].whole}};
         for (size_t k = 0; k < sizeof forms / sizeof forms[0]; ++k) {
             dnsarray *a = dnsarray_new();
             CHECK(dnsarray_add(a, "", 0) == 0);

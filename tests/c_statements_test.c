@@ -75,7 +75,7 @@ static void errors_name_the_candidates(void) {
 static void limits_and_findings(void) {
     dnsarray *a = dnsarray_new();
     dnsarray_list_lookup at;
-    const dnsarray_statement_rules shallow = {0, 0, 1};
+    const dnsarray_statement_rules shallow = {0, 0, 1, 0};
     CHECK(dnsarray_read_list(a, conf, NUL, "options allow-query", NUL, &shallow, &at) == -E2BIG);
     CHECK(at.finding_count == 1 && at.findings[0].kind == DNSARRAY_FINDING_TOO_DEEP);
     CHECK(at.findings[0].line == 3 && at.findings[0].column == 14);
@@ -116,7 +116,7 @@ static void lists_every_path(void) {
     CHECK(found == 0 && findings == NULL);
     dnsarray_statement_lists_free(lists, n);
 
-    const dnsarray_statement_rules few = {1, 0, 0};
+    const dnsarray_statement_rules few = {1, 0, 0, 0};
     CHECK(dnsarray_list_paths(conf, NUL, &few, &lists, &n, NULL, NULL) == -E2BIG);
     CHECK(n == 1);
     dnsarray_statement_lists_free(lists, n);

@@ -158,3 +158,132 @@ TEST(EditList, AnIdempotentEditTwiceIsTheEditOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Editing one list of a statement file: the rest of the file, other lists
+// included, stays byte for byte.
+const char kOptions[] =
+    "// resolver\r\n"
+    "options {\r\n"
+    "\tdirectory \"/var/cache\";\r\n"
+    "\tallow-query { trusted; localhost; };\r\n"
+    "\tforwarders {\r\n"
+    "\t\t192.0.2.53;   # primary\r\n"
+    "\t\t198.51.100.53;\r\n"
+    "\t};\r\n"
+    "};\r\n";
+
+const char kZone[] =
+    "zone \"example.com\" IN {\n"
+    "    type primary;\n"
+    "    allow-transfer { key \"xfr-key\"; 192.0.2.2; };\n"
+    "};\n"
+    "zone \"0/26.2.0.192.in-addr.arpa\" { allow-transfer { 192.0.2.2; }; };";
+
+struct PathCase {
+    const char* name;
+    std::string text;
+    std::string path;
+    std::vector<std::string> add;
+    std::vector<std::string> remove;
+    std::string edited;
+    Outcome outcome = Outcome::edited;
+};
+
+const PathCase kPathCases[] = {
+    {"a list beside others, CRLF and tabs",
+     kOptions,
+     "options forwarders",
+     {"203.0.113.53"},
+     {"192.0.2.53"},
+     "// resolver\r\noptions {\r\n\tdirectory \"/var/cache\";\r\n\tallow-query { trusted; localhost; };\r\n"
+     "\tforwarders {\r\n\t\t198.51.100.53;\r\n\t\t203.0.113.53;\r\n\t};\r\n};\r\n"},
+    {"a one-line list beside others",
+     kOptions,
+     "options allow-query",
+     {"192.0.2.0/24"},
+     {"localhost"},
+     "// resolver\r\noptions {\r\n\tdirectory \"/var/cache\";\r\n\tallow-query { trusted; 192.0.2.0/24; "
+     "};\r\n"
+     "\tforwarders {\r\n\t\t192.0.2.53;   # primary\r\n\t\t198.51.100.53;\r\n\t};\r\n};\r\n"},
+    {"a value of words, quotes kept",
+     kZone,
+     "zone example.com IN allow-transfer",
+     {},
+     {"key \"xfr-key\""},
+     "zone \"example.com\" IN {\n    type primary;\n    allow-transfer { 192.0.2.2; };\n};\n"
+     "zone \"0/26.2.0.192.in-addr.arpa\" { allow-transfer { 192.0.2.2; }; };"},
+    {"a classless reverse zone, no final line end",
+     kZone,
+     "zone 0/26.2.0.192.in-addr.arpa allow-transfer",
+     {"key \"xfr-key\""},
+     {},
+     "zone \"example.com\" IN {\n    type primary;\n    allow-transfer { key \"xfr-key\"; 192.0.2.2; };\n};\n"
+     "zone \"0/26.2.0.192.in-addr.arpa\" { allow-transfer { 192.0.2.2; key \"xfr-key\"; }; };"},
+    {"an acl: removed with its own comment",
+     "acl \"trusted\" {\n  192.0.2.0/24; // office\n  localhost;\n};\n",
+     "acl trusted",
+     {},
+     {"192.0.2.0/24"},
+     "acl \"trusted\" {\n  localhost;\n};\n"},
+    {"an empty list",
+     "options { allow-transfer { }; };\n",
+     "options allow-transfer",
+     {"none"},
+     {},
+     "options { allow-transfer { none; }; };\n"},
+    {"the same words twice, picked by #2",
+     "acl a { x; };\nacl a { x; };\n",
+     "acl a #2",
+     {},
+     {"x"},
+     "acl a { x; };\nacl a { };\n"},
+    {"a nested anonymous list is kept",
+     "acl a { x; { y; }; z; };",
+     "acl a",
+     {},
+     {"z"},
+     "acl a { x; { y; }; };"},
+    {"no such list", kOptions, "options allow-recursion", {"x"}, {}, "", Outcome::noList},
+    {"several lists", "acl a { x; };\nacl a { y; };\n", "acl a", {}, {"x"}, "", Outcome::severalLists},
+    {"a statement with no block", kOptions, "options directory", {"x"}, {}, "", Outcome::notAList},
+    {"an unbalanced brace elsewhere",
+     "acl a { x; };\noptions { allow-query { y; };\n",
+     "acl a",
+     {},
+     {"x"},
+     "",
+     Outcome::misread},
+    {"an added value that would not read back",
+     "acl a { x; };",
+     "acl a",
+     {"y; z"},
+     {},
+     "",
+     Outcome::notReadBack},
+};
+
+TEST(EditAt, KeepsTheFileByteForByte) {
+    for (const PathCase& c : kPathCases) {
+        SCOPED_TRACE(c.name);
+        DnsArray::Edits edits;
+        edits.add = c.add;
+        edits.remove = c.remove;
+        const DnsArray::EditResult r = DnsArray::editAt(c.text, c.path, edits);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message;
+        EXPECT_EQ(r.text, c.edited);
+        EXPECT_EQ(r.message.empty(), c.outcome == Outcome::edited) << r.message;
+    }
+}
+
+TEST(EditAt, NamesTheCandidates) {
+    DnsArray::Edits edits;
+    edits.add = {"x"};
+    const DnsArray::EditResult r = DnsArray::editAt(kOptions, "options allow-qery", edits);
+    EXPECT_EQ(r.outcome, Outcome::noList);
+    EXPECT_NE(r.message.find("options allow-query"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("options forwarders"), std::string::npos) << r.message;
+}
+
+}  // namespace

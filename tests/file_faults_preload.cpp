@@ -7,7 +7,7 @@
 // DNSARRAY_FAULT holds one or more CALL:N:ACTION, comma-separated: CALL is
 // one of tmpfile (an open with O_TMPFILE), write (to a descriptor above 2),
 // fsync, fchown, fsetxattr, flock, linkat, link, rename; N counts that call
-// from 1; ACTION is an errno name (EIO, ENOSPC, EPERM, EXDEV, EOPNOTSUPP), a
+// from 1; ACTION is an errno name (EIO, ENOSPC, EPERM, EXDEV, EOPNOTSUPP, EBADF, ENOLCK), a
 // signal name (SIGINT, SIGTERM, SIGHUP, SIGKILL), raised just before the
 // call, or "run", which runs DNSARRAY_FAULT_RUN with /bin/sh and then makes
 // the call. Both variables and LD_PRELOAD leave the environment at start,
@@ -41,8 +41,9 @@ int errnoNamed(const char* name) {
     static const struct {
         const char* name;
         int value;
-    } kErrors[] = {
-        {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EPERM", EPERM}, {"EXDEV", EXDEV}, {"EOPNOTSUPP", EOPNOTSUPP}};
+    } kErrors[] = {{"EIO", EIO},      {"ENOSPC", ENOSPC},         {"EPERM", EPERM},
+                   {"EXDEV", EXDEV},  {"EOPNOTSUPP", EOPNOTSUPP}, {"EBADF", EBADF},
+                   {"ENOLCK", ENOLCK}};
     for (const auto& e : kErrors) {
         if (std::strcmp(name, e.name) == 0) {
             return e.value;

@@ -112,6 +112,8 @@ Result shell(const std::string& script, const std::vector<std::string>& environm
     return run({"/bin/sh", "-c", script}, with);
 }
 
+#ifdef DNSARRAY_FILE_FAULTS
+
 // Lines enough that writing them takes several writes of the command.
 std::string bigList() {
     std::string text = "# resolvers\n{\n";
@@ -131,8 +133,6 @@ std::string leftovers(const Directory& dir, const std::vector<std::string>& expe
     return extra;
 }
 
-#ifdef DNSARRAY_FILE_FAULTS
-
 // One fault at each step of an edit of two files (or of an -o file): what
 // the command says, how it ends, what each file holds after and what else is
 // left in the directory.
@@ -148,6 +148,9 @@ TEST(Files, FaultTable) {
         int leftBehind;  // hidden files left beside them
     };
     const Row rows[] = {
+        // Locking: NFS locks a file only when it is open for writing; no lock, no edit.
+        {"flock:1:EBADF", false, 0, "", true, true, 0},
+        {"flock:2:ENOLCK", false, 2, ": cannot lock it: No locks available", false, false, 0},
         // Creating the temporary: a file system without O_TMPFILE takes a named one.
         {"tmpfile:1:EOPNOTSUPP", false, 0, "", true, true, 0},
         {"fchown:1:EPERM", false, 2, "f1: cannot keep its owner and group", false, false, 0},
@@ -429,6 +432,26 @@ TEST(Files, CheckReportsEveryReadableInput) {
                               ":1:7: no ';' after the last value\n");
     EXPECT_EQ(result.err, "dnsarray: " + dir / "missing" + ": No such file or directory\n");
     EXPECT_EQ(result.status, 2);
+}
+
+// A backup that cannot be kept (a directory holds its name) stops the edit
+// before the file is replaced; one that can replaces the older backup whole.
+TEST(Files, ABackupThatCannotBeKeptStopsTheEdit) {
+    const Directory dir;
+    put(dir / "f", "{ a; }\n");
+    fs::create_directories(dir / "f.bak/inside");
+    const Result refused = run({"", "-i.bak", "-f", dir / "f", "-a", "b"});
+    EXPECT_NE(refused.err.find("f: cannot keep the original as " + dir / "f.bak: "), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(slurp(dir / "f"), "{ a; }\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "f.bak"}));
+    fs::remove_all(dir / "f.bak");
+    put(dir / "f.bak", "older\n");
+    EXPECT_EQ(run({"", "-i.bak", "-f", dir / "f", "-a", "b"}).status, 0);
+    EXPECT_EQ(slurp(dir / "f"), "{ a; b; }\n");
+    EXPECT_EQ(slurp(dir / "f.bak"), "{ a; }\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "f.bak"}));
 }
 
 // A file name reaches the terminal escaped, as a value does.

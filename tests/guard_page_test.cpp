@@ -147,14 +147,20 @@ TEST(GuardPage, NoReadPastTheEndOfTheText) {
     for (const char* ending : kEndings) {
         for (std::size_t trail = 0; trail <= kTrail.size(); ++trail) {
             const std::string end = ending + kTrail.substr(0, trail);
-            for (std::size_t before = 0; before + end.size() <= kLongest; ++before) {
-                const std::string text = filler(before) + end;
-                const std::vector<std::string> expected = reference::read(text);
-                for (const Reading& reading : kReadings) {
-                    FaultReport::note(reading.name, text);
-                    const char* placed = reading.terminated ? page.placeTerminated(text) : page.place(text);
-                    ASSERT_THAT(reading.read(placed, text.size()), ElementsAreArray(expected))
-                        << reading.name << " of " << ::testing::PrintToString(text);
+            // The ending joined to the value before it, or a value of its own,
+            // which then stands at every place in a block: the last one too,
+            // where no byte past the text may be read.
+            for (std::size_t before = 0; before + end.size() + 1 <= kLongest; ++before) {
+                for (const char* joint : {"", ";"}) {
+                    const std::string text = filler(before) + joint + end;
+                    const std::vector<std::string> expected = reference::read(text);
+                    for (const Reading& reading : kReadings) {
+                        FaultReport::note(reading.name, text);
+                        const char* placed =
+                            reading.terminated ? page.placeTerminated(text) : page.place(text);
+                        ASSERT_THAT(reading.read(placed, text.size()), ElementsAreArray(expected))
+                            << reading.name << " of " << ::testing::PrintToString(text);
+                    }
                 }
             }
         }

@@ -388,6 +388,15 @@ TEST(Statements, BadInputEndsInAFindingNeverACrash) {
     EXPECT_EQ(DnsArray::listPaths("a { 1; }; b { 2; }; c { 3; };", &found, rules).size(), 2U);
     EXPECT_EQ(found.back().kind, Finding::tooManyValues);
 
+    // So are the findings: a text of nothing but mistakes costs no more than the limit.
+    rules = DnsArray::StatementRules();
+    rules.maxFindings = 3;
+    at = limited.readList(std::string(1000000, ';') + "acl a { 1; };", "acl a", rules);
+    EXPECT_EQ(at.outcome, Lookup::stopped);
+    ASSERT_EQ(at.findings.size(), 4U);
+    EXPECT_EQ(at.findings.back().kind, Finding::tooManyFindings);
+    EXPECT_EQ(at.findings.back().column, 4U);
+
     // A NUL byte is a word byte; the text is read to its end.
     const std::string nul("acl a { x\0y; z; };", 18);
     at = limited.readList(nul, "acl a");

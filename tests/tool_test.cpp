@@ -214,7 +214,7 @@ TEST(Tool, Table) {
         // Input sources: TEXT, a file, standard input (only when neither is given).
         {{"{ a; b; }"}, "", "{ a; b; }\n", "", 0},
         {{}, "{ a;b }", "{ a; b; }\n", "", 0},
-        {{"-"}, "x;y", "{ x; y; }\n", "", 0},  // "-" names standard input, as it always has
+        {{"-"}, "x;y", "{ x; y; }\n", "", 0},  // "-" names standard input
         {{"-f", "-"}, "x;y", "{ x; y; }\n", "", 0},
         {{}, "", "{ }\n", "", 0},
         {{"a;b"}, "c;d", "{ a; b; }\n", "", 0},  // with TEXT, standard input is not read
@@ -443,6 +443,64 @@ TEST(Tool, InPlace) {
         // A text of comments alone gets its list after them, never inside one.
         {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"# header only"}, {"# header only\n{ x; }\n"}},
         {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:1:1: a comment never closed: the rest of the text is dropped; there is no list to add to, and a value written after it would be inside it; nothing written\n", 2, {"/* open"}},
+    });
+    // clang-format on
+}
+
+// A file of statements: --at names one list of it for every mode, --paths
+// lists them all; the rest of the file is never touched.
+TEST(Tool, StatementFiles) {
+    const std::string tryHelp = kTryHelp;
+    const std::string conf =
+        "// resolver\r\n"
+        "options {\r\n"
+        "\tallow-query { trusted; localhost; };\r\n"
+        "\tforwarders {\r\n"
+        "\t\t192.0.2.53;   # primary\r\n"
+        "\t\t198.51.100.53;\r\n"
+        "\t};\r\n"
+        "};\r\n"
+        "acl \"trusted\" { 192.0.2.0/24; localhost; };\r\n"
+        "zone \"example.com\" { allow-transfer { key \"xfr-key\"; 192.0.2.2; }; };";
+    const std::string forwarded =
+        "// resolver\r\noptions {\r\n\tallow-query { trusted; localhost; };\r\n\tforwarders "
+        "{\r\n\t\t198.51.100.53;\r\n\t\t203.0.113.53;\r\n\t};\r\n};\r\nacl \"trusted\" { 192.0.2.0/24; "
+        "localhost; };\r\nzone \"example.com\" { allow-transfer { key \"xfr-key\"; 192.0.2.2; }; };";
+    const std::string transfer =
+        "// resolver\r\noptions {\r\n\tallow-query { trusted; localhost; };\r\n\tforwarders "
+        "{\r\n\t\t192.0.2.53;   # primary\r\n\t\t198.51.100.53;\r\n\t};\r\n};\r\nacl \"trusted\" { "
+        "192.0.2.0/24; localhost; };\r\nzone \"example.com\" { allow-transfer { 192.0.2.2; key \"new-key\"; "
+        "}; };";
+    // clang-format off
+    runCases({
+        // --paths: every list, each path one that --at takes.
+        {{"--paths", "-f", "FILE1"}, "", "FILE1:3:2: options allow-query\nFILE1:4:2: options forwarders\nFILE1:9:1: acl trusted\nFILE1:10:22: zone example.com allow-transfer\n", "", 0, {conf}},
+        {{"--paths"}, "acl a { x; };\nacl a { y; };\n", "-:1:1: acl a #1\n-:2:1: acl a #2\n", "", 0},
+        {{"--paths", "{ a; b; }"}, "", "", "", 0},
+        // --at in every reading mode.
+        {{"--at", "options forwarders", "-f", "FILE1"}, "", "{ 192.0.2.53; 198.51.100.53; }\n", "", 0, {conf}},
+        {{"--at", "zone example.com allow-transfer", "-l", "-f", "FILE1"}, "", "key \"xfr-key\"\n192.0.2.2\n", "", 0, {conf}},
+        {{"--at", "zone \"example.com\" allow-transfer", "--json", "-f", "FILE1"}, "", "[\"key \\\"xfr-key\\\"\",\"192.0.2.2\"]\n", "", 0, {conf}},
+        {{"--at", "acl trusted", "-c", "-f", "FILE1"}, "", "2\n", "", 0, {conf}},
+        {{"--at", "acl trusted", "--contains", "192.0.2.0/24", "-f", "FILE1"}, "", "", "", 0, {conf}},
+        {{"--at", "acl trusted", "--contains", "192.0.2.1", "-f", "FILE1"}, "", "", "", 1, {conf}},
+        {{"--at", "options allow-query", "--unique", "-a", "localhost", "-a", "192.0.2.9", "-f", "FILE1"}, "", "{ trusted; localhost; 192.0.2.9; }\n", "", 0, {conf}},
+        {{"--at", "acl a", "--check"}, "acl a { x; }\noptions { };\n", "-:1:13: no ';' after the last value\n", "", 1},
+        {{"--at", "acl a", "--check"}, "acl a { x; };\n", "", "", 0},
+        {{"--at", "acl a", "--strict"}, "acl a { x; }\n", "", "dnsarray: -:1:13: no ';' after the last value\n", 2},
+        {{"--at", "acl trusted", "-a", "x", "-f", "FILE1", "-o", "FILE2"}, "", "", "", 0, {conf, ""}, {conf, "{ 192.0.2.0/24; localhost; x; }\n"}},
+        // -i --at: that list alone, in the file's layout.
+        {{"-i", "--at", "options forwarders", "-f", "FILE1", "-r", "192.0.2.53", "-a", "203.0.113.53"}, "", "", "", 0, {conf}, {forwarded}},
+        {{"-i", "--at", "zone example.com allow-transfer", "-f", "FILE1", "-r", "key \"xfr-key\"", "-a", "key \"new-key\""}, "", "", "", 0, {conf}, {transfer}},
+        {{"-i", "--at", "acl trusted", "--unique", "-f", "FILE1", "-a", "localhost"}, "", "", "", 0, {conf}},
+        // Errors: a path that names no list, or no list alone; a file in doubt; options that do not fit.
+        {{"--at", "acl trustd", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl trustd`; lists under `acl`: `acl trusted` (9:1)\n", 2, {conf}},
+        {{"-i", "--at", "options", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1: `options` at 2:1 is a block of statements, not a list; its lists: `options allow-query` (3:2), `options forwarders` (4:2); nothing written\n", 2, {conf}},
+        {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:3:1: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
+        {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: it would not read back as itself from a list of a statement file\n", 2},
+        {{"--at", "acl a", "--from-list"}, "", "", "dnsarray: --at reads a file of statements, with comments and white space: it takes no --from-list\n" + tryHelp, 2},
+        {{"--paths", "--at", "acl a"}, "", "", "dnsarray: --paths lists every list of the input: it takes no --at and no edit\n" + tryHelp, 2},
+        {{"--paths", "-l"}, "", "", "dnsarray: options '--paths' and '-l' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on
 }

@@ -86,7 +86,8 @@ void keepAttributes(int original, int to, const std::string& name) {
     // capabilities, which the attributes and the mode then restore.
     if ((st.st_uid != mine.st_uid || st.st_gid != mine.st_gid) && fchown(to, st.st_uid, st.st_gid) != 0) {
         fail(name + ": cannot keep its owner and group (" + std::to_string(st.st_uid) + ":" +
-             std::to_string(st.st_gid) + "): " + std::strerror(errno) + "; it is left as it was");
+             std::to_string(st.st_gid) + "): " + std::strerror(errno) +
+             "; it is left as it was (edit it as its owner, or as root)");
     }
     copyAttributes(original, to, name);
     // After the ACL, whose mask the group bits are: both as the original's.

@@ -92,11 +92,7 @@ void EditedFiles::lockAll() {
                                                       : a->state.st_ino < b->state.st_ino;
         });
         for (File* file : order) {
-            while (flock(file->fd, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    fail(named(file->path) + ": cannot lock it: " + std::strerror(errno));
-                }
-            }
+            lockWhole(file->fd, file->target, named(file->path));
         }
         // A run that held a lock before us may have replaced the file since
         // it was opened: then the lock is on the old one, and all starts again.

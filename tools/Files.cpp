@@ -95,16 +95,41 @@ int descriptorNamed(const std::string& path) {
     return kNoDescriptor;
 }
 
+void lockWhole(int& fd, const std::string& target, const std::string& name) {
+    bool reopened = false;
+    while (flock(fd, LOCK_EX) != 0) {
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        // NFS takes an exclusive lock only on a file open for writing: the
+        // same file, open so once.
+        const int writable = error == EBADF && !reopened
+                                 ? open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                                 : -1;
+        struct stat was;
+        struct stat now;
+        if (writable < 0 || fstat(fd, &was) != 0 || fstat(writable, &now) != 0 || was.st_dev != now.st_dev ||
+            was.st_ino != now.st_ino) {
+            if (writable >= 0) {
+                close(writable);
+            }
+            fail(name + ": cannot lock it: " + std::strerror(error));
+        }
+        close(fd);
+        fd = writable;
+        reopened = true;
+    }
+}
+
 AtomicFile::AtomicFile(const std::string& path) : name_(named(path)) {
     const std::string target = resolved(path);
     original_ = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (original_ < 0 && errno != ENOENT) {
         fail(name_ + ": " + std::strerror(errno) + "; it is needed to keep its attributes");
     }
-    while (original_ >= 0 && flock(original_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            fail(name_ + ": cannot lock it: " + std::strerror(errno));
-        }
+    if (original_ >= 0) {
+        lockWhole(original_, target, name_);
     }
     replacement_.reset(new Replacement(name_, target, original_));
 }

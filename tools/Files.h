@@ -30,6 +30,10 @@ constexpr int kNoDescriptor = -1;
 constexpr int kOtherProcess = -2;
 int descriptorNamed(const std::string& path);
 
+// Takes an exclusive advisory lock (flock) on the open file `fd`, waiting
+// for it; reopens it for writing where the file system needs that (NFS).
+void lockWhole(int& fd, const std::string& target, const std::string& name);
+
 class Replacement;
 
 // A file replaced whole or not at all (for --output): written to a temporary

@@ -29,9 +29,16 @@ DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
 }
 
 // With --strict: the first finding of any kind, as the filter refuses it.
-void refuseAnyFinding(const std::string& path, const std::string& text, const DnsArray::ReadRules& rules) {
+void refuseAnyFinding(const std::string& path, const std::string& text, const Options& options) {
+    if (options.at != nullptr) {  // a statement file's findings come with its list
+        const std::vector<DnsArray::Finding> findings = DnsArray().readList(text, options.at).findings;
+        if (!findings.empty()) {
+            fail(findingLine(path, findings.front()));
+        }
+        return;
+    }
     constexpr std::size_t kPiece = std::size_t{1} << 16;
-    DnsArray::Reader reader(rules);
+    DnsArray::Reader reader(options.rules());
     std::vector<DnsArray::Finding> findings;
     for (std::size_t at = 0; at <= text.size() && findings.empty(); at += kPiece) {
         DnsArray values;  // a piece's values at a time
@@ -47,11 +54,12 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Dn
 }
 
 // Why the edit of `path` was refused, as one message line.
-[[noreturn]] void refused(const std::string& path, const DnsArray::EditResult& result) {
+[[noreturn]] void refused(const std::string& path, const DnsArray::EditResult& result,
+                          const Options& options) {
     using Outcome = DnsArray::EditResult::Outcome;
     const bool located = result.outcome == Outcome::misread || result.outcome == Outcome::noRoom;
     std::string message = path + (located ? ":" : ": ") + result.message;
-    if (result.outcome == Outcome::misread) {
+    if (result.outcome == Outcome::misread && options.at == nullptr) {
         message += ": read comments with --comments, or name a list of a statement file with --at PATH";
     }
     fail(message + "; nothing written");
@@ -68,11 +76,12 @@ int editInPlace(const Options& options) {
         const std::string path = named(files.path(i));
         const std::string& text = files.text(i);
         if (options.strict) {
-            refuseAnyFinding(path, text, rules);
+            refuseAnyFinding(path, text, options);
         }
-        DnsArray::EditResult result = DnsArray::editList(text, rules, edits);
+        DnsArray::EditResult result = options.at != nullptr ? DnsArray::editAt(text, options.at, edits)
+                                                            : DnsArray::editList(text, rules, edits);
         if (result.outcome != DnsArray::EditResult::edited) {
-            refused(path, result);
+            refused(path, result, options);
         }
         if (result.text != text) {
             files.replace(i, std::move(result.text));

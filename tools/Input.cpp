@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include "StatementFile.h"
 #include "ValueStream.h"
 
 namespace tool {
@@ -32,6 +33,9 @@ int openInput(const Source& source) {
 }
 
 bool readSource(const Options& options, const Source& source, Writer& writer) {
+    if (options.at != nullptr || options.output == Output::paths) {
+        return readStatementFile(options, source, writer);
+    }
     const InputForm form = !options.fromList ? InputForm::text
                            : options.nul     ? InputForm::records
                                              : InputForm::lines;

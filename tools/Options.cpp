@@ -10,73 +10,11 @@
 #include <cstring>
 
 #include "Files.h"
+#include "Help.h"
 #include "Messages.h"
 
 namespace tool {
 namespace {
-
-const char kUsage[] =
-    "usage: dnsarray [OPTION]... [--] [TEXT]\n"
-    "       dnsarray [OPTION]... -f FILE [-f FILE]...\n";
-
-const char kHelp[] =
-    "Reads TEXT, or each --file in turn, or else standard input (also when TEXT is\n"
-    "\"-\"), as an array text such as \"{ a; b; }\" (or as a list of values with\n"
-    "--from-list), applies the edits in the order given, and writes the result in\n"
-    "the written form. Each input is read as a text of its own: no value joins two.\n"
-    "Put \"--\" before a TEXT that may start with '-'.\n"
-    "\n"
-    "Input:\n"
-    "  -f, --file FILE       read FILE (\"-\" is standard input) instead of TEXT;\n"
-    "                        repeatable, read in the order given\n"
-    "      --from-list       read one value a line (LF or CRLF); empty lines are skipped\n"
-    "  -z, --null            values end with a NUL byte, in list input and list output\n"
-    "      --exact           drop only spaces from a text; by default every ASCII\n"
-    "                        white-space byte (tab, line end, vertical tab, form feed)\n"
-    "                        is dropped, and a byte-order mark at the start\n"
-    "      --comments        drop '#' and '//' to the line end, and '/* ... */'\n"
-    "      --strict          refuse an input with a finding (see --check)\n"
-    "Edits:\n"
-    "  -a, --add VALUE       append VALUE (repeatable)\n"
-    "  -r, --remove VALUE    erase every value equal to VALUE (repeatable)\n"
-    "      --unique          keep only the first of equal values\n"
-    "  -I, --ignore-case     compare ASCII letters without case in --remove,\n"
-    "                        --contains and --unique\n"
-    "  -i, --in-place[=SUFFIX]  edit each --file, keeping its layout (the file is\n"
-    "                        held in memory); with SUFFIX keep the original as\n"
-    "                        FILE then SUFFIX (write -iSUFFIX, no space)\n"
-    "Output (the written form and a line feed by default):\n"
-    "      --pretty          one value a line, indented (also with --json)\n"
-    "  -l, --list            one value a line (with -z, each followed by a NUL byte)\n"
-    "  -c, --count           the number of values\n"
-    "      --contains VALUE  nothing; exit 0 when every VALUE given is present\n"
-    "      --json            the values as a JSON array of strings\n"
-    "      --check           every finding, one a line, as FILE:LINE:COL: message;\n"
-    "                        exit 1 when there is one\n"
-    "  -o, --output FILE     write to FILE, replacing it only once all is written\n"
-    "                        (\"-\" is standard output; /dev/stdout is written to)\n"
-    "  -h, --help            print this help and exit\n"
-    "  -V, --version         print the version and exit\n"
-    "\n"
-    "A finding is a place where the reading changed or dropped what a person may\n"
-    "have meant: two words joined, a nested brace, a value outside the braces, a\n"
-    "quote, an empty value, a missing last ';'. Messages name the input as FILE,\n"
-    "\"-\" for standard input or \"TEXT\", then the line and column.\n"
-    "\n"
-    "A value that would not read back as itself is refused, and located by the ';'\n"
-    "that ends it: empty, or holding a space, brace, semicolon, NUL byte, line end\n"
-    "or (without --exact) other white space, in an --add or in written output; with\n"
-    "--list, one holding a line feed or ending with a carriage return (with -z, a\n"
-    "NUL byte); with --json, one that is not UTF-8.\n"
-    "\n"
-    "Examples:\n"
-    "  dnsarray --check --comments -f named.acl\n"
-    "  dnsarray -i.bak --comments -f named.acl --add 192.0.2.9 --remove 10.0.0.1\n"
-    "  dnsarray --json -f a.conf -f b.conf | jq -r '.[]'\n"
-    "  dnsarray -- \"$untrusted\"\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a --contains VALUE is absent or --check\n"
-    "finds something, 2 on any error.\n";
 
 [[noreturn]] void printAndExit(const std::string& text) {
     writeAll(1, text.data(), text.size(), "standard output");
@@ -102,11 +40,13 @@ const option kLongOptions[] = {
     {"check", no_argument, nullptr, 262},
     {"strict", no_argument, nullptr, 263},
     {"comments", no_argument, nullptr, 264},
+    {"at", required_argument, nullptr, 265},
+    {"paths", no_argument, nullptr, 266},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments };
+enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
 
 // The name of the option just parsed, as typed: its long form or its letter.
 std::string typedName(int c, int longIndex) {
@@ -144,6 +84,12 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             break;
         case kCheck:
             setOutput(options, Output::check, name);
+            break;
+        case kPaths:
+            setOutput(options, Output::paths, name);
+            break;
+        case kAt:
+            options.at = optarg;
             break;
         case 'f':
             options.files.emplace_back(optarg);
@@ -204,6 +150,21 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
     }
 }
 
+// A statement file is read by its own rules: comments and every white-space
+// byte, never as a list of lines.
+void checkStatementOptions(const Options& options) {
+    const char* const option = options.at != nullptr ? "--at" : "--paths";
+    if (options.fromList || options.exact) {
+        usageError(std::string(option) +
+                   " reads a file of statements, with comments and white space: it takes no " +
+                   (options.fromList ? "--from-list" : "--exact"));
+    }
+    if (options.output == Output::paths &&
+        (options.at != nullptr || !options.edits.empty() || options.unique)) {
+        usageError("--paths lists every list of the input: it takes no --at and no edit");
+    }
+}
+
 // The checks that need the whole command line.
 void checkOptions(Options& options) {
     if (options.nul && !options.fromList && options.output != Output::list) {
@@ -226,11 +187,16 @@ void checkOptions(Options& options) {
                 "--in-place writes the text form in its layout: it takes no other output or input form");
         }
     }
+    if (options.at != nullptr || options.output == Output::paths) {
+        checkStatementOptions(options);
+    }
     for (const Edit& edit : options.edits) {
         if (!edit.add) {
             continue;
         }
-        if (const char* why = unwritable(edit.value, options.rules(), options.exact)) {
+        if (const char* why = options.at != nullptr
+                                  ? unwritableInList(edit.value)
+                                  : unwritable(edit.value, options.rules(), options.exact)) {
             fail("--add " + shown(edit.value) + " cannot be written: " + why);
         }
     }
@@ -293,7 +259,7 @@ Options parseOptions(int argc, char** argv) {
         if (!options.files.empty()) {
             usageError("TEXT and --file exclude each other");
         }
-        // "-" has always named standard input here.
+        // "-" names standard input, as for the Unix tools.
         options.text = std::strcmp(argv[optind], "-") == 0 ? nullptr : argv[optind];
         struct stat st;
         if (options.text != nullptr && stat(options.text, &st) == 0) {

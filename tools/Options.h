@@ -13,7 +13,7 @@
 
 namespace tool {
 
-enum class Output { text, list, count, contains, json, check };
+enum class Output { text, list, count, contains, json, check, paths };
 
 struct Edit {
     bool add;
@@ -38,6 +38,7 @@ struct Options {
     const char* text = nullptr;  // null: read the files, or standard input
     std::vector<std::string> files;
     const char* outputFile = nullptr;
+    const char* at = nullptr;  // --at PATH: a list of a statement file
 
     DnsArray::ReadRules rules() const {
         DnsArray::ReadRules r;
@@ -64,6 +65,11 @@ inline const char* unwritable(std::string_view value, const DnsArray::ReadRules&
     }
     return at == std::string_view::npos ? nullptr : unwritableReason(value, at);
 }
+
+// With --at: why `value` would not come back as itself from a list of a
+// statement file, written as "{ value; }", or null (the statement reader's
+// rule, asked of it).
+const char* unwritableInList(std::string_view value);
 
 // Reads the command line into options; a usage error ends the command.
 Options parseOptions(int argc, char** argv);

@@ -126,6 +126,7 @@ int Writer::end() {
         case Output::contains:
             return missing_.empty() ? 0 : 1;
         case Output::list:
+        case Output::paths:
             break;
         case Output::check:
             out_.flush();

@@ -87,7 +87,8 @@ public:
         }
         switch (options_.output) {
             case Output::text:
-                if (const char* why = unwritable(value, rules_, options_.exact)) {
+                if (const char* why = options_.at != nullptr ? unwritableInList(value)
+                                                             : unwritable(value, rules_, options_.exact)) {
                     fail(from() + ": value " + shown(value) + " cannot be written: " + why);
                 }
                 if (options_.pretty) {
@@ -130,9 +131,13 @@ public:
                 putJsonString(out_, value);
                 break;
             case Output::check:
+            case Output::paths:
                 break;
         }
     }
+
+    // A line of --paths, as it stands.
+    void line(const std::string& text) { out_.put(text); }
 
     void finding(const std::string& source, const DnsArray::Finding& finding);
 

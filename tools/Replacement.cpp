@@ -210,12 +210,19 @@ bool Replacement::linkNamed() {
     return false;
 }
 
-// Links the original under a temporary name, renamed to the backup's once
-// the new content is in place: an older backup stays until then.
+// Links the original under a temporary name and renames that over the
+// backup's: an older backup stays whole until then, and a backup that
+// cannot be kept stops the edit before the file is replaced.
 bool Replacement::keepBackup() {
     for (int attempt = 0; attempt <= 100; ++attempt) {
         if (link(target_.c_str(), backupTemporary_.c_str()) == 0) {
-            return true;
+            if (rename(backupTemporary_.c_str(), backup_.c_str()) == 0) {
+                return true;
+            }
+            const int error = errno;
+            (void)unlink(backupTemporary_.c_str());
+            errno = error;
+            return false;
         }
         if (errno != EEXIST) {
             return false;
@@ -229,31 +236,21 @@ std::string Replacement::install() {
     if (!backup_.empty() && !keepBackup()) {
         return name_ + ": cannot keep the original as " + named(backup_) + ": " + std::strerror(errno);
     }
-    const auto undo = [this](const char* what) {
-        const int error = errno;
-        if (!backup_.empty()) {
-            (void)unlink(backupTemporary_.c_str());
-        }
-        return std::string(what) + name_ + ": " + std::strerror(error);
+    const auto failed = [this](const char* what) {
+        return std::string(what) + name_ + ": " + std::strerror(errno);
     };
     if (!named_ && !linkNamed()) {
-        return undo("cannot link the new content beside ");
+        return failed("cannot link the new content beside ");
     }
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-        return undo("cannot write ");
+        return failed("cannot write ");
     }
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        return undo("cannot replace ");
+        return failed("cannot replace ");
     }
     unlist();
-    if (!backup_.empty() && rename(backupTemporary_.c_str(), backup_.c_str()) != 0) {
-        const int error = errno;
-        (void)unlink(backupTemporary_.c_str());
-        return "replaced " + name_ + ", but cannot keep the original as " + named(backup_) + ": " +
-               std::strerror(error);
-    }
     return "";
 }
 

@@ -215,6 +215,23 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
 DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
                                                 size_t capacity);
 
+/* Copies the next values of a walk into `buffer`, one after another and each
+ * followed by a NUL byte, and stores each one's whole length in lengths[i]: as
+ * many whole values as `size` bytes hold, at most `capacity`. Moves past them,
+ * stores the bytes it wrote in *used (when `used` is not NULL) and gives how
+ * many values it copied: fewer than `capacity` at the end, or before a value
+ * that does not fit what is left. A value of `size` bytes or more never fits:
+ * a call that gives 0 before the end asks for a larger buffer (the value's
+ * length is what dnsarray_cursor_next gives from a copy of the cursor).
+ *
+ * For a binding that builds its own strings: one call and one copy a batch,
+ * into memory the caller owns, so the values may be turned into strings all
+ * at once (split at the NUL bytes when *used is the lengths' sum plus the
+ * count and no value holds a NUL). Allocates nothing. A NULL `cursor`,
+ * `buffer` or `lengths` copies nothing and gives 0. */
+DNSARRAY_C_API size_t dnsarray_cursor_copy_many(dnsarray_cursor *cursor, char *buffer, size_t size,
+                                                size_t *lengths, size_t capacity, size_t *used);
+
 /* Sets `*cursor` before element `index` of `a`, as dnsarray_cursor_init sets
  * it before element 0, and gives whether an element stands there: an index at
  * or past the size leaves it at the end. Walks from the nearer end, so the
@@ -408,6 +425,7 @@ typedef struct dnsarray_statement_rules {
     size_t max_values;      /* values of the list read, and lists listed */
     size_t max_value_bytes; /* bytes in one word, value or path */
     size_t max_depth;       /* nesting of blocks */
+    size_t max_findings;    /* findings (DNSARRAY_FINDING_TOO_MANY_FINDINGS past it) */
 } dnsarray_statement_rules;
 
 /* Where a value stands in the text: [begin, end) from its first byte to one
@@ -493,6 +511,83 @@ DNSARRAY_C_API int dnsarray_list_paths(const char *text, size_t length, const dn
 /* Releases what dnsarray_list_paths gave: each path, then the block. NULL does
  * nothing. */
 DNSARRAY_C_API void dnsarray_statement_lists_free(dnsarray_statement_list *lists, size_t count);
+
+/* Editing a list in its own layout, as DnsArray::editList and DnsArray::editAt
+ * in DnsArray.h, where what goes, what comes and what is refused are
+ * described: every byte outside the elements removed and the values added
+ * stays, and the result is read back before it is given. */
+
+/* dnsarray_edits.flags */
+#define DNSARRAY_EDIT_UNIQUE 0x1u        /* keep the first of equal values, the added ones included */
+#define DNSARRAY_EDIT_ADD_IF_ABSENT 0x2u /* an added value already kept, or added before, is not added */
+#define DNSARRAY_EDIT_IGNORE_CASE 0x4u   /* fold ASCII letters in remove, unique and add-if-absent */
+
+/* The edits to make to one list: NUL-terminated values (a NULL array with a
+ * count of 0 is none). */
+typedef struct dnsarray_edits {
+    const char *const *add; /* appended after the values kept, in order */
+    size_t add_count;
+    const char *const *remove; /* every element equal to one of these goes */
+    size_t remove_count;
+    unsigned flags; /* DNSARRAY_EDIT_ flags */
+} dnsarray_edits;
+
+/* What an edit gave. Every pointer in it is NULL or a block from malloc,
+ * released at once by dnsarray_edit_result_release. */
+typedef struct dnsarray_edit_result {
+    char *text;               /* on success: the new text, NUL-terminated (it may hold NUL bytes) */
+    size_t length;            /* its length without the NUL */
+    char *message;            /* on a refusal: why, NUL-terminated, LINE:COL first where it points */
+    dnsarray_finding finding; /* on -EILSEQ and -ENOSPC: the finding that refuses the edit */
+} dnsarray_edit_result;
+
+/* Edits the list of `text`, read under `rules` (NULL: the text form's own),
+ * keeping its layout.
+ *
+ * Example:
+ *   const char *remove[] = {"192.0.2.1"}, *add[] = {"192.0.2.9"};
+ *   dnsarray_edits e = {add, 1, remove, 1, 0};
+ *   dnsarray_rules r = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+ *   dnsarray_edit_result out;
+ *   int rc = dnsarray_edit_list("{ 192.0.2.1; 192.0.2.2; } # acl", DNSARRAY_NUL_TERMINATED, &r, &e, &out);
+ *   // rc == 0; strcmp(out.text, "{ 192.0.2.2; 192.0.2.9; } # acl") == 0
+ *   dnsarray_edit_result_release(&out);
+ *
+ * Returns 0; on a refusal, with out->message given and no text: -EILSEQ
+ * when the reading has a finding that makes an edit unsafe (a comment-like
+ * value, a nested or unbalanced brace, a brace in a value, a value outside
+ * the braces, a limit); -ENOSPC when there is no list to add to and the text
+ * ends inside an unclosed comment; -EPROTO when the new text would not read
+ * back to the intended values. -EINVAL for a null `edits` or `result`, an
+ * invalid null `text`, a null value, or unknown flags; -ENOMEM. On -EINVAL
+ * and -ENOMEM *result is all NULL and zero. */
+DNSARRAY_C_API int dnsarray_edit_list(const char *text, size_t length, const dnsarray_rules *rules,
+                                      const dnsarray_edits *edits, dnsarray_edit_result *result);
+
+/* Edits the list that `path` selects in the statement file `text`, as
+ * dnsarray_read_list finds it, keeping the file's layout.
+ *
+ * Example:
+ *   const char *add[] = {"key \"xfr-key\""};
+ *   dnsarray_edits e = {add, 1, NULL, 0, DNSARRAY_EDIT_ADD_IF_ABSENT};
+ *   dnsarray_edit_result out;
+ *   int rc = dnsarray_edit_at("zone \"example.com\" { allow-transfer { none; }; };", DNSARRAY_NUL_TERMINATED,
+ *                             "zone example.com allow-transfer", DNSARRAY_NUL_TERMINATED, NULL, &e, &out);
+ *   // rc == 0;
+ *   // strcmp(out.text, "zone \"example.com\" { allow-transfer { none; key \"xfr-key\"; }; };") == 0
+ *   dnsarray_edit_result_release(&out);
+ *
+ * Returns as dnsarray_edit_list, and as dnsarray_read_list for the path:
+ * -ENOENT, -ENOTUNIQ, -ENOTDIR, -EBADMSG or -E2BIG, each with out->message
+ * naming the candidates; -EILSEQ also for a file whose structure is in doubt
+ * (an unbalanced brace, an unclosed quote or comment, blocks too deep). */
+DNSARRAY_C_API int dnsarray_edit_at(const char *text, size_t length, const char *path, size_t path_length,
+                                    const dnsarray_statement_rules *rules, const dnsarray_edits *edits,
+                                    dnsarray_edit_result *result);
+
+/* Releases the blocks of `result` and sets its pointers to NULL; the struct
+ * itself is the caller's. NULL does nothing. */
+DNSARRAY_C_API void dnsarray_edit_result_release(dnsarray_edit_result *result);
 
 /* The library's release version, such as "0.2.0": of the library that runs,
  * which may be newer than the header compiled against. A static string. */

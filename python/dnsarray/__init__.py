@@ -69,6 +69,7 @@ _TYPES = {
     "size_t": ctypes.c_size_t,
     "void *": ctypes.c_void_p,
     "const char *": ctypes.c_char_p,
+    "char *": ctypes.c_char_p,
     "const char **": ctypes.POINTER(ctypes.POINTER(ctypes.c_char)),
     "char **": ctypes.POINTER(ctypes.c_void_p),
     "char ***": ctypes.POINTER(ctypes.c_void_p),
@@ -87,6 +88,9 @@ _TYPES = {
     "dnsarray_list_lookup *": ctypes.c_void_p,
     "dnsarray_statement_list **": ctypes.c_void_p,
     "dnsarray_statement_list *": ctypes.c_void_p,
+    # The edit's structures, likewise.
+    "const dnsarray_edits *": ctypes.c_void_p,
+    "dnsarray_edit_result *": ctypes.c_void_p,
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
@@ -113,6 +117,11 @@ PROTOTYPES = (
     ("void", "dnsarray_cursor_init", ("dnsarray_cursor *", "const dnsarray *")),
     ("bool", "dnsarray_cursor_next", ("dnsarray_cursor *", "const char **", "size_t *")),
     ("size_t", "dnsarray_cursor_next_many", ("dnsarray_cursor *", "const char **", "size_t *", "size_t")),
+    (
+        "size_t",
+        "dnsarray_cursor_copy_many",
+        ("dnsarray_cursor *", "char *", "size_t", "size_t *", "size_t", "size_t *"),
+    ),
     ("bool", "dnsarray_cursor_seek", ("dnsarray_cursor *", "const dnsarray *", "size_t")),
     ("int", "dnsarray_insert", ("dnsarray *", "size_t", "const char *", "size_t")),
     ("size_t", "dnsarray_erase", ("dnsarray *", "size_t", "size_t")),
@@ -157,6 +166,18 @@ PROTOTYPES = (
          "dnsarray_finding **", "size_t *"),
     ),
     ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
+    (
+        "int",
+        "dnsarray_edit_list",
+        ("const char *", "size_t", "const dnsarray_rules *", "const dnsarray_edits *", "dnsarray_edit_result *"),
+    ),
+    (
+        "int",
+        "dnsarray_edit_at",
+        ("const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
+         "const dnsarray_edits *", "dnsarray_edit_result *"),
+    ),
+    ("void", "dnsarray_edit_result_release", ("dnsarray_edit_result *",)),
     ("const char *", "dnsarray_version", ()),
 )
 

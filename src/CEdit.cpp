@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// The C interface to the layout-keeping edit: the same engine as DnsArray's
+// members, its text and message copied into blocks the caller frees.
+#include <DnsArray.h>
+#include <dnsarray/c.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Edit.h"
+#include "internal.h"
+
+namespace {
+
+using dnsarray_internal::EditResult;
+using dnsarray_internal::Edits;
+
+constexpr unsigned kKnownFlags =
+    DNSARRAY_EDIT_UNIQUE | DNSARRAY_EDIT_ADD_IF_ABSENT | DNSARRAY_EDIT_IGNORE_CASE;
+
+// False for a null value or unknown flags. Throws std::bad_alloc.
+bool toEdits(const dnsarray_edits* in, Edits& out) {
+    if ((in->flags & ~kKnownFlags) != 0 || (in->add == nullptr && in->add_count != 0) ||
+        (in->remove == nullptr && in->remove_count != 0)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < in->add_count; ++i) {
+        if (in->add[i] == nullptr) {
+            return false;
+        }
+        out.add.emplace_back(in->add[i]);
+    }
+    for (std::size_t i = 0; i < in->remove_count; ++i) {
+        if (in->remove[i] == nullptr) {
+            return false;
+        }
+        out.remove.emplace_back(in->remove[i]);
+    }
+    out.unique = (in->flags & DNSARRAY_EDIT_UNIQUE) != 0;
+    out.addIfAbsent = (in->flags & DNSARRAY_EDIT_ADD_IF_ABSENT) != 0;
+    out.ignoreCase = (in->flags & DNSARRAY_EDIT_IGNORE_CASE) != 0;
+    return true;
+}
+
+char* copyOf(const std::string& s) {
+    char* const block = static_cast<char*>(std::malloc(s.size() + 1));
+    if (block != nullptr) {
+        std::memcpy(block, s.data(), s.size());
+        block[s.size()] = '\0';
+    }
+    return block;
+}
+
+int statusOf(EditResult::Outcome outcome) {
+    switch (outcome) {
+        case EditResult::edited:
+            return 0;
+        case EditResult::misread:
+            return -EILSEQ;
+        case EditResult::noRoom:
+            return -ENOSPC;
+        case EditResult::notReadBack:
+            return -EPROTO;
+        case EditResult::noList:
+            return -ENOENT;
+        case EditResult::severalLists:
+            return -ENOTUNIQ;
+        case EditResult::notAList:
+            return -ENOTDIR;
+        case EditResult::badPath:
+            return -EBADMSG;
+        case EditResult::stopped:
+            return -E2BIG;
+    }
+    return -EPROTO;
+}
+
+// Hands `r` over to `out`: all or nothing.
+int handOver(const EditResult& r, dnsarray_edit_result* out) {
+    char* const block = copyOf(r.outcome == EditResult::edited ? r.text : r.message);
+    if (block == nullptr) {
+        return -ENOMEM;
+    }
+    if (r.outcome == EditResult::edited) {
+        out->text = block;
+        out->length = r.text.size();
+    } else {
+        out->message = block;
+    }
+    const DnsArray::Finding& f = r.finding;
+    out->finding = dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value};
+    return statusOf(r.outcome);
+}
+
+template <typename Edit>
+int edit(const dnsarray_edits* edits, dnsarray_edit_result* result, const Edit& run) {
+    if (result == nullptr) {
+        return -EINVAL;
+    }
+    *result = dnsarray_edit_result{};
+    if (edits == nullptr) {
+        return -EINVAL;
+    }
+    try {
+        Edits e;
+        if (!toEdits(edits, e)) {
+            return -EINVAL;
+        }
+        return handOver(run(e), result);
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+}  // namespace
+
+int dnsarray_edit_list(const char* text, size_t length, const dnsarray_rules* rules,
+                       const dnsarray_edits* edits, dnsarray_edit_result* result) {
+    DnsArray::ReadRules r;
+    if (!dnsarray_internal::measureText(text, length) || !dnsarray_internal::cReadRules(rules, r)) {
+        if (result != nullptr) {
+            *result = dnsarray_edit_result{};
+        }
+        return -EINVAL;
+    }
+    return edit(edits, result, [&](const Edits& e) {
+        return dnsarray_internal::editBare(std::string_view(text, length), r, e);
+    });
+}
+
+int dnsarray_edit_at(const char* text, size_t length, const char* path, size_t path_length,
+                     const dnsarray_statement_rules* rules, const dnsarray_edits* edits,
+                     dnsarray_edit_result* result) {
+    // No path at all (the null-string rule) selects nothing, as dnsarray_read_list says.
+    const bool noPath = dnsarray_internal::absent(path, path_length);
+    if (!dnsarray_internal::measureText(text, length) || !dnsarray_internal::measureText(path, path_length)) {
+        if (result != nullptr) {
+            *result = dnsarray_edit_result{};
+        }
+        return -EINVAL;
+    }
+    const DnsArray::StatementRules r = dnsarray_internal::cStatementRules(rules);
+    return edit(edits, result, [&](const Edits& e) {
+        EditResult edited = dnsarray_internal::editPath(std::string_view(text, length),
+                                                        std::string_view(path, path_length), r, e);
+        if (noPath && edited.outcome == EditResult::badPath) {
+            edited.outcome = EditResult::noList;
+            edited.message = "no path given: no list selected";
+        }
+        return edited;
+    });
+}
+
+void dnsarray_edit_result_release(dnsarray_edit_result* result) {
+    if (result == nullptr) {
+        return;
+    }
+    std::free(result->text);
+    std::free(result->message);
+    result->text = nullptr;
+    result->message = nullptr;
+    result->length = 0;
+}

@@ -1,0 +1,110 @@
+/* SPDX-License-Identifier: MIT */
+/* Editing from C: a bare list and a list by path, each refusal's status and
+ * message, and the invalid arguments. */
+#include <dnsarray/c.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "c_check.h"
+
+static const char acl[] =
+    "acl \"trusted\" {\r\n"
+    "\t192.0.2.0/24;\t// office\r\n"
+    "\tlocalhost;\r\n"
+    "};\r\n"
+    "options { allow-query { trusted; }; };";
+
+static void by_text(void) {
+    const char *add[] = {"192.0.2.9"};
+    const char *remove[] = {"192.0.2.1"};
+    const dnsarray_edits e = {add, 1, remove, 1, 0};
+    const dnsarray_rules r = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+    dnsarray_edit_result out;
+    CHECK(dnsarray_edit_list("{\n  192.0.2.1; # old\n  192.0.2.2;\n}", NUL, &r, &e, &out) == 0);
+    CHECK(out.text != NULL && strcmp(out.text, "{\n  192.0.2.2;\n  192.0.2.9;\n}") == 0);
+    CHECK(out.length == strlen("{\n  192.0.2.2;\n  192.0.2.9;\n}") && out.message == NULL);
+    dnsarray_edit_result_release(&out);
+    CHECK(out.text == NULL && out.length == 0);
+
+    /* Comments not read: the comment is a value, and the edit is refused. */
+    CHECK(dnsarray_edit_list("{ 192.0.2.1; # old\n}", NUL, NULL, &e, &out) == -EILSEQ);
+    CHECK(out.text == NULL && out.message != NULL && strncmp(out.message, "1:14: ", 6) == 0);
+    CHECK(out.finding.kind == DNSARRAY_FINDING_COMMENT_LIKE && out.finding.line == 1 &&
+          out.finding.column == 14);
+    dnsarray_edit_result_release(&out);
+    CHECK(out.message == NULL);
+
+    CHECK(dnsarray_edit_list("/* open", NUL, &r, &e, &out) == -ENOSPC);
+    CHECK(out.finding.kind == DNSARRAY_FINDING_OPEN_COMMENT);
+    dnsarray_edit_result_release(&out);
+
+    const char *bad[] = {"a;b"};
+    const dnsarray_edits e2 = {bad, 1, NULL, 0, 0};
+    CHECK(dnsarray_edit_list("{ a; }", NUL, &r, &e2, &out) == -EPROTO && out.message != NULL);
+    dnsarray_edit_result_release(&out);
+}
+
+static void by_path(void) {
+    const char *remove[] = {"192.0.2.0/24"};
+    const char *add[] = {"!192.0.2.66", "localhost"};
+    const dnsarray_edits e = {add, 2, remove, 1, DNSARRAY_EDIT_ADD_IF_ABSENT};
+    dnsarray_edit_result out;
+    CHECK(dnsarray_edit_at(acl, NUL, "acl trusted", NUL, NULL, &e, &out) == 0);
+    CHECK(out.text != NULL && strcmp(out.text,
+                                     "acl \"trusted\" {\r\n"
+                                     "\tlocalhost;\r\n"
+                                     "\t!192.0.2.66;\r\n"
+                                     "};\r\n"
+                                     "options { allow-query { trusted; }; };") == 0);
+    dnsarray_edit_result_release(&out);
+
+    /* The same edit on its own result changes nothing more. */
+    CHECK(dnsarray_edit_at("acl a { localhost; !192.0.2.66; };", NUL, "acl a", NUL, NULL, &e, &out) == 0);
+    CHECK(out.text != NULL && strcmp(out.text, "acl a { localhost; !192.0.2.66; };") == 0);
+    dnsarray_edit_result_release(&out);
+
+    CHECK(dnsarray_edit_at(acl, NUL, "acl untrusted", NUL, NULL, &e, &out) == -ENOENT);
+    CHECK(out.text == NULL && out.message != NULL && strstr(out.message, "acl trusted") != NULL);
+    dnsarray_edit_result_release(&out);
+    CHECK(dnsarray_edit_at(acl, NUL, "options", NUL, NULL, &e, &out) == -ENOTDIR);
+    dnsarray_edit_result_release(&out);
+    CHECK(dnsarray_edit_at("acl a { x; };\nacl a { y; };", NUL, "acl a", NUL, NULL, &e, &out) == -ENOTUNIQ);
+    dnsarray_edit_result_release(&out);
+    CHECK(dnsarray_edit_at("acl a { x; ", NUL, "acl a", NUL, NULL, &e, &out) == -EILSEQ);
+    dnsarray_edit_result_release(&out);
+}
+
+static void invalid_arguments(void) {
+    const char *add[] = {"x", NULL};
+    const dnsarray_edits e = {add, 1, NULL, 0, 0};
+    const dnsarray_edits nullValue = {add, 2, NULL, 0, 0};
+    const dnsarray_edits flags = {add, 1, NULL, 0, 0x80u};
+    const dnsarray_edits noArray = {NULL, 1, NULL, 0, 0};
+    dnsarray_edit_result out;
+    CHECK(dnsarray_edit_list("{ }", NUL, NULL, NULL, &out) == -EINVAL && out.text == NULL);
+    CHECK(dnsarray_edit_list("{ }", NUL, NULL, &e, NULL) == -EINVAL);
+    CHECK(dnsarray_edit_list("{ }", NUL, NULL, &nullValue, &out) == -EINVAL && out.message == NULL);
+    CHECK(dnsarray_edit_list("{ }", NUL, NULL, &flags, &out) == -EINVAL);
+    CHECK(dnsarray_edit_list("{ }", NUL, NULL, &noArray, &out) == -EINVAL);
+    CHECK(dnsarray_edit_list(NULL, 3, NULL, &e, &out) == -EINVAL);
+    CHECK(dnsarray_edit_at("acl a { };", NUL, NULL, 3, NULL, &e, &out) == -EINVAL);
+    /* NULL with length 0 is the empty text: a list is written, with no line
+     * end where a line end would be a value byte. */
+    CHECK(dnsarray_edit_list(NULL, 0, NULL, &e, &out) == 0 && strcmp(out.text, "{ x; }") == 0);
+    dnsarray_edit_result_release(&out);
+    dnsarray_edit_result_release(NULL);
+}
+
+int main(void) {
+    by_text();
+    by_path();
+    invalid_arguments();
+    if (failures != 0) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    puts("c edit: all checks passed");
+    return 0;
+}

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "StatementFile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Messages.h"
+
+namespace tool {
+namespace {
+
+// The line and column of text[offset], for a message.
+Where whereIs(const std::string& text, std::size_t offset) {
+    const auto begin = text.begin();
+    const auto at = begin + static_cast<std::ptrdiff_t>(std::min(offset, text.size()));
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(begin, at, '\n'));
+    const std::size_t lineStart = offset == 0 ? 0 : text.rfind('\n', offset - 1) + 1;  // npos + 1 is 0
+    return {line, offset - lineStart + 1};
+}
+
+}  // namespace
+
+const char* unwritableInList(std::string_view value) {
+    if (value.empty()) {
+        return "it is empty";
+    }
+    DnsArray back;
+    const std::string list = "x { " + std::string(value) + "; };";
+    const DnsArray::ListLookup found = back.readList(list, "x");
+    if (found.outcome != DnsArray::ListLookup::found || back.size() != 1 || back.front() != value) {
+        return "it would not read back as itself from a list of a statement file";
+    }
+    return nullptr;
+}
+
+std::string wholeText(const Source& source) {
+    if (source.text != nullptr) {
+        return source.text;
+    }
+    const int fd = openInput(source);
+    std::string text;
+    readBlocks(fd, fd == 0 ? "standard input" : source.name(), [&](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+    });
+    if (fd != 0) {
+        close(fd);
+    }
+    return text;
+}
+
+bool readStatementFile(const Options& options, const Source& source, Writer& writer) {
+    const std::string name = source.name();
+    const std::string text = wholeText(source);
+    if (options.output == Output::paths) {
+        for (const DnsArray::StatementList& list : DnsArray::listPaths(text)) {
+            writer.line(located(name, {list.line, list.column}) + ": " + list.path + "\n");
+        }
+        return true;
+    }
+    DnsArray values;
+    const DnsArray::ListLookup at = values.readList(text, options.at);
+    for (const DnsArray::Finding& finding : at.findings) {
+        if (options.output == Output::check) {
+            writer.finding(name, finding);
+        } else if (options.strict) {
+            fail(findingLine(name, finding));
+        }
+    }
+    if (at.outcome != DnsArray::ListLookup::found) {
+        failInput(name + ": " + at.message);
+    }
+    std::size_t i = 0;
+    for (const std::string& value : values) {
+        const std::size_t offset = at.places[i++].begin;
+        writer.take(value, [&] { return located(name, whereIs(text, offset)); });
+        if (writer.done()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tool
