@@ -365,12 +365,13 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             p = skipComment(p, end);
             continue;
         }
-        const RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
+        RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
         // Without findings, braces are dropped by mask (bracesByMask), the
         // depth and what a '}' leaves kept up as the byte engine keeps them.
         BraceRun braces;
         std::uint64_t stops = classes.special | classes.notable;
-        if (mode != kChecked && classes.braces != 0) {
+        if (mode != kChecked && classes.special != 0) {
+            classifyBraces(p, classes);
             braces = bracesByMask(classes);
             stops &= ~braces.bits;
         }

@@ -54,7 +54,8 @@ RuleClasses byTable(const char* block, bool ascii, bool comments) {
     return classes;
 }
 
-// The SSE2 form computes `notable` for findings alone, `braces` without them.
+// The SSE2 form computes `notable` for findings alone; `braces` and `closes`
+// come from classifyBraces.
 void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bool notable = true,
                 bool braces = true) {
     EXPECT_EQ(a.semicolons, b.semicolons) << what;
@@ -72,7 +73,9 @@ void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bo
 
 void expectAgreement(const char* block, bool ascii, bool comments) {
     const RuleClasses table = byTable(block, ascii, comments);
-    expectSame(dnsarray_internal::classifyRulesPortable(block, ascii, comments), table, "portable");
+    RuleClasses portable = dnsarray_internal::classifyRulesPortable(block, ascii, comments);
+    dnsarray_internal::classifyBracesPortable(block, portable);
+    expectSame(portable, table, "portable");
 #if defined(__SSE2__)
     using dnsarray_internal::classifyRulesSse2;
     const RuleClasses sse2 = ascii ? (comments ? classifyRulesSse2<true, true, true, true>(block)
@@ -80,10 +83,11 @@ void expectAgreement(const char* block, bool ascii, bool comments) {
                                    : (comments ? classifyRulesSse2<false, true, true, true>(block)
                                                : classifyRulesSse2<false, false, true, true>(block));
     expectSame(sse2, table, "sse2 under findings", true, false);
-    const RuleClasses plain = ascii ? (comments ? classifyRulesSse2<true, true, false, true>(block)
-                                                : classifyRulesSse2<true, false, false, true>(block))
-                                    : (comments ? classifyRulesSse2<false, true, false, true>(block)
-                                                : classifyRulesSse2<false, false, false, true>(block));
+    RuleClasses plain = ascii ? (comments ? classifyRulesSse2<true, true, false, true>(block)
+                                          : classifyRulesSse2<true, false, false, true>(block))
+                              : (comments ? classifyRulesSse2<false, true, false, true>(block)
+                                          : classifyRulesSse2<false, false, false, true>(block));
+    dnsarray_internal::classifyBracesSse2(block, plain);
     expectSame(plain, table, "sse2 without findings", false, true);
 #endif
 }
