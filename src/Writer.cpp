@@ -69,19 +69,28 @@ namespace {
 // the value from reading back, or `end`.
 std::size_t firstStop(const char* value, std::size_t length, std::size_t end,
                       const DnsArray::ReadRules& rules) {
-    const bool ascii = rules.whiteSpace == DnsArray::WhiteSpace::ascii;
+    using namespace dnsarray_internal;
+    const ClassTable& classes = classTable(rules.whiteSpace == DnsArray::WhiteSpace::ascii, rules.comments);
     for (std::size_t i = 0; i < end; ++i) {
-        const char c = value[i];
-        // A '/' starts a comment only before '/' or '*'; after the value come
-        // "; ", which start none.
-        const bool comment =
-            rules.comments &&
-            (c == '#' || (c == '/' && i + 1 < length && (value[i + 1] == '/' || value[i + 1] == '*')));
-        const dnsarray_internal::ByteClass of =
-            dnsarray_internal::byteClass(static_cast<unsigned char>(c), ascii, false);
-        if (c == '\0' || of == dnsarray_internal::kSemicolon || of == dnsarray_internal::kOpen ||
-            of == dnsarray_internal::kClose || of == dnsarray_internal::kSpace || comment) {
-            return i;
+        switch (classes.of[static_cast<unsigned char>(value[i])]) {
+            case kSpace:
+            case kOpen:
+            case kClose:
+            case kSemicolon:
+            case kHash:
+                return i;
+            case kSlash:  // a comment only before '/' or '*'; after the value come "; "
+                if (i + 1 < length && (value[i + 1] == '/' || value[i + 1] == '*')) {
+                    return i;
+                }
+                break;
+            case kNotable:  // the written form ends at a NUL
+                if (value[i] == '\0') {
+                    return i;
+                }
+                break;
+            case kPlain:
+                break;
         }
     }
     return end;

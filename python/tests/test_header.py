@@ -77,7 +77,18 @@ def test_every_spelling_has_a_ctypes_type():
             assert spelling in dnsarray._TYPES, spelling
 
 
-FIELD_TYPES = {"unsigned": ctypes.c_uint, "size_t": ctypes.c_size_t, "const void *": ctypes.c_void_p}
+FIELD_TYPES = {
+    "unsigned": ctypes.c_uint,
+    "size_t": ctypes.c_size_t,
+    "const void *": ctypes.c_void_p,
+    "char *": ctypes.c_void_p,  # read with ctypes.string_at
+    "const char * const *": ctypes.POINTER(ctypes.c_char_p),
+    "dnsarray_rules": dnsarray._Rules,
+    "dnsarray_finding": dnsarray._Finding,
+    "dnsarray_finding *": ctypes.POINTER(dnsarray._Finding),
+    "dnsarray_statement_list": dnsarray._StatementList,
+    "dnsarray_place *": ctypes.POINTER(dnsarray._Place),
+}
 
 
 def test_the_structures_are_the_headers():
