@@ -496,7 +496,9 @@ class Finding:
         return (self.kind, self.offset, self.line, self.column, self.value, self.message, self.file)
 
     def __eq__(self, other: object) -> bool:
-        return self._key() == other._key() if isinstance(other, Finding) else NotImplemented
+        if not isinstance(other, Finding):
+            return NotImplemented
+        return self._key() == other._key()
 
     __hash__ = None  # type: ignore[assignment]
 
@@ -587,11 +589,10 @@ _buffers = threading.local()
 
 
 def _buffer() -> Tuple[Any, Any]:
-    try:
-        return _buffers.pair  # type: ignore[no-any-return]
-    except AttributeError:
-        _buffers.pair = (ctypes.create_string_buffer(_BATCH_BYTES), (ctypes.c_size_t * _BATCH_VALUES)())
-        return _buffers.pair  # type: ignore[no-any-return]
+    pair: Optional[Tuple[Any, Any]] = getattr(_buffers, "pair", None)
+    if pair is None:
+        pair = _buffers.pair = (ctypes.create_string_buffer(_BATCH_BYTES), (ctypes.c_size_t * _BATCH_VALUES)())
+    return pair
 
 
 def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
@@ -612,9 +613,10 @@ def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
         size = length.value + 1
         buffer = ctypes.create_string_buffer(size)
         got = _c.copy_many(cursor, buffer, size, lengths, 1, ctypes.byref(used))
-    data = buffer[: used.value]
+    data: bytes = buffer[: used.value]
     # Each value ends in a NUL byte: unless a value holds one, splitting there
     # makes every string of the batch in one step.
+    parts: List[Any]
     if decode:
         parts = data.decode("utf-8", "surrogateescape").split("\0")
     else:
@@ -622,12 +624,12 @@ def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
     if len(parts) == got + 1:
         parts.pop()
         return parts
-    values = []
+    values: List[Any] = []
     at = 0
-    for length in lengths[:got]:
-        piece = data[at : at + length]
+    for count in lengths[:got]:
+        piece = data[at : at + count]
         values.append(_decode(piece) if decode else piece)
-        at += length + 1
+        at += count + 1
     return values
 
 
@@ -819,11 +821,15 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         return self._walk(True)
 
     def _walk(self, decode: bool) -> Iterator[Any]:
+        # The walk starts here, not at its first step, as a list's does.
         cursor = _Cursor()
         cursor_ref = ctypes.byref(cursor)
         with self._lock:
             changes = self._changes
             _c.dnsarray_cursor_init(cursor_ref, self)
+        return self._steps(cursor_ref, changes, decode)
+
+    def _steps(self, cursor_ref: Any, changes: int, decode: bool) -> Iterator[Any]:
         capacity = 16  # small at first, for a walk that stops early
         while True:
             with self._lock:
@@ -878,7 +884,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                 if step == 1:
                     values = self._values(False, start, max(stop - start, 0))
                 else:
-                    values = self._values(False)[start:stop:step]
+                    values = self._values(False)[index]
             else:
                 values = self._values(True, _index(index, size, "DnsArray index out of range"), 1)
                 return values[0]  # type: ignore[no-any-return]
@@ -968,7 +974,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                     _c.dnsarray_erase(self, size, _NO_VALUE)
                     _check(rc)
 
-    def __iadd__(self, values: Iterable[Value]) -> "DnsArray":
+    def __iadd__(self, values: Iterable[Value]) -> "DnsArray":  # type: ignore[misc]
         self.extend(values)
         return self
 
@@ -1102,7 +1108,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             self._live()
             _check(_c.dnsarray_to_text(self, ctypes.byref(text), ctypes.byref(length)))
         try:
-            return ctypes.string_at(text.value, length.value)
+            return ctypes.string_at(text.value or 0, length.value)
         finally:
             _free(text)
 
