@@ -1,30 +1,33 @@
 // SPDX-License-Identifier: MIT
-// DnsArray: an ordered list of strings and the brace-and-semicolon text form in
-// which DNS configuration code reads and writes such a list.
-//
-//   DnsArray servers("{ 192.0.2.1; ns1.example.net; }");
-//   servers.add("2001:db8::53");
-//   servers.remove("192.0.2.1");
-//   servers.isPresent("ns1.example.net");  // true
-//   servers.toString();                    // "{ ns1.example.net; 2001:db8::53; }"
-//
-// Memory management: the caller owns each DnsArray; the array owns its elements
-// and keeps a copy of every string it is given, never a reference. What an
-// operation returns is the caller's: `toString` returns a std::string by value,
-// and the blocks that `toArray` and `toNullTerminatedArray` return, and every
-// string in them, are released by the caller with free() (or `freeArray`).
-// Iterators from `begin` and `end` refer into the array and live no longer than
-// the element they refer to.
-//
-// Errors: no operation has error codes or logs anything. Exhausted memory
-// surfaces as std::bad_alloc; each operation below says what state it leaves.
-//
-// Threads: the library has no global state. Distinct objects may be used from
-// different threads freely. One object may be read from several threads at once
-// through its const members; any other concurrent use of one object needs the
-// caller's own locking.
-//
-// Text is bytes: no encoding is assumed, and equality is byte for byte.
+/// @file
+/// DnsArray: an ordered list of strings and the brace-and-semicolon text form in
+/// which DNS configuration code reads and writes such a list.
+///
+/// @code
+///   DnsArray servers("{ 192.0.2.1; ns1.example.net; }");
+///   servers.add("2001:db8::53");
+///   servers.remove("192.0.2.1");
+///   servers.isPresent("ns1.example.net");  // true
+///   servers.toString();                    // "{ ns1.example.net; 2001:db8::53; }"
+/// @endcode
+///
+/// Memory management: the caller owns each DnsArray; the array owns its elements
+/// and keeps a copy of every string it is given, never a reference. What an
+/// operation returns is the caller's: `toString` returns a std::string by value,
+/// and the blocks that `toArray` and `toNullTerminatedArray` return, and every
+/// string in them, are released by the caller with free() (or `freeArray`).
+/// Iterators from `begin` and `end` refer into the array and live no longer than
+/// the element they refer to.
+///
+/// Errors: no operation has error codes or logs anything. Exhausted memory
+/// surfaces as std::bad_alloc; each operation below says what state it leaves.
+///
+/// Threads: the library has no global state. Distinct objects may be used from
+/// different threads freely. One object may be read from several threads at once
+/// through its const members; any other concurrent use of one object needs the
+/// caller's own locking.
+///
+/// Text is bytes: no encoding is assumed, and equality is byte for byte.
 #ifndef DNSARRAY_H
 #define DNSARRAY_H
 
@@ -41,77 +44,94 @@
 #include <string_view>
 #endif
 
-// Only this class (and the C interface of <dnsarray/c.h>) leaves the shared
-// library; everything else in it is hidden.
+/// Only this class (and the C interface of `<dnsarray/c.h>`) leaves the shared
+/// library; everything else in it is hidden.
 #define DNSARRAY_API __attribute__((visibility("default")))
 
-// A member marked "kept for binaries built against 0.1.0" is a symbol that such
-// binaries call: it stays while libdnsarray.so.0 does, even where a newer
-// overload would serve every new caller.
-
+/// An ordered list of strings, which reads and writes the brace-and-semicolon
+/// text form; a standard container of std::string in every other respect.
+///
+/// Overloads that do the same thing are documented once, as a group. A member
+/// marked "kept for binaries built against 0.1.0" is a symbol that such
+/// binaries call: it stays while libdnsarray.so.0 does, even where a newer
+/// overload would serve every new caller.
 class DNSARRAY_API DnsArray {
 public:
-    // Bidirectional iterators of the element list; dereferencing yields the
-    // element string itself.
+    /// Bidirectional iterators of the element list; dereferencing yields the
+    /// element string itself.
+    /// @{
     using iterator = std::list<std::string>::iterator;
     using const_iterator = std::list<std::string>::const_iterator;
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    /// @}
 
-    // The member types of a standard container, so that generic code and the
-    // standard algorithms take a DnsArray as they take a std::list.
+    /// The member types of a standard container, so that generic code and the
+    /// standard algorithms take a DnsArray as they take a std::list.
+    /// @{
     using value_type = std::string;
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
     using reference = std::string&;
     using const_reference = const std::string&;
+    /// @}
 
-    // Creates an array with no elements.
+    /// Creates an array with no elements.
     DnsArray();
 
-    // Creates an array from the values of `text`, read as `splitArrayStr`
-    // reads; see there for the rules. A null `text` reads as "".
-    //
-    // Example:
-    //   DnsArray a("{ a; b; }");  // elements: "a", "b"
-    //
-    // Reading stops at the first NUL byte of `text`.
-    // Throws std::bad_alloc; then every value read so far is released.
+    /// Creates an array from the values of `text`, read as `splitArrayStr`
+    /// reads; see there for the rules. A null `text` reads as "".
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a("{ a; b; }");  // elements: "a", "b"
+    /// @endcode
+    ///
+    /// Reading stops at the first NUL byte of `text`.
+    /// Throws std::bad_alloc; then every value read so far is released.
     explicit DnsArray(const char* text);
 
-    // Deep, independent copies. Copy assignment gives the strong guarantee:
-    // on std::bad_alloc the target is unchanged.
+    /// Deep, independent copies. Copy assignment gives the strong guarantee:
+    /// on std::bad_alloc the target is unchanged.
+    /// @{
     DnsArray(const DnsArray& other);
     DnsArray& operator=(const DnsArray& other);
+    /// @}
 
-    // Takes the elements of `other`, which is left a valid, empty array.
-    // Iterators into `other` now refer into this array.
+    /// Takes the elements of `other`, which is left a valid, empty array.
+    /// Iterators into `other` now refer into this array.
+    /// @{
     DnsArray(DnsArray&& other) noexcept;
     DnsArray& operator=(DnsArray&& other) noexcept;
+    /// @}
 
-    // Releases every element.
+    /// Releases every element.
     ~DnsArray();
 
-    // An array holding `values` as elements, in order, each taken as `add`
-    // takes it: no text is read, so spaces, braces and semicolons stay.
-    //
-    // Example:
-    //   DnsArray a = DnsArray::fromValues({"a b", "c"});  // elements: "a b", "c"
-    //
-    // There is deliberately no constructor from a braced list: `DnsArray a{"{ a; b; }"}`
-    // reads the text, as `DnsArray a("{ a; b; }")` does.
-    // Throws std::bad_alloc; nothing is then left allocated.
+    /// An array holding `values` as elements, in order, each taken as `add`
+    /// takes it: no text is read, so spaces, braces and semicolons stay.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a = DnsArray::fromValues({"a b", "c"});  // elements: "a b", "c"
+    /// @endcode
+    ///
+    /// There is deliberately no constructor from a braced list: `DnsArray a{"{ a; b; }"}`
+    /// reads the text, as `DnsArray a("{ a; b; }")` does.
+    /// Throws std::bad_alloc; nothing is then left allocated.
     static DnsArray fromValues(std::initializer_list<std::string> values);
 
-    // An array holding the values of [first, last), in order, each converted
-    // to std::string and taken as `add` takes it.
-    //
-    // Example:
-    //   std::vector<std::string> v = {"a", "b"};
-    //   DnsArray a = DnsArray::fromValues(v.begin(), v.end());  // elements: "a", "b"
-    //
-    // Throws std::bad_alloc (and whatever the iterators throw); nothing is then
-    // left allocated.
+    /// An array holding the values of [first, last), in order, each converted
+    /// to std::string and taken as `add` takes it.
+    ///
+    /// Example:
+    /// @code
+    ///   std::vector<std::string> v = {"a", "b"};
+    ///   DnsArray a = DnsArray::fromValues(v.begin(), v.end());  // elements: "a", "b"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc (and whatever the iterators throw); nothing is then
+    /// left allocated.
     template <class InputIt>
     static DnsArray fromValues(InputIt first, InputIt last) {
         DnsArray array;
@@ -121,119 +141,140 @@ public:
         return array;
     }
 
-    // Appends `value` after the last element. Duplicates and empty strings
-    // are kept like any other value.
-    //
-    // Example:
-    //   DnsArray a;
-    //   a.add("x"); a.add("x");  // elements: "x", "x"
-    //
-    // Throws std::bad_alloc; the array is then unchanged.
+    /// Appends `value` after the last element. Duplicates and empty strings
+    /// are kept like any other value.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   a.add("x"); a.add("x");  // elements: "x", "x"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc; the array is then unchanged.
     void add(std::string value);
 
-    // Erases every element equal to `value` (same length, same bytes); the
-    // others keep their order. A value equal to no element changes nothing.
-    // Iterators to erased elements become invalid; all others stay valid.
-    // Linear time. The operation throws nothing; making the by-value argument
-    // may throw std::bad_alloc in the caller, before the call.
+    /// Erases every element equal to `value` (same length, same bytes); the
+    /// others keep their order. A value equal to no element changes nothing.
+    /// Iterators to erased elements become invalid; all others stay valid.
+    /// Linear time. The operation throws nothing; making the by-value argument
+    /// may throw std::bad_alloc in the caller, before the call.
     void remove(std::string value);
 
-    // Erases just the element at `position` and gives the iterator to the one
-    // after it, so that a walk can erase as it goes.
-    //
-    // Example:
-    //   for (auto it = a.begin(); it != a.end();)
-    //       it = it->empty() ? a.erase(it) : std::next(it);
-    //
-    // `position` must refer to an element of this array (not `end()`).
-    // Iterators to other elements stay valid. Throws nothing.
+    /// Erases just the element at `position` and gives the iterator to the one
+    /// after it, so that a walk can erase as it goes.
+    ///
+    /// Example:
+    /// @code
+    ///   for (auto it = a.begin(); it != a.end();)
+    ///       it = it->empty() ? a.erase(it) : std::next(it);
+    /// @endcode
+    ///
+    /// `position` must refer to an element of this array (not `end()`).
+    /// Iterators to other elements stay valid. Throws nothing.
     iterator erase(const_iterator position);
 
-    // Erases every element. Iterators other than `end()` become invalid.
+    /// Erases every element. Iterators other than `end()` become invalid.
     void clear() noexcept;
 
-    // Erases [first, last) and gives the iterator to the element after them,
-    // as std::list::erase does: the pair form of the erase-remove idiom.
-    //
-    // Example:
-    //   DnsArray a = DnsArray::fromValues({"a", "", "b", ""});
-    //   a.erase(std::remove(a.begin(), a.end(), ""), a.end());  // elements: "a", "b"
-    //
-    // [first, last) must be a range of this array. Iterators to other elements
-    // stay valid. Throws nothing.
+    /// Erases [first, last) and gives the iterator to the element after them,
+    /// as std::list::erase does: the pair form of the erase-remove idiom.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a = DnsArray::fromValues({"a", "", "b", ""});
+    ///   a.erase(std::remove(a.begin(), a.end(), ""), a.end());  // elements: "a", "b"
+    /// @endcode
+    ///
+    /// [first, last) must be a range of this array. Iterators to other elements
+    /// stay valid. Throws nothing.
     iterator erase(const_iterator first, const_iterator last);
 
-    // Appends `value` after the last element, as `add` does, under the names
-    // that std::back_inserter and generic code call. Duplicates and empty
-    // strings are kept.
-    //
-    // Example:
-    //   std::vector<std::string> v = {"a", "b"};
-    //   std::copy(v.begin(), v.end(), std::back_inserter(a));  // elements: "a", "b"
-    //
-    // Throws std::bad_alloc; the array is then unchanged.
+    /// Appends `value` after the last element, as `add` does, under the names
+    /// that std::back_inserter and generic code call. Duplicates and empty
+    /// strings are kept.
+    ///
+    /// Example:
+    /// @code
+    ///   std::vector<std::string> v = {"a", "b"};
+    ///   std::copy(v.begin(), v.end(), std::back_inserter(a));  // elements: "a", "b"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc; the array is then unchanged.
+    /// @{
     void push_back(const std::string& value);
     void push_back(std::string&& value);
+    /// @}
 
-    // Appends the element std::string(args...) and gives a reference to it.
-    //
-    // Example:
-    //   a.emplace_back(3, 'x');  // elements: "xxx"
-    //
-    // Throws std::bad_alloc (and whatever that constructor throws); the array
-    // is then unchanged.
+    /// Appends the element std::string(args...) and gives a reference to it.
+    ///
+    /// Example:
+    /// @code
+    ///   a.emplace_back(3, 'x');  // elements: "xxx"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc (and whatever that constructor throws); the array
+    /// is then unchanged.
     template <class... Args>
     reference emplace_back(Args&&... args) {
         push_back(std::string(std::forward<Args>(args)...));
         return back();
     }
 
-    // Inserts `value` before `position` (`end()` appends) and gives the
-    // iterator to it, as std::inserter needs. Every iterator stays valid.
-    //
-    // Example:
-    //   DnsArray a("a;c");
-    //   a.insert(std::next(a.begin()), "b");  // elements: "a", "b", "c"
-    //
-    // Throws std::bad_alloc; the array is then unchanged.
+    /// Inserts `value` before `position` (`end()` appends) and gives the
+    /// iterator to it, as std::inserter needs. Every iterator stays valid.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a("a;c");
+    ///   a.insert(std::next(a.begin()), "b");  // elements: "a", "b", "c"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc; the array is then unchanged.
     iterator insert(const_iterator position, std::string value);
 
-    // The first and the last element. The array must not be empty. Throws nothing.
+    /// The first and the last element. The array must not be empty. Throws nothing.
+    /// @{
     reference front();
     const_reference front() const;
     reference back();
     const_reference back() const;
+    /// @}
 
-    // Exchanges the elements of the two arrays in constant time; iterators
-    // keep referring to the same elements, now in the other array. Throws
-    // nothing. The free `swap` below does the same, for `using std::swap;`.
+    /// Exchanges the elements of the two arrays in constant time; iterators
+    /// keep referring to the same elements, now in the other array. Throws
+    /// nothing. The free `swap` below does the same, for `using std::swap;`.
     void swap(DnsArray& other) noexcept;
 
-    // Erases every element equal to one before it, keeping the first of each
-    // where it stands, and gives the number erased. Unlike std::list::unique,
-    // which only merges neighbours, equal elements need not stand together.
-    //
-    // Example:
-    //   DnsArray a("b;a;b;a;c");
-    //   a.removeDuplicates();  // 2; elements: "b", "a", "c"
-    //
-    // Linear time on average. Iterators to erased elements become invalid.
-    // Throws std::bad_alloc; the array is then unchanged.
+    /// Erases every element equal to one before it, keeping the first of each
+    /// where it stands, and gives the number erased. Unlike std::list::unique,
+    /// which only merges neighbours, equal elements need not stand together.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a("b;a;b;a;c");
+    ///   a.removeDuplicates();  // 2; elements: "b", "a", "c"
+    /// @endcode
+    ///
+    /// Linear time on average. Iterators to erased elements become invalid.
+    /// Throws std::bad_alloc; the array is then unchanged.
     std::size_t removeDuplicates();
 
 #if __cplusplus >= 201703L
-    // For C++17 callers: the additions and queries straight from a
-    // std::string_view, with no std::string to build for a query. They take
-    // exactly std::string_view, so that a string literal or a std::string
-    // picks the std::string overload and no call is ambiguous.
-    //
-    // Example:
-    //   std::string_view sv = "x";
-    //   a.add(sv);
-    //   a.isPresent(sv) == a.isPresent("x");  // true
-    //
-    // `add` and `push_back` throw std::bad_alloc, leaving the array unchanged;
-    // `isPresent` and `remove` throw nothing and allocate nothing.
+    /// For C++17 callers: the additions and queries straight from a
+    /// std::string_view, with no std::string to build for a query. They take
+    /// exactly std::string_view, so that a string literal or a std::string
+    /// picks the std::string overload and no call is ambiguous.
+    ///
+    /// Example:
+    /// @code
+    ///   std::string_view sv = "x";
+    ///   a.add(sv);
+    ///   a.isPresent(sv) == a.isPresent("x");  // true
+    /// @endcode
+    ///
+    /// `add` and `push_back` throw std::bad_alloc, leaving the array unchanged;
+    /// `isPresent` and `remove` throw nothing and allocate nothing.
+    /// @{
     template <class View, typename std::enable_if<std::is_same<View, std::string_view>::value, int>::type = 0>
     void add(View value) {
         add(std::string(value));
@@ -257,151 +298,186 @@ public:
             it = *it == value ? erase(it) : std::next(it);
         }
     }
+    /// @}
 #endif
 
-    // True when at least one element equals `value` byte for byte: no case
-    // folding, no trimming, and a prefix is no match.
-    //
-    // Example:
-    //   DnsArray a("a;b");
-    //   a.isPresent("a");  // true
-    //   a.isPresent("A");  // false
-    //
-    // Linear time. The operation throws nothing; making the by-value argument
-    // may throw std::bad_alloc in the caller, before the call.
-    bool isPresent(std::string value);  // kept for binaries built against 0.1.0
+    /// True when at least one element equals `value` byte for byte: no case
+    /// folding, no trimming, and a prefix is no match.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a("a;b");
+    ///   a.isPresent("a");  // true
+    ///   a.isPresent("A");  // false
+    /// @endcode
+    ///
+    /// Linear time. The operation throws nothing; making the by-value argument
+    /// may throw std::bad_alloc in the caller, before the call. Kept for
+    /// binaries built against 0.1.0.
+    bool isPresent(std::string value);
 
-    // As above, for a const array; the value is compared where it stands.
-    // Throws nothing.
+    /// As above, for a const array; the value is compared where it stands.
+    /// Throws nothing.
     bool isPresent(const std::string& value) const;
 
-    // The number of elements. Constant time. Throws nothing.
-    std::size_t size();  // kept for binaries built against 0.1.0
+    /// The number of elements. Constant time. Throws nothing. The non-const
+    /// form is kept for binaries built against 0.1.0.
+    /// @{
+    std::size_t size();
     std::size_t size() const;
+    /// @}
 
-    // Whether the array holds no element. Throws nothing.
+    /// Whether the array holds no element. Throws nothing.
     bool empty() const;
 
-    // The first element, or `end()` when the array is empty. Iterators stay
-    // valid across `add` and across the removal of other elements. The const
-    // forms, and `cbegin`, give iterators that cannot change an element.
-    // Throws nothing.
-    iterator begin();  // kept for binaries built against 0.1.0
+    /// The first element, or `end()` when the array is empty. Iterators stay
+    /// valid across `add` and across the removal of other elements. The const
+    /// forms, and `cbegin`, give iterators that cannot change an element.
+    /// Throws nothing. The non-const form is kept for binaries built against
+    /// 0.1.0.
+    /// @{
+    iterator begin();
     const_iterator begin() const;
     const_iterator cbegin() const;
+    /// @}
 
-    // Past the last element.
-    iterator end();  // kept for binaries built against 0.1.0
+    /// Past the last element. The non-const form is kept for binaries built
+    /// against 0.1.0.
+    /// @{
+    iterator end();
     const_iterator end() const;
     const_iterator cend() const;
+    /// @}
 
-    // The elements from last to first.
+    /// The elements from last to first.
+    /// @{
     reverse_iterator rbegin();
     const_reverse_iterator rbegin() const;
     reverse_iterator rend();
     const_reverse_iterator rend() const;
+    /// @}
 
-    // Whether both arrays hold equal elements in the same order (byte for
-    // byte, NUL bytes included). Throws nothing.
+    /// Whether both arrays hold equal elements in the same order (byte for
+    /// byte, NUL bytes included). Throws nothing.
+    /// @{
     bool operator==(const DnsArray& other) const;
     bool operator!=(const DnsArray& other) const;
+    /// @}
 
-    // A new plain array holding a copy of each element, in order. The block has
-    // exactly `size()` slots and NO terminating null slot. Each copy is made
-    // with strdup(), so it ends at the element's first NUL byte.
-    //
-    // Example:
-    //   std::size_t n = a.size();
-    //   char** v = a.toArray();
-    //   for (std::size_t i = 0; i < n; ++i) free(v[i]);
-    //   free(v);
-    //
-    // Ownership: the block (from malloc) and every string in it are the
-    // caller's; free each string, then the block, with free(). For an empty
-    // array the result is whatever malloc(0) gives (null or not); free() it.
-    // Throws std::bad_alloc when any allocation fails; then everything this
-    // call allocated is released and the array is unchanged.
-    char** toArray();  // kept for binaries built against 0.1.0
+    /// A new plain array holding a copy of each element, in order. The block has
+    /// exactly `size()` slots and NO terminating null slot. Each copy is made
+    /// with strdup(), so it ends at the element's first NUL byte.
+    ///
+    /// Example:
+    /// @code
+    ///   std::size_t n = a.size();
+    ///   char** v = a.toArray();
+    ///   for (std::size_t i = 0; i < n; ++i) free(v[i]);
+    ///   free(v);
+    /// @endcode
+    ///
+    /// Ownership: the block (from malloc) and every string in it are the
+    /// caller's; free each string, then the block, with free(). For an empty
+    /// array the result is whatever malloc(0) gives (null or not); free() it.
+    /// Throws std::bad_alloc when any allocation fails; then everything this
+    /// call allocated is released and the array is unchanged. The non-const
+    /// form is kept for binaries built against 0.1.0.
+    /// @{
+    char** toArray();
     char** toArray() const;
+    /// @}
 
-    // As `toArray`, with one slot more, holding a null pointer, for the many C
-    // interfaces that take a null-terminated (argv-style) array.
-    //
-    // Example:
-    //   char** v = a.toNullTerminatedArray();
-    //   for (char** p = v; *p != nullptr; ++p) std::puts(*p);
-    //   DnsArray::freeArray(v);
-    //
-    // Ownership: the block (from malloc, never null) and every string in it
-    // (from strdup) are the caller's; release them with `freeArray(v)`, or free()
-    // each string and then the block.
-    // Throws std::bad_alloc when any allocation fails; then everything this
-    // call allocated is released.
+    /// As `toArray`, with one slot more, holding a null pointer, for the many C
+    /// interfaces that take a null-terminated (argv-style) array.
+    ///
+    /// Example:
+    /// @code
+    ///   char** v = a.toNullTerminatedArray();
+    ///   for (char** p = v; *p != nullptr; ++p) std::puts(*p);
+    ///   DnsArray::freeArray(v);
+    /// @endcode
+    ///
+    /// Ownership: the block (from malloc, never null) and every string in it
+    /// (from strdup) are the caller's; release them with `freeArray(v)`, or free()
+    /// each string and then the block.
+    /// Throws std::bad_alloc when any allocation fails; then everything this
+    /// call allocated is released.
     char** toNullTerminatedArray() const;
 
-    // Releases what `toArray` returned: the first `count` strings of `array`,
-    // then the block. `count` is the `size()` the array had then. A null
-    // `array` does nothing.
+    /// Releases what `toArray` returned: the first `count` strings of `array`,
+    /// then the block. `count` is the `size()` the array had then. A null
+    /// `array` does nothing.
     static void freeArray(char** array, std::size_t count) noexcept;
 
-    // Releases what `toNullTerminatedArray` returned: every string up to the
-    // null slot, then the block. A null `array` does nothing.
+    /// Releases what `toNullTerminatedArray` returned: every string up to the
+    /// null slot, then the block. A null `array` does nothing.
     static void freeArray(char** array) noexcept;
 
-    // When the array holds no element: reads `text` into it as `splitArrayStr`
-    // does (up to its first NUL byte; a null `text` reads as "") and gives
-    // true, also when the text yields no value. When it holds an element: gives
-    // false and changes nothing, without looking at `text`.
-    //
-    // Example:
-    //   DnsArray a;
-    //   a.populate("{ a; }");  // true; elements: "a"
-    //   a.populate("{ b; }");  // false; elements: "a"
-    //
-    // Throws std::bad_alloc; the values appended before the failure stay.
+    /// When the array holds no element: reads `text` into it as `splitArrayStr`
+    /// does (up to its first NUL byte; a null `text` reads as "") and gives
+    /// true, also when the text yields no value. When it holds an element: gives
+    /// false and changes nothing, without looking at `text`.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   a.populate("{ a; }");  // true; elements: "a"
+    ///   a.populate("{ b; }");  // false; elements: "a"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc; the values appended before the failure stay.
     bool populate(const char* text);
 
-    // Reads `text` and appends each value it holds, in order, after the
-    // existing elements; the array is not cleared first.
-    //
-    // Example:
-    //   DnsArray a;
-    //   a.splitArrayStr("{ a; b c; }");  // elements: "a", "bc"
-    //   a.splitArrayStr(";;a;;;b;;");    // elements: "a", "bc", "a", "b"
-    //
-    // Every space (0x20) and every brace is dropped wherever it stands, inside
-    // a value too; what remains is split at ';', and runs of ';' yield no empty
-    // value. Every other byte, tab, line break and NUL included, is kept. No
-    // text is rejected. Linear time.
-    // Throws std::bad_alloc; the values appended before the failure stay.
+    /// Reads `text` and appends each value it holds, in order, after the
+    /// existing elements; the array is not cleared first.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   a.splitArrayStr("{ a; b c; }");  // elements: "a", "bc"
+    ///   a.splitArrayStr(";;a;;;b;;");    // elements: "a", "bc", "a", "b"
+    /// @endcode
+    ///
+    /// Every space (0x20) and every brace is dropped wherever it stands, inside
+    /// a value too; what remains is split at ';', and runs of ';' yield no empty
+    /// value. Every other byte, tab, line break and NUL included, is kept. No
+    /// text is rejected. Linear time.
+    /// Throws std::bad_alloc; the values appended before the failure stay.
     void splitArrayStr(std::string text);
 
-    // Edits `text` in place: removes every non-overlapping occurrence of
-    // `pattern`, found left to right in the original text. The element list is
-    // neither read nor changed. A null or empty pattern changes nothing.
-    //
-    // Example:
-    //   std::string s = "a b c";
-    //   a.removeChars(s, " ");   // s == "abc"
-    //   s = "aabb";
-    //   a.removeChars(s, "ab");  // s == "ab"
-    //
-    // Linear time in the length of `text` for a given pattern.
-    // Throws nothing.
+    /// Edits `text` in place: removes every non-overlapping occurrence of
+    /// `pattern`, found left to right in the original text. The element list is
+    /// neither read nor changed. A null or empty pattern changes nothing.
+    ///
+    /// Example:
+    /// @code
+    ///   std::string s = "a b c";
+    ///   a.removeChars(s, " ");   // s == "abc"
+    ///   s = "aabb";
+    ///   a.removeChars(s, "ab");  // s == "ab"
+    /// @endcode
+    ///
+    /// Linear time in the length of `text` for a given pattern.
+    /// Throws nothing.
     void removeChars(std::string& text, const char* pattern);
 
-    // The written form: "{ ", then each element up to its first NUL byte
-    // followed by "; ", then "}". No line break is added.
-    //
-    // Example:
-    //   DnsArray().toString();       // "{ }"
-    //   DnsArray("a;b").toString();  // "{ a; b; }"
-    //
-    // The result reads back to the same elements when `firstUnwritable` finds
-    // nothing in any of them.
-    // Throws std::bad_alloc; nothing is then left allocated.
-    std::string toString();  // kept for binaries built against 0.1.0
+    /// The written form: "{ ", then each element up to its first NUL byte
+    /// followed by "; ", then "}". No line break is added.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray().toString();       // "{ }"
+    ///   DnsArray("a;b").toString();  // "{ a; b; }"
+    /// @endcode
+    ///
+    /// The result reads back to the same elements when `firstUnwritable` finds
+    /// nothing in any of them.
+    /// Throws std::bad_alloc; nothing is then left allocated. The non-const
+    /// form is kept for binaries built against 0.1.0.
+    /// @{
+    std::string toString();
     std::string toString() const;
+    /// @}
 
     struct ReadRules;
 
@@ -415,65 +491,76 @@ public:
     /// an array's values, not bytes of one, and plays no part.
     ///
     /// Example:
+    /// @code
     ///   DnsArray::firstUnwritable("ns1.example.net") == std::string::npos;  // true
     ///   DnsArray::firstUnwritable("a b");  // 1
     ///   DnsArray::firstUnwritable("a\tb") == std::string::npos;  // true
     ///   DnsArray::firstUnwritable("a\tb", DnsArray::ReadRules::configuration());  // 1
     ///   DnsArray::firstUnwritable("");  // 0
+    /// @endcode
     ///
     /// Linear time in the length of `value`. Throws nothing.
+    /// @{
     static std::size_t firstUnwritable(const char* value, std::size_t length,
                                        const ReadRules& rules = ReadRules()) noexcept;
     static std::size_t firstUnwritable(const std::string& value,
                                        const ReadRules& rules = ReadRules()) noexcept {
         return firstUnwritable(value.data(), value.size(), rules);
     }
+    /// @}
 
-    // Reading real configuration text
+    /// @class DnsArray
+    /// @par Reading real configuration text
+    /// The members above (the constructor from text, `populate`,
+    /// `splitArrayStr`) read by the text form's one rule: drop spaces and
+    /// braces, split at ';'. Configuration files also hold line breaks, tabs,
+    /// comments and mistakes; the members below (`read`, `readChecked`,
+    /// `readStrict` and `Reader`) read them under chosen rules and say where the
+    /// reading changed or dropped what a person may have meant. With the
+    /// default `ReadRules` they read exactly as `splitArrayStr`.
     //
-    // The members above read by the text form's one rule: drop spaces and
-    // braces, split at ';'. Configuration files also hold line breaks, tabs,
-    // comments and mistakes; the members below read them under chosen rules
-    // and say where the reading changed or dropped what a person may have
-    // meant. With the default `ReadRules` they read exactly as `splitArrayStr`.
-    //
-    // What a value costs: a list node (two pointers and a std::string, 48 bytes,
-    // 64 with the allocator's header) and, beyond 15 bytes, a heap block of its
-    // length plus one. So 256 MiB of "a;" reads to 134 million values and about
-    // 8.6 GB; `ReadRules::maxValues` and `maxValueBytes` bound that for untrusted
-    // text. The exports add a pointer and a malloc'd copy (length plus one) per
-    // value.
+    /// What a value costs: a list node (two pointers and a std::string, 48 bytes,
+    /// 64 with the allocator's header) and, beyond 15 bytes, a heap block of its
+    /// length plus one. So 256 MiB of "a;" reads to 134 million values and about
+    /// 8.6 GB; `ReadRules::maxValues` and `maxValueBytes` bound that for untrusted
+    /// text. The exports add a pointer and a malloc'd copy (length plus one) per
+    /// value.
 
-    // Which bytes a rules-driven read drops as white space.
+    /// Which bytes a rules-driven read drops as white space.
     enum class WhiteSpace : unsigned char {
-        spaces,  // the space (0x20) alone, as `splitArrayStr` reads
-        ascii,   // space, tab, line feed, vertical tab, form feed and carriage
-                 // return, and a UTF-8 byte-order mark at the very start
+        spaces,  ///< the space (0x20) alone, as `splitArrayStr` reads
+        ascii,   ///< space, tab, line feed, vertical tab, form feed and carriage
+                 ///< return, and a UTF-8 byte-order mark at the very start
     };
 
-    // How `read`, `readChecked`, `readStrict` and `Reader` read a text. After
-    // white space and comments are dropped, the rules of `splitArrayStr` apply:
-    // braces are dropped wherever they stand, the rest is split at ';', and no
-    // value is empty.
+    /// How `read`, `readChecked`, `readStrict` and `Reader` read a text. After
+    /// white space and comments are dropped, the rules of `splitArrayStr` apply:
+    /// braces are dropped wherever they stand, the rest is split at ';', and no
+    /// value is empty.
     struct ReadRules {
+        /// Which bytes are dropped as white space.
         WhiteSpace whiteSpace;
-        // Drop `#` and `//` to the end of the line (the '\n' itself stays, and is
-        // white space or a value byte as `whiteSpace` says), and `/* ... */`
-        // (not nested), before reading, so that a ';' or brace inside a comment
-        // counts for nothing. A comment is dropped wherever it starts, inside a
-        // value too: "a/*x*/b" reads "ab". An unclosed "/*" drops the rest.
+        /// Drop `#` and `//` to the end of the line (the `'\n'` itself stays, and is
+        /// white space or a value byte as `whiteSpace` says), and `/* ... */`
+        /// (not nested), before reading, so that a ';' or brace inside a comment
+        /// counts for nothing. A comment is dropped wherever it starts, inside a
+        /// value too: `"a/*x*/b"` reads `"ab"`. An unclosed `/*` drops the rest.
         bool comments;
-        // Limits for untrusted text, 0 for none: at most `maxValues` values, at
-        // most `maxValueBytes` bytes in one value. The first value past a limit
-        // stops the read: it is not appended, and nothing after it is read. A
-        // value is cut off at the byte past the limit, never built whole first.
+        /// Limits for untrusted text, 0 for none: at most `maxValues` values, at
+        /// most `maxValueBytes` bytes in one value. The first value past a limit
+        /// stops the read: it is not appended, and nothing after it is read. A
+        /// value is cut off at the byte past the limit, never built whole first.
+        /// @{
         std::size_t maxValues;
         std::size_t maxValueBytes;
+        /// @}
 
+        /// The text form's own rule, as `splitArrayStr` reads: spaces alone are
+        /// white space, no comments, no limits.
         ReadRules() : whiteSpace(WhiteSpace::spaces), comments(false), maxValues(0), maxValueBytes(0) {}
 
-        // Every ASCII white-space byte and comments dropped: a configuration
-        // file as a person reads it.
+        /// Every ASCII white-space byte and comments dropped: a configuration
+        /// file as a person reads it.
         static ReadRules configuration() {
             ReadRules rules;
             rules.whiteSpace = WhiteSpace::ascii;
@@ -482,227 +569,267 @@ public:
         }
     };
 
-    // The reading rules and a limit on findings, for `readChecked` and `Reader`.
-    // A struct of its own beside `ReadRules`, not a member of it: programs
-    // built against 0.3.0 construct `ReadRules` inline with its size, so that
-    // struct never grows.
-    //
-    // Example:
-    //   DnsArray a;
-    //   DnsArray::CheckRules rules(DnsArray::ReadRules::configuration(), 2);
-    //   auto f = a.readChecked("{ a;;;; }", rules);
-    //   // f.size() == 3, f[2].kind == Finding::tooManyFindings, f[2].column == 7
+    /// The reading rules and a limit on findings, for `readChecked` and `Reader`.
+    /// A struct of its own beside `ReadRules`, not a member of it: programs
+    /// built against 0.3.0 construct `ReadRules` inline with its size, so that
+    /// struct never grows.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   DnsArray::CheckRules rules(DnsArray::ReadRules::configuration(), 2);
+    ///   auto f = a.readChecked("{ a;;;; }", rules);
+    ///   // f.size() == 3, f[2].kind == Finding::tooManyFindings, f[2].column == 7
+    /// @endcode
     struct CheckRules : ReadRules {
-        // At most `maxFindings` findings, 0 for none. The finding past the
-        // limit stops the read: a tooManyFindings finding, the last, stands in
-        // its place; the value open there is not appended, and nothing after it
-        // is read.
+        /// At most `maxFindings` findings, 0 for none. The finding past the
+        /// limit stops the read: a tooManyFindings finding, the last, stands in
+        /// its place; the value open there is not appended, and nothing after it
+        /// is read.
         std::size_t maxFindings;
 
+        /// No limit on findings, and the text form's own rule; or `rules` with
+        /// at most `maxFindings` findings.
+        /// @{
         CheckRules() : maxFindings(0) {}
         explicit CheckRules(const ReadRules& rules, std::size_t maxFindings = 0)
             : ReadRules(rules), maxFindings(maxFindings) {}
+        /// @}
     };
 
-    // A place where reading changed or dropped what a person may have meant.
-    //
-    // Where each kind stands: joinedWords and braceInValue at the first byte
-    // dropped between the two value bytes; nestedBrace and unbalancedBrace at
-    // the brace, but a '{' never closed at the end of the text; outsideBraces at
-    // a value's first byte outside; emptyValue at the ';'; missingSemicolon, for
-    // a value that the '}' closing the list or the end of the text cuts off
-    // without its ';', just past its last kept byte, where the ';' belongs;
-    // whiteSpaceInValue, quote and nulByte at the first such byte of a value,
-    // once per value; commentLike at the value's first byte; byteOrderMark at
-    // offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
-    // first byte past the limit; tooManyFindings where the finding past the
-    // limit would stand.
-    //
-    // Braces inside the white space of a value (between two of its kept bytes,
-    // or before its ';') are held until the next kept byte or ';' settles what
-    // the gap is, so that findings stay in text order. At most 16 of them are
-    // held and given one by one; a moreBraces finding at the next stands for
-    // the rest of that gap, so that a hostile run of braces costs fixed memory.
-    //
-    // A single ';' right after a '}' (white space and comments between aside),
-    // the "};" that ends a statement or a nested block in configuration files,
-    // is no emptyValue.
+    /// A place where reading changed or dropped what a person may have meant.
+    ///
+    /// Where each kind stands: joinedWords and braceInValue at the first byte
+    /// dropped between the two value bytes; nestedBrace and unbalancedBrace at
+    /// the brace, but a '{' never closed at the end of the text; outsideBraces at
+    /// a value's first byte outside; emptyValue at the ';'; missingSemicolon, for
+    /// a value that the '}' closing the list or the end of the text cuts off
+    /// without its ';', just past its last kept byte, where the ';' belongs;
+    /// whiteSpaceInValue, quote and nulByte at the first such byte of a value,
+    /// once per value; commentLike at the value's first byte; byteOrderMark at
+    /// offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
+    /// first byte past the limit; tooManyFindings where the finding past the
+    /// limit would stand.
+    ///
+    /// Braces inside the white space of a value (between two of its kept bytes,
+    /// or before its ';') are held until the next kept byte or ';' settles what
+    /// the gap is, so that findings stay in text order. At most 16 of them are
+    /// held and given one by one; a moreBraces finding at the next stands for
+    /// the rest of that gap, so that a hostile run of braces costs fixed memory.
+    ///
+    /// A single ';' right after a '}' (white space and comments between aside),
+    /// the "};" that ends a statement or a nested block in configuration files,
+    /// is no emptyValue.
     struct Finding {
-        // One bit each, so that a set of kinds is their bitwise or.
+        /// One bit each, so that a set of kinds is their bitwise or. openQuote,
+        /// nestedList and tooDeep only the statement reader (`readList`,
+        /// `listPaths`) gives; `allKinds` keeps its meaning and leaves them out.
         enum Kind : unsigned {
-            joinedWords = 1u << 0,        // white space dropped between two value bytes
-            braceInValue = 1u << 1,       // a brace dropped between two value bytes
-            nestedBrace = 1u << 2,        // a '{' while one is open
-            unbalancedBrace = 1u << 3,    // a '}' with none open, or a '{' never closed
-            outsideBraces = 1u << 4,      // a value byte before the first '{' or after a '}' closed the list
-            emptyValue = 1u << 5,         // a ';' with nothing kept since the one before
-            missingSemicolon = 1u << 6,   // the last value is not followed by ';'
-            whiteSpaceInValue = 1u << 7,  // spaces rule: tab, line end or other white space kept in a value
-            byteOrderMark = 1u << 8,      // spaces rule: a UTF-8 byte-order mark kept at the start
-            commentLike = 1u << 9,        // comments off: a value that starts with #, // or /*
-            quote = 1u << 10,             // a '"' or '\'' kept in a value
-            nulByte = 1u << 11,           // a NUL byte kept in a value
-            openComment = 1u << 12,       // a "/*" never closed: the rest of the text is dropped
-            tooManyValues = 1u << 13,     // a value past `maxValues`: the read stopped there
-            valueTooLong = 1u << 14,      // a value past `maxValueBytes`: the read stopped there
-            tooManyFindings = 1u << 15,   // a finding past `CheckRules::maxFindings`: the read stopped there
-            moreBraces = 1u << 16,        // more brace findings in one gap than are given one by one
+            joinedWords = 1u << 0,       ///< white space dropped between two value bytes
+            braceInValue = 1u << 1,      ///< a brace dropped between two value bytes
+            nestedBrace = 1u << 2,       ///< a '{' while one is open
+            unbalancedBrace = 1u << 3,   ///< a '}' with none open, or a '{' never closed
+            outsideBraces = 1u << 4,     ///< a value byte before the first '{' or after a '}' closed the list
+            emptyValue = 1u << 5,        ///< a ';' with nothing kept since the one before
+            missingSemicolon = 1u << 6,  ///< the last value is not followed by ';'
+            whiteSpaceInValue = 1u << 7,  ///< spaces rule: tab, line end or other white space kept in a value
+            byteOrderMark = 1u << 8,      ///< spaces rule: a UTF-8 byte-order mark kept at the start
+            commentLike = 1u << 9,        ///< comments off: a value that starts with `#`, `//` or `/*`
+            quote = 1u << 10,             ///< a `"` or `'` kept in a value
+            nulByte = 1u << 11,           ///< a NUL byte kept in a value
+            openComment = 1u << 12,       ///< a "/*" never closed: the rest of the text is dropped
+            tooManyValues = 1u << 13,     ///< a value past `maxValues`: the read stopped there
+            valueTooLong = 1u << 14,      ///< a value past `maxValueBytes`: the read stopped there
+            tooManyFindings = 1u << 15,  ///< a finding past `CheckRules::maxFindings`: the read stopped there
+            moreBraces = 1u << 16,       ///< more brace findings in one gap than are given one by one
             // Kinds that only the statement reader (`readList`, `listPaths`)
             // gives; `allKinds` keeps its meaning and leaves them out.
-            openQuote = 1u << 17,   // a '"' never closed: the rest of the text is that word
-            nestedList = 1u << 18,  // a block with no words before it: kept untouched, no value
-            tooDeep = 1u << 19,     // a '{' past `maxDepth`: the read stopped there
+            openQuote = 1u << 17,   ///< a '"' never closed: the rest of the text is that word
+            nestedList = 1u << 18,  ///< a block with no words before it: kept untouched, no value
+            tooDeep = 1u << 19,     ///< a '{' past `maxDepth`: the read stopped there
         };
-        enum : unsigned { allKinds = (1u << 17) - 1 };
-        enum : std::size_t { noValue = ~static_cast<std::size_t>(0) };
+        enum : unsigned {
+            allKinds =
+                (1u << 17) -
+                1  ///< every kind but the statement reader's own: what `readStrict` fails on by default
+        };
+        enum : std::size_t {
+            noValue = ~static_cast<std::size_t>(0)  ///< as `value`: the finding belongs to no value
+        };
 
-        Kind kind;
-        std::size_t offset;  // in bytes from the start of the text (for a Reader, of all it was fed)
-        std::size_t line;    // 1-based; a line ends with its '\n'
-        std::size_t column;  // 1-based, in bytes
-        std::size_t value;   // the index, among the values this read appended, of the
-                             // value it belongs to; `noValue` when none (an empty
-                             // value, a brace between values, a comment, a limit)
+        Kind kind;           ///< what was found
+        std::size_t offset;  ///< in bytes from the start of the text (for a Reader, of all it was fed)
+        std::size_t line;    ///< 1-based; a line ends with its `'\n'`
+        std::size_t column;  ///< 1-based, in bytes
+        std::size_t value;   ///< the index, among the values this read appended, of the
+                             ///< value it belongs to; `noValue` when none (an empty
+                             ///< value, a brace between values, a comment, a limit)
 
-        // What a kind means, in a few words, for a message such as
-        // "servers.conf:3:5: two words joined: white space dropped between them".
-        // A static string; "unknown finding" for anything but one kind.
+        /// What a kind means, in a few words, for a message such as
+        /// "servers.conf:3:5: two words joined: white space dropped between them".
+        /// A static string; "unknown finding" for anything but one kind.
         static const char* describe(Kind kind);
     };
 
-    // The statement reader's kinds stand: openQuote at the '"', nestedList at
-    // its '{', tooDeep at the '{' past the limit; it also gives unbalancedBrace
-    // (at a '}' with none open, or at the end for a '{' never closed),
-    // missingSemicolon (just past a '}' or an element's last word, where the
-    // ';' belongs), emptyValue (at a ';' that ends no statement or element),
-    // openComment, nulByte (a word's first NUL byte), tooManyValues and
-    // valueTooLong, as described above.
+    /// @struct DnsArray::Finding
+    /// The statement reader's kinds stand: openQuote at the '"', nestedList at
+    /// its '{', tooDeep at the '{' past the limit; it also gives unbalancedBrace
+    /// (at a '}' with none open, or at the end for a '{' never closed),
+    /// missingSemicolon (just past a '}' or an element's last word, where the
+    /// ';' belongs), emptyValue (at a ';' that ends no statement or element),
+    /// openComment, nulByte (a word's first NUL byte), tooManyValues and
+    /// valueTooLong, as described above.
 
-    // Where a value stands in the text that was read: [begin, end) runs from
-    // its first kept byte to one past its last, and `semicolon` is the offset
-    // of the ';' that ends it, or `Finding::noValue` when none does.
+    /// Where a value stands in the text that was read: [begin, end) runs from
+    /// its first kept byte to one past its last, and `semicolon` is the offset
+    /// of the ';' that ends it, or `Finding::noValue` when none does.
     struct Place {
-        std::size_t begin;
-        std::size_t end;
-        std::size_t semicolon;
+        std::size_t begin;      ///< the offset of the value's first kept byte
+        std::size_t end;        ///< one past the offset of its last kept byte
+        std::size_t semicolon;  ///< the offset of its ';', or `Finding::noValue`
     };
 
-    // Reads text[0, length) under `rules` and appends each value, in order;
-    // NUL bytes are value bytes. A null `text` with length 0 is the empty text.
-    //
-    // Example:
-    //   DnsArray a;
-    //   a.read("{ a;\n  # b;\n  c; }", DnsArray::ReadRules::configuration());  // elements: "a", "c"
-    //
-    // Gives true, or false when a limit stopped the read (the values before it
-    // stay). Linear time.
-    // Throws std::bad_alloc; the values appended before the failure stay.
+    /// Reads text[0, length) under `rules` and appends each value, in order;
+    /// NUL bytes are value bytes. A null `text` with length 0 is the empty text.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   a.read("{ a;\n  # b;\n  c; }", DnsArray::ReadRules::configuration());  // elements: "a", "c"
+    /// @endcode
+    ///
+    /// Gives true, or false when a limit stopped the read (the values before it
+    /// stay). Linear time.
+    /// Throws std::bad_alloc; the values appended before the failure stay.
+    /// @{
     bool read(const char* text, std::size_t length, const ReadRules& rules);
     bool read(const std::string& text, const ReadRules& rules) {
         return read(text.data(), text.size(), rules);
     }
+    /// @}
 
-    // As `read`, and gives every finding, in text order.
-    //
-    // Example:
-    //   DnsArray a;
-    //   auto f = a.readChecked("{ 192.0.2.1 192.0.2.2; }", DnsArray::ReadRules());
-    //   // elements: "192.0.2.1192.0.2.2"; f[0].kind == Finding::joinedWords,
-    //   // f[0].line == 1, f[0].column == 12, f[0].value == 0
-    //
-    // Findings come in text order (by offset). The values are exactly those
-    // that `read` appends under the same rules, and the text that `toString`
-    // writes of values that read back and hold nothing a finding is about (a
-    // quote, a NUL byte, white space kept, a comment-like start) has no
-    // finding. A limit that stops the read is a finding, the last one.
-    // Linear time.
-    // Throws std::bad_alloc; the values appended before the failure stay.
+    /// As `read`, and gives every finding, in text order.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   auto f = a.readChecked("{ 192.0.2.1 192.0.2.2; }", DnsArray::ReadRules());
+    ///   // elements: "192.0.2.1192.0.2.2"; f[0].kind == Finding::joinedWords,
+    ///   // f[0].line == 1, f[0].column == 12, f[0].value == 0
+    /// @endcode
+    ///
+    /// Findings come in text order (by offset). The values are exactly those
+    /// that `read` appends under the same rules, and the text that `toString`
+    /// writes of values that read back and hold nothing a finding is about (a
+    /// quote, a NUL byte, white space kept, a comment-like start) has no
+    /// finding. A limit that stops the read is a finding, the last one.
+    /// Linear time.
+    /// Throws std::bad_alloc; the values appended before the failure stay.
+    /// @{
     std::vector<Finding> readChecked(const char* text, std::size_t length, const ReadRules& rules);
     std::vector<Finding> readChecked(const std::string& text, const ReadRules& rules) {
         return readChecked(text.data(), text.size(), rules);
     }
-    // As above, stopping at `rules.maxFindings` findings: memory bounded by the
-    // limit whatever the text holds (`;;;;` has a finding per byte).
+    /// @}
+    /// As above, stopping at `rules.maxFindings` findings: memory bounded by the
+    /// limit whatever the text holds (`;;;;` has a finding per byte).
+    /// @{
     std::vector<Finding> readChecked(const char* text, std::size_t length, const CheckRules& rules);
     std::vector<Finding> readChecked(const std::string& text, const CheckRules& rules) {
         return readChecked(text.data(), text.size(), rules);
     }
+    /// @}
 
-    // Reads text[0, length) under `rules` unless it has a finding of a kind in
-    // `failOn`: then it appends nothing, stores the first such finding in
-    // `*first` (when `first` is not null) and gives false. A limit that stops
-    // the read fails it whatever `failOn` says, so that a cut list is never
-    // taken for the whole.
-    //
-    // Example:
-    //   DnsArray a;
-    //   DnsArray::Finding why;
-    //   a.readStrict("{ a; b }", DnsArray::ReadRules(), &why);  // false, a stays empty;
-    //   // why.kind == Finding::missingSemicolon
-    //
-    // It reads no further than the first such finding, and keeps no finding
-    // but that one: memory is that of the values, whatever the text holds.
-    // Throws std::bad_alloc; the array is then unchanged.
+    /// Reads text[0, length) under `rules` unless it has a finding of a kind in
+    /// `failOn`: then it appends nothing, stores the first such finding in
+    /// `*first` (when `first` is not null) and gives false. A limit that stops
+    /// the read fails it whatever `failOn` says, so that a cut list is never
+    /// taken for the whole.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   DnsArray::Finding why;
+    ///   a.readStrict("{ a; b }", DnsArray::ReadRules(), &why);  // false, a stays empty;
+    ///   // why.kind == Finding::missingSemicolon
+    /// @endcode
+    ///
+    /// It reads no further than the first such finding, and keeps no finding
+    /// but that one: memory is that of the values, whatever the text holds.
+    /// Throws std::bad_alloc; the array is then unchanged.
+    /// @{
     bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first = nullptr,
                     unsigned failOn = Finding::allKinds);
     bool readStrict(const std::string& text, const ReadRules& rules, Finding* first = nullptr,
                     unsigned failOn = Finding::allKinds) {
         return readStrict(text.data(), text.size(), rules, first, failOn);
     }
+    /// @}
 
-    // Reads a text that arrives in pieces of any size exactly as `readChecked`
-    // reads it whole: the state (line and column, an open comment, a value cut
-    // by a piece's end, the open braces, the counts for the limits) is carried
-    // from one piece to the next.
-    //
-    // Example:
-    //   DnsArray a;
-    //   DnsArray::Reader reader(DnsArray::ReadRules::configuration());
-    //   reader.feed(a, "{ a; b", 6);
-    //   reader.feed(a, "c; }\n", 5);
-    //   reader.finish(a);  // elements: "a", "bc"
-    //
-    // Offsets, lines and columns count from the first byte fed, and value
-    // indexes from the first value this reader appended, whatever the pieces.
-    // A finding comes out with the piece that settles it, which may lie after
-    // the piece it stands in (two words are joined only once the second comes).
-    // Findings and places are given for the pieces fed with vectors for them.
-    //
-    // Memory: the reader keeps no input, only the kept bytes of the value still
-    // open at a piece's end (at most `maxValueBytes` of them) and at most 17
-    // brace findings inside white space that no later byte has settled yet.
-    // Under `CheckRules`, `maxFindings` bounds the findings of all pieces.
+    /// Reads a text that arrives in pieces of any size exactly as `readChecked`
+    /// reads it whole: the state (line and column, an open comment, a value cut
+    /// by a piece's end, the open braces, the counts for the limits) is carried
+    /// from one piece to the next.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray a;
+    ///   DnsArray::Reader reader(DnsArray::ReadRules::configuration());
+    ///   reader.feed(a, "{ a; b", 6);
+    ///   reader.feed(a, "c; }\n", 5);
+    ///   reader.finish(a);  // elements: "a", "bc"
+    /// @endcode
+    ///
+    /// Offsets, lines and columns count from the first byte fed, and value
+    /// indexes from the first value this reader appended, whatever the pieces.
+    /// A finding comes out with the piece that settles it, which may lie after
+    /// the piece it stands in (two words are joined only once the second comes).
+    /// Findings and places are given for the pieces fed with vectors for them.
+    ///
+    /// Memory: the reader keeps no input, only the kept bytes of the value still
+    /// open at a piece's end (at most `maxValueBytes` of them) and at most 17
+    /// brace findings inside white space that no later byte has settled yet.
+    /// Under `CheckRules`, `maxFindings` bounds the findings of all pieces.
     class DNSARRAY_API Reader {
     public:
-        // Throws std::bad_alloc.
+        /// A reader at the start of a text, reading under `rules`.
+        /// Throws std::bad_alloc.
+        /// @{
         explicit Reader(const ReadRules& rules = ReadRules());
         explicit Reader(const CheckRules& rules);
+        /// @}
+        /// Releases the reader's state; the values it appended stay in their arrays.
         ~Reader();
+        /// Not copyable: a reader's state belongs to the one text it reads.
+        /// @{
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
+        /// @}
 
-        // Reads data[0, size): appends to `into` each value that it completes,
-        // and to `*findings` and `*places` (when not null) what it found of
-        // them. Gives false once a limit has stopped the read; what is fed
-        // after that is ignored. `into` may differ from one call to the next.
-        // Throws std::bad_alloc; the values appended before the failure stay
-        // and the reader starts afresh, as if new.
+        /// Reads data[0, size): appends to `into` each value that it completes,
+        /// and to `*findings` and `*places` (when not null) what it found of
+        /// them. Gives false once a limit has stopped the read; what is fed
+        /// after that is ignored. `into` may differ from one call to the next.
+        /// Throws std::bad_alloc; the values appended before the failure stay
+        /// and the reader starts afresh, as if new.
         bool feed(DnsArray& into, const char* data, std::size_t size,
                   std::vector<Finding>* findings = nullptr, std::vector<Place>* places = nullptr);
 
-        // The text has ended: appends the value still open and reports what
-        // only the end shows (no ';' after the last value, an open comment or
-        // brace). Gives false when a limit stopped the read. The reader then
-        // starts afresh, as if new.
+        /// The text has ended: appends the value still open and reports what
+        /// only the end shows (no ';' after the last value, an open comment or
+        /// brace). Gives false when a limit stopped the read. The reader then
+        /// starts afresh, as if new.
         bool finish(DnsArray& into, std::vector<Finding>* findings = nullptr,
                     std::vector<Place>* places = nullptr);
 
-        // Where the next byte fed will stand: its offset, 1-based line and
-        // column. Once a limit has stopped the read: where the byte that
-        // stopped it stands.
+        /// Where the next byte fed will stand: its offset, 1-based line and
+        /// column. Once a limit has stopped the read: where the byte that
+        /// stopped it stands.
+        /// @{
         std::size_t offset() const;
         std::size_t line() const;
         std::size_t column() const;
+        /// @}
 
     private:
         struct State;
@@ -731,19 +858,23 @@ public:
     /// as it stands and gives no value. An element's value is its words as
     /// written, quotes kept, joined by one space:
     ///
+    /// @code
     ///     allow-transfer { key "xfr-key"; !192.0.2.66; 192.0.2.53 port 53; };
+    /// @endcode
     ///
     /// holds the values `key "xfr-key"`, `!192.0.2.66` and `192.0.2.53 port 53`.
     ///
     /// Paths. A path names a list by the words of the statements that lead to
     /// it, from the top level down, all of each statement's words in order:
     ///
+    /// @code
     ///     options allow-query                    options { allow-query { ... }; };
     ///     acl trusted                            acl "trusted" { ... };
     ///     zone "example.com" allow-transfer      zone "example.com" { allow-transfer { ... }; };
     ///     zone example.com IN allow-transfer     zone "example.com" IN { allow-transfer { ... }; };
     ///     zone 0/26.2.0.192.in-addr.arpa allow-update
     ///     options allow-query #2                 the second of two such lists
+    /// @endcode
     ///
     /// The path's words are separated by ASCII white space and written as the
     /// file writes words: bare, or in double quotes where a backslash escapes
@@ -766,7 +897,7 @@ public:
     /// `zone 0/26.2.0.192.in-addr.arpa IN allow-update`. A quoted word and a
     /// bare one holding the same bytes are the same word; quote a word that
     /// holds white space, '"', '\\', ';', a brace, '#' or a comment's start.
-    /// When the words lead to several lists, a last word #N (from 1, in file
+    /// When the words lead to several lists, a last word `#N` (from 1, in file
     /// order) picks one. A path that selects no list or several, or a
     /// statement with no block or a block of statements, is an error naming
     /// the candidates, with their lines and columns. --paths prints every list
@@ -791,11 +922,12 @@ public:
     /// its values, an open block costs 40 bytes of stack, a finding 40, and
     /// a listed list its path. The default has no limit.
     struct StatementRules {
-        std::size_t maxValues;
-        std::size_t maxValueBytes;
-        std::size_t maxDepth;
-        std::size_t maxFindings;
+        std::size_t maxValues;      ///< at most this many values, or lists listed
+        std::size_t maxValueBytes;  ///< at most this many bytes in a word, value or path
+        std::size_t maxDepth;       ///< at most this many blocks one inside another
+        std::size_t maxFindings;    ///< at most this many findings
 
+        /// No limits.
         StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0), maxFindings(0) {}
         /// The limits of `rules` (its white-space and comment rules do not
         /// apply: a statement file is always read with both), no depth or
@@ -816,6 +948,7 @@ public:
 
     /// What `readList` found, or why it found no single list.
     struct ListLookup {
+        /// What the lookup came to.
         enum Outcome : unsigned {
             found,         ///< the path selects one list: its values were appended
             noList,        ///< the path selects no list (nor a statement), or fewer than its `#N`
@@ -824,7 +957,7 @@ public:
             badPath,       ///< the path itself is malformed (an open quote, an empty path, a bad `#N`)
             stopped,       ///< a limit stopped the read before the whole text was seen
         };
-        Outcome outcome;
+        Outcome outcome;  ///< what the lookup came to
         /// For anything but `found`: one line, with LINE:COL where it points
         /// into the text, naming at most ten candidates, each as a path that
         /// selects it, such as
@@ -860,11 +993,13 @@ public:
     /// is the empty text; NUL bytes are word bytes (reported as nulByte).
     ///
     /// Example:
+    /// @code
     ///   DnsArray a;
     ///   DnsArray::ListLookup at = a.readList("options {\n  allow-query { trusted; localhost; };\n};\n",
     ///                                        "options allow-query");
     ///   // elements: "trusted", "localhost"; at.outcome == DnsArray::ListLookup::found;
     ///   // at.list.line == 2; at.list.column == 3; at.list.open == 24; at.places[0].begin == 26
+    /// @endcode
     ///
     /// Linear in the text. Owns nothing: the result is the caller's.
     /// Throws std::bad_alloc; the array is then unchanged.
@@ -881,6 +1016,7 @@ public:
     /// the findings of the whole text.
     ///
     /// Example:
+    /// @code
     ///   std::vector<DnsArray::StatementList> lists = DnsArray::listPaths(
     ///       "acl \"trusted\" { 192.0.2.0/24; };\nzone \"example.com\" { allow-transfer { none; }; };\n");
     ///   lists.size();     // 2
@@ -888,6 +1024,7 @@ public:
     ///   lists[1].path;    // "zone example.com allow-transfer"
     ///   lists[1].line;    // 2
     ///   lists[1].column;  // 22
+    /// @endcode
     ///
     /// A word is written bare when it needs no quotes, else quoted with '"'
     /// and '\\' escaped; lists that the same words lead to are told apart by
@@ -938,11 +1075,13 @@ public:
         bool addIfAbsent;                 ///< an added value already kept, or added before, is not added
         bool ignoreCase;                  ///< fold ASCII letters in remove, unique and addIfAbsent
 
+        /// No edit at all.
         Edits() : add(), remove(), unique(false), addIfAbsent(false), ignoreCase(false) {}
     };
 
     /// What an edit gave, or why it gave nothing.
     struct EditResult {
+        /// What the edit came to.
         enum Outcome : unsigned {
             edited,        ///< `text` is the new text (the old one when no edit applied)
             misread,       ///< the reading has a finding that makes an edit unsafe: `finding`
@@ -954,7 +1093,7 @@ public:
             badPath,       ///< editAt: the path itself is malformed
             stopped,       ///< editAt: a limit stopped the read before the whole file was seen
         };
-        Outcome outcome;
+        Outcome outcome;      ///< what the edit came to
         std::string text;     ///< for `edited`: the new text
         std::string message;  ///< for anything but `edited`: one sentence, LINE:COL first
                               ///< where it points into the text
@@ -967,6 +1106,7 @@ public:
     /// reads it, keeping the text's layout.
     ///
     /// Example:
+    /// @code
     ///   DnsArray::Edits e;
     ///   e.remove.push_back("192.0.2.1");
     ///   e.add.push_back("192.0.2.9");
@@ -974,6 +1114,7 @@ public:
     ///                                               DnsArray::ReadRules::configuration(), e);
     ///   // r.outcome == DnsArray::EditResult::edited;
     ///   // r.text == "{\r\n\t192.0.2.2;\r\n\t192.0.2.9;\r\n}"
+    /// @endcode
     ///
     /// A text with no finding from the list above is edited; a missing last
     /// ';' is put in before a value is added after it. A null `text` with
@@ -993,12 +1134,14 @@ public:
     /// the other statements and lists included.
     ///
     /// Example:
+    /// @code
     ///   DnsArray::Edits e;
     ///   e.remove.push_back("192.0.2.2");
     ///   e.add.push_back("key \"xfr-key\"");
     ///   std::string conf = "zone \"example.com\" {\n\tallow-transfer { 192.0.2.2; };\n};\n";
     ///   DnsArray::EditResult r = DnsArray::editAt(conf, "zone example.com allow-transfer", e);
     ///   // r.text == "zone \"example.com\" {\n\tallow-transfer { key \"xfr-key\"; };\n};\n"
+    /// @endcode
     ///
     /// A value is written as given, words and quotes as the file writes them
     /// (`key "xfr-key"`, `192.0.2.53 port 53`); the read back refuses one that
@@ -1023,15 +1166,17 @@ private:
     std::list<std::string> elements_;
 };
 
-// Writes the written form of `array`, as `toString` gives it, with no line break.
-//
-// Example:
-//   std::cout << DnsArray("a;b") << '\n';  // prints "{ a; b; }"
-//
-// Throws std::bad_alloc, and whatever the stream is set to throw.
+/// Writes the written form of `array`, as `toString` gives it, with no line break.
+///
+/// Example:
+/// @code
+///   std::cout << DnsArray("a;b") << '\n';  // prints "{ a; b; }"
+/// @endcode
+///
+/// Throws std::bad_alloc, and whatever the stream is set to throw.
 inline std::ostream& operator<<(std::ostream& out, const DnsArray& array) { return out << array.toString(); }
 
-// Exchanges the elements of `a` and `b`, as `a.swap(b)`. Throws nothing.
+/// Exchanges the elements of `a` and `b`, as `a.swap(b)`. Throws nothing.
 inline void swap(DnsArray& a, DnsArray& b) noexcept { a.swap(b); }
 
 #endif  // DNSARRAY_H

@@ -81,15 +81,20 @@ bool writesCrlf(std::string_view text) {
 // cuts leave blank (but for a comment after them) goes whole.
 void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Splice>& splices) {
     const std::size_t size = text.size();
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    cuts.reserve(layout.removed.size());
-    for (const Place& place : layout.removed) {
-        std::size_t stop = place.semicolon != kNowhere ? place.semicolon + 1 : place.end;
-        while (stop < size && isSpace(text[stop])) {
-            ++stop;
+    // Made as needed, not held: a cut costs no memory beyond the place it is of.
+    const struct Cuts {
+        std::string_view text;
+        const std::vector<Place>& removed;
+        std::size_t size() const { return removed.size(); }
+        std::pair<std::size_t, std::size_t> operator[](std::size_t q) const {
+            const Place& place = removed[q];
+            std::size_t stop = place.semicolon != kNowhere ? place.semicolon + 1 : place.end;
+            while (stop < text.size() && isSpace(text[stop])) {
+                ++stop;
+            }
+            return {place.begin, stop};
         }
-        cuts.emplace_back(place.begin, stop);
-    }
+    } cuts{text, layout.removed};
     NextNewline newline(text);
     for (std::size_t k = 0; k < cuts.size();) {
         const std::size_t lineStart = lineStartOf(text, cuts[k].first);
@@ -127,7 +132,11 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
                         --start;
                     }
                 }
-                splices.push_back({start, end - start, std::string()});
+                if (!splices.empty() && splices.back().at + splices.back().length == start) {
+                    splices.back().length += end - start;  // one cut for a run of removed values
+                } else {
+                    splices.push_back({start, end - start, std::string()});
+                }
             }
         }
         k = m;
@@ -627,12 +636,18 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
         return result;
     }
     result.text = applySplices(text, splices);
-    // Read back by the same path: the list, where it was, with the values intended.
+    // Read back: the bytes outside the block are as they were, and the reader
+    // stands at its '{' as it stood before, so the block read as the list of a
+    // statement of its own reads as it does in the file. That costs the list,
+    // not the file again.
+    const std::size_t close = lookup.list.close + result.text.size() - text.size();
+    std::string alone = "x ";
+    alone.append(result.text, lookup.list.open, close + 1 - lookup.list.open);
+    alone += ";";
     Elements again;
-    const ListLookup back =
-        readList(again, result.text.data(), result.text.size(), path.data(), path.size(), rules);
-    if (back.outcome != ListLookup::found || back.list.open != lookup.list.open) {
-        return notReadBack("the edited text would not read back with the list at the same path");
+    const ListLookup back = readList(again, alone.data(), alone.size(), "x", 1, rules);
+    if (back.outcome != ListLookup::found || back.list.close != alone.size() - 2) {
+        return notReadBack("the edited list would not read back as one list ending where it should");
     }
     auto value = again.begin();
     i = 0;
@@ -653,10 +668,17 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
     if (value != again.end()) {
         return notReadBack("the edited text would read more values than intended");
     }
-    for (const Finding& f : back.findings) {
-        if ((f.kind & kStatementMisreadings) != 0) {
-            return notReadBack("the edited text would read with a finding: " + located(f));
-        }
+    // Nothing misread, and the nested lists it held, no more and no fewer.
+    const auto nested = [](const std::vector<Finding>& findings, std::size_t from, std::size_t to) {
+        return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.kind == Finding::nestedList && f.offset >= from && f.offset <= to;
+        });
+    };
+    if (std::any_of(back.findings.begin(), back.findings.end(),
+                    [](const Finding& f) { return (f.kind & kStatementMisreadings) != 0; }) ||
+        nested(back.findings, 0, alone.size()) !=
+            nested(lookup.findings, lookup.list.open, lookup.list.close)) {
+        return notReadBack("the edited list would read with a finding it did not have");
     }
     return result;
 }

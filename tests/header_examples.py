@@ -3,8 +3,8 @@
 """Compiles and runs every `Example:` block of the public headers against the
 built library, so that the documentation cannot drift from the code.
 
-An example is the run of code lines (indented two spaces past the comment text)
-after a comment line "Example:". Each becomes the body of its own function, in
+An example is the @code block right after a comment line "Example:"
+(`/// Example:` or ` * Example:`), up to its @endcode. Each becomes the body of its own function, in
 a block of its own: an array `a` (empty) stands outside it, for the examples
 that use one without making it. A trailing comment on a line that ends a
 statement is read as results, split at ';' and then at ',', and comment-only
@@ -102,21 +102,23 @@ def examples(path):
     lines = open(path).read().split("\n")
     found = []
     for number, line in enumerate(lines):
-        marker = re.match(r"^(\s*(?:///|//|\*))(\s*)Example:\s*$", line)
+        if re.match(r"^\s*//(?!/)\s*Example:", line):
+            raise SystemExit(f"{path}:{number + 1}: an example in a plain comment: write the block as /// comments")
+        marker = re.match(r"^(\s*(?:///|\*))\s*Example:\s*$", line)
         if not marker:
             continue
-        prefix, indent = marker.group(1), len(marker.group(2)) + 2
-        code, end = [], number + 1
-        while end < len(lines):
-            text = lines[end]
-            if not text.startswith(prefix):
-                break
-            body = text[len(prefix):]
-            if len(body) - len(body.lstrip(" ")) < indent or not body.strip():
-                break
-            code.append((end + 1, body[indent:]))
+        prefix = marker.group(1)
+        opening = lines[number + 1] if number + 1 < len(lines) else ""
+        if opening.strip() != prefix.strip() + " @code":
+            raise SystemExit(f"{path}:{number + 2}: an Example: line must be followed by {prefix.strip()} @code")
+        code, end = [], number + 2
+        while end < len(lines) and lines[end].startswith(prefix) and lines[end].strip() != prefix.strip() + " @endcode":
+            code.append((end + 1, lines[end][len(prefix):]))
             end += 1
-        found.append((number + 1, documented_name(lines, end), code))
+        if end == len(lines) or not lines[end].startswith(prefix):
+            raise SystemExit(f"{path}:{number + 1}: an example's @code has no @endcode")
+        margin = min((len(text) - len(text.lstrip(" ")) for _, text in code if text.strip()), default=0)
+        found.append((number + 1, documented_name(lines, end + 1), [(n, text[margin:]) for n, text in code]))
     return found
 
 

@@ -390,6 +390,8 @@ TEST(Tool, InPlace) {
     const std::string tryHelp = kTryHelp;
     const std::string misread =
         "read comments with --comments, or name a list of a statement file with --at PATH; nothing written\n";
+    const std::string misreadWithComments =
+        "name a list of a statement file with --at PATH (see --paths); nothing written\n";
     const std::string multi =
         "# resolvers\n"
         "{\n"
@@ -437,9 +439,9 @@ TEST(Tool, InPlace) {
         {{"-i", "-l", "-f", "FILE1"}, "", "", "dnsarray: --in-place writes the text form in its layout: it takes no other output or input form\n" + tryHelp, 2, {"a"}},
         // A text misread is refused, not edited: nothing is written, and the message says what to use.
         {{"-i", "-f", "FILE1", "-f", "FILE2", "-r", "a"}, "", "", "dnsarray: FILE2:1:6: a value that starts like a comment, read as a value; the reading of this text is not safe to edit: " + misread, 2, {"{ a; }", "{ a; # b;\n}\n"}},
-        {{"-i", "--comments", "-f", "FILE1", "-r", "a"}, "", "", "dnsarray: FILE1:2:3: a '{' inside braces: nested blocks are read as one list; the reading of this text is not safe to edit: " + misread, 2, {"{ a;\n  { b; }; }\n"}},
-        {{"-i", "--comments", "-f", "FILE1", "-r", "192.0.2.1"}, "", "", "dnsarray: FILE1:1:1: text outside the braces, read as a value; the reading of this text is not safe to edit: " + misread, 2, {"acl trusted { 192.0.2.1; };\n"}},
-        {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the reading of this text is not safe to edit: " + misread, 2, {"{ a; b;\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-r", "a"}, "", "", "dnsarray: FILE1:2:3: a '{' inside braces: nested blocks are read as one list; the reading of this text is not safe to edit: " + misreadWithComments, 2, {"{ a;\n  { b; }; }\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-r", "192.0.2.1"}, "", "", "dnsarray: FILE1:1:1: text outside the braces, read as a value; the reading of this text is not safe to edit: " + misreadWithComments, 2, {"acl trusted { 192.0.2.1; };\n"}},
+        {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the reading of this text is not safe to edit: " + misreadWithComments, 2, {"{ a; b;\n"}},
         // A text of comments alone gets its list after them, never inside one.
         {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"# header only"}, {"# header only\n{ x; }\n"}},
         {{"-i", "--comments", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:1:1: a comment never closed: the rest of the text is dropped; there is no list to add to, and a value written after it would be inside it; nothing written\n", 2, {"/* open"}},

@@ -60,7 +60,10 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Op
     const bool located = result.outcome == Outcome::misread || result.outcome == Outcome::noRoom;
     std::string message = path + (located ? ":" : ": ") + result.message;
     if (result.outcome == Outcome::misread && options.at == nullptr) {
-        message += ": read comments with --comments, or name a list of a statement file with --at PATH";
+        message += options.comments
+                       ? ": name a list of a statement file with --at PATH (see --paths)"
+                       : ": read comments with --comments, or name a list of a statement file with "
+                         "--at PATH";
     }
     fail(message + "; nothing written");
 }
