@@ -849,7 +849,10 @@ public:
     /// not escaped by a backslash, the quotes part of the word. Comments (`#`
     /// and `//` to the end of the line, `/* ... */` not nested) count as white
     /// space anywhere outside quotes; a UTF-8 byte-order mark at the very start
-    /// is dropped.
+    /// is dropped. Words or a block after a '}' with no ';' between start a new
+    /// statement, with a missingSemicolon finding: so the few statements that
+    /// hold two blocks (`inet 127.0.0.1 allow { ... } keys { ... };`) read as
+    /// two, the second one's path ending in `keys`.
     ///
     /// A list is a block whose entries are elements: words and ';', no block of
     /// their own. A block with at least one entry that has words and a block is

@@ -885,11 +885,12 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
     }
     if (!matches.empty()) {
         out.outcome = ListLookup::noList;
+        // Both in text order: one walk finds each match among the lists.
+        std::size_t m = 0;
         for (const StatementList& l : lists) {
-            for (const Match& m : matches) {
-                if (l.open == m.open) {
-                    out.candidates.push_back(l);
-                }
+            if (m < matches.size() && l.open == matches[m].open) {
+                out.candidates.push_back(l);
+                ++m;
             }
         }
         out.message = "no list at `" + named + "`: its words select " + std::to_string(matches.size()) +
