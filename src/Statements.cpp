@@ -320,19 +320,16 @@ private:
     std::size_t lineStart_ = 0;
 };
 
-// A block or a statement that a path named but that is no list.
-struct NotAList {
+// Where a statement that the path's words name stands: a list they select (a
+// match), or a statement that is no list (a block of statements, or one with
+// no block: open and close kNone).
+struct Named {
     std::size_t first;  // its first word
-    std::size_t open;   // its '{', or kNone for a statement with no block
-    std::size_t close;
+    std::size_t open;   // its '{'
+    std::size_t close;  // its '}', kNone when never closed
 };
-
-// A list that the path's words select.
-struct Match {
-    std::size_t first;
-    std::size_t open;
-    std::size_t close;
-};
+using Match = Named;
+using NotAList = Named;
 
 class StatementParser {
 public:
