@@ -41,7 +41,14 @@ def noise(times):
 
 print("| benchmark | before (us) | after (us) | after / before | noise before | noise after |")
 print("| --- | ---: | ---: | ---: | ---: | ---: |")
-for name in sorted(samples["before"], key=lambda n: (n.split("/")[1], n.split("/")[0], int(n.split("/")[2]))):
+def order(name):
+    """By shape, then row, then size; a row without a shape (walk_many/1024) sorts first."""
+    parts = name.split("/")
+    size = int(parts[-1]) if parts[-1].isdigit() else 0
+    return (parts[1] if len(parts) > 2 else "", parts[0], size)
+
+
+for name in sorted(samples["before"], key=order):
     if name not in samples["after"]:
         continue
     b, a = samples["before"][name], samples["after"][name]

@@ -470,8 +470,8 @@ public:
     ///   DnsArray("a;b").toString();  // "{ a; b; }"
     /// @endcode
     ///
-    /// The result reads back to the same elements when `firstUnwritable` finds
-    /// nothing in any of them.
+    /// Read under some rules, the result gives back the same elements when
+    /// `firstUnwritable` finds nothing in any of them under those rules.
     /// Throws std::bad_alloc; nothing is then left allocated. The non-const
     /// form is kept for binaries built against 0.1.0.
     /// @{
@@ -849,7 +849,10 @@ public:
     /// not escaped by a backslash, the quotes part of the word. Comments (`#`
     /// and `//` to the end of the line, `/* ... */` not nested) count as white
     /// space anywhere outside quotes; a UTF-8 byte-order mark at the very start
-    /// is dropped.
+    /// is dropped. Words or a block after a '}' with no ';' between start a new
+    /// statement, with a missingSemicolon finding: so the few statements that
+    /// hold two blocks (`inet 127.0.0.1 allow { ... } keys { ... };`) read as
+    /// two, the second one's path ending in `keys`.
     ///
     /// A list is a block whose entries are elements: words and ';', no block of
     /// their own. A block with at least one entry that has words and a block is

@@ -155,11 +155,12 @@ struct RuleClasses {
     std::uint64_t newlines;
     std::uint64_t notable;
     std::uint64_t braces;  // '{' and '}', which the block path drops by mask without findings
+    std::uint64_t closes;  // '}' alone
 };
 
 inline RuleClasses classifyRulesPortable(const char* block, bool ascii, bool comments) {
     const ClassTable& table = classTable(ascii, comments);
-    RuleClasses classes{0, 0, 0, 0, 0, 0};
+    RuleClasses classes{0, 0, 0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlock; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         const ByteClass of = table.of[static_cast<unsigned char>(block[i])];
@@ -168,9 +169,19 @@ inline RuleClasses classifyRulesPortable(const char* block, bool ascii, bool com
         classes.special |= of == kOpen || of == kClose || of == kHash || of == kSlash ? bit : 0;
         classes.newlines |= block[i] == '\n' ? bit : 0;
         classes.notable |= of == kNotable ? bit : 0;
-        classes.braces |= of == kOpen || of == kClose ? bit : 0;
     }
     return classes;
+}
+
+// `braces` and `closes` of a block, asked only of a block with special bytes:
+// most blocks of most texts have none.
+inline void classifyBracesPortable(const char* block, RuleClasses& classes) {
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const ByteClass of = byteClass(static_cast<unsigned char>(block[i]), false, false);
+        classes.braces |= of == kOpen || of == kClose ? bit : 0;
+        classes.closes |= of == kClose ? bit : 0;
+    }
 }
 
 #if defined(__SSE2__)
@@ -184,9 +195,8 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
         const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
         white = _mm_or_si128(white, _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted));
     }
-    const __m128i braces =
+    __m128i special =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
-    __m128i special = braces;
     if (comments) {
         special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
@@ -197,9 +207,6 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
     classes.semicolons |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
     classes.white |= bits(white);
     classes.special |= bits(special);
-    if (!checked) {
-        classes.braces |= bits(braces);
-    }
     if (lines) {
         classes.newlines |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
     }
@@ -219,16 +226,37 @@ __attribute__((always_inline)) inline void classifyRules16(const char* from, uns
     }
 }
 
-// `notable` is left empty unless `checked`, `braces` when `checked`,
+// `notable` is left empty unless `checked`, `braces` and `closes` always (see
+// classifyBraces),
 // `newlines` unless `lines`.
 template <bool ascii, bool comments, bool checked, bool lines>
 __attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* block) {
-    RuleClasses classes{0, 0, 0, 0, 0, 0};
+    RuleClasses classes{0, 0, 0, 0, 0, 0, 0};
     classifyRules16<ascii, comments, checked, lines>(block, 0, classes);
     classifyRules16<ascii, comments, checked, lines>(block + 16, 16, classes);
     classifyRules16<ascii, comments, checked, lines>(block + 32, 32, classes);
     classifyRules16<ascii, comments, checked, lines>(block + 48, 48, classes);
     return classes;
+}
+#endif
+
+#if defined(__SSE2__)
+inline void classifyBracesSse2(const char* block, RuleClasses& classes) {
+    for (unsigned i = 0; i < kBlock; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const __m128i closes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'));
+        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), closes);
+        classes.braces |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(braces))) << i;
+        classes.closes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(closes))) << i;
+    }
+}
+#endif
+
+#if defined(__SSE2__) && !defined(DNSARRAY_READER_PORTABLE)
+inline void classifyBraces(const char* block, RuleClasses& classes) { classifyBracesSse2(block, classes); }
+#else
+inline void classifyBraces(const char* block, RuleClasses& classes) {
+    classifyBracesPortable(block, classes);
 }
 #endif
 

@@ -66,6 +66,19 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+// The byte shuffle of a whole block of the piece, for the block path's
+// values with dropped bytes inside; asked of the CPU once.
+__attribute__((target("ssse3"))) std::size_t packBlock(const char* block, std::uint64_t bits, char* out) {
+    return packShuffle(block, kBlock, bits, out);
+}
+
+bool shuffles() {
+    static const bool can = canShuffle();
+    return can;
+}
+#endif
+
 bool isPlainRules(const ReadRules& rules) {
     return rules.whiteSpace == DnsArray::WhiteSpace::spaces && !rules.comments && rules.maxValues == 0 &&
            rules.maxValueBytes == 0;
@@ -352,17 +365,15 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             p = skipComment(p, end);
             continue;
         }
-        const RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
-        // Without findings, braces that leave a brace open are dropped by mask
-        // (bracesByMask); the first that would close the last one stops the
-        // block path, as do the others' special bytes.
-        std::uint64_t braces = 0;
-        std::size_t depth = depth_;
-        std::size_t lastClose = kBlock;
+        RuleClasses classes = classifyRules<ascii, comments, mode == kChecked, mode != kBare>(p);
+        // Without findings, braces are dropped by mask (bracesByMask), the
+        // depth and what a '}' leaves kept up as the byte engine keeps them.
+        BraceRun braces;
         std::uint64_t stops = classes.special | classes.notable;
-        if (mode != kChecked && classes.braces != 0) {
-            braces = bracesByMask(p, classes, depth, lastClose);
-            stops &= ~braces;
+        if (mode != kChecked && classes.special != 0) {
+            classifyBraces(p, classes);
+            braces = bracesByMask(classes);
+            stops &= ~braces.bits;
         }
         const std::size_t plain = stops == 0 ? kBlock : lowest(stops);
         // Within a block no limit can be passed when there is room for every
@@ -379,14 +390,10 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             continue;
         }
         if (plain != 0) {
-            const std::size_t done = fastBlock<mode>(p, plain, classes, braces);
-            if (mode != kChecked && braces != 0) {
-                depth_ = depth;
-                // A '}' with nothing kept after it: one ';' ends the statement.
-                const std::uint64_t after = lowBits(plain) & ~lowBits(lastClose + 1);
-                if (lastClose != kBlock && ((~(classes.white | braces)) & after) == 0) {
-                    justClosed_ = true;
-                }
+            const bool openBefore = valueOpen_;
+            const std::size_t done = fastBlock<mode>(p, plain, classes, braces.bits);
+            if (mode != kChecked && braces.bits != 0) {
+                settleBraces(classes, braces, plain, openBefore);
             }
             if (mode == kChecked && stopped_) {  // the findings limit, by held findings given
                 return false;
@@ -414,31 +421,54 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
     return run(p, end);
 }
 
-// The braces of the block at p that the block path drops by mask: those
-// before its first other special or notable byte, up to the first '}' that
-// would close the last open brace (the byte engine reads that one: the list's
-// end, or a '}' with none open). `depth` becomes the braces open after them,
-// `lastClose` the last '}' among them (kBlock for none).
-std::uint64_t RulesReader::bracesByMask(const char* p, const RuleClasses& classes, std::size_t& depth,
-                                        std::size_t& lastClose) const {
+// The braces of the block before its first other special or notable
+// byte, which the block path drops by mask when no findings are asked for,
+// and what they do to the depth, as closeBrace and openBrace count it.
+RulesReader::BraceRun RulesReader::bracesByMask(const RuleClasses& classes) const {
     const std::uint64_t others = (classes.special & ~classes.braces) | classes.notable;
-    std::uint64_t candidates = classes.braces & (others == 0 ? ~std::uint64_t{0} : lowBits(lowest(others)));
-    std::uint64_t taken = 0;
-    lastClose = kBlock;
-    for (; candidates != 0; candidates &= candidates - 1) {
-        const std::size_t at = lowest(candidates);
-        if (p[at] == '}') {
-            if (depth <= 1) {
-                break;
-            }
-            --depth;
-            lastClose = at;
-        } else {
-            ++depth;
-        }
-        taken |= std::uint64_t{1} << at;
+    BraceRun run;
+    run.bits = classes.braces & (others == 0 ? ~std::uint64_t{0} : lowBits(lowest(others)));
+    run.depth = depth_;
+    const std::uint64_t closes = classes.closes & run.bits;
+    if (popCount(closes) < depth_) {  // none reaches the last open brace: counts do
+        run.depth = depth_ + popCount(run.bits & ~closes) - popCount(closes);
+        run.lastClose = closes == 0 ? kBlock : highest(closes);
+        return run;
     }
-    return taken;
+    for (std::uint64_t rest = run.bits; rest != 0; rest &= rest - 1) {
+        const std::size_t at = lowest(rest);
+        if ((closes & (std::uint64_t{1} << at)) == 0) {
+            ++run.depth;
+        } else if (run.depth != 0) {  // a '}' with none open changes nothing
+            run.lastClose = at;
+            if (--run.depth == 0) {
+                run.listClosed = at;
+            }
+        }
+    }
+    return run;
+}
+
+// After the block path read [0, plain) of a block whose braces `run` it
+// dropped: the depth, a '}' with nothing kept since (one ';' then ends the
+// statement), and the ';' missing from the value open when the last brace
+// closed (the list's last value), as the byte engine leaves them.
+void RulesReader::settleBraces(const RuleClasses& classes, const BraceRun& run, std::size_t plain,
+                               bool openBefore) {
+    depth_ = run.depth;
+    const std::uint64_t within = lowBits(plain);
+    const std::uint64_t semicolons = classes.semicolons & within;
+    const std::uint64_t kept = ~(classes.semicolons | classes.white | run.bits) & within;
+    if (run.lastClose != kBlock && ((kept | semicolons) & ~lowBits(run.lastClose + 1)) == 0) {
+        justClosed_ = true;
+    }
+    if (run.listClosed != kBlock && valueOpen_ && (semicolons & ~lowBits(run.listClosed)) == 0) {
+        const std::uint64_t before = semicolons & lowBits(run.listClosed);
+        const std::size_t from = before == 0 ? 0 : highest(before) + 1;
+        if ((kept & lowBits(run.listClosed) & ~lowBits(from)) != 0 || (before == 0 && openBefore)) {
+            missingGiven_ = true;
+        }
+    }
 }
 
 // The open value's run still in the text goes to its buffer: the byte engine
@@ -672,9 +702,25 @@ bool RulesReader::continues(const char* p, std::uint64_t bits) const {
            (bits == 0 || ((bits & 1) != 0 && oneRun(bits)));
 }
 
-// Appends the bytes of `block` at the set bits, a run at a time (packing a
-// byte at a time costs long values more than it saves short ones).
+// Appends the bytes of the block at the set bits (a whole block of the
+// piece): a run straight; more packed on the stack first by the byte shuffle
+// where the CPU has it (one append instead of one a run), else a run at a time
+// (packing a byte at a time costs long values more than it saves short ones).
 void RulesReader::appendBits(const char* block, std::uint64_t bits) {
+    if (bits == 0) {
+        return;
+    }
+    if (oneRun(bits)) {
+        openBytes_.append(block + lowest(bits), span(bits));
+        return;
+    }
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if (shuffles()) {
+        char packed[kPackRoom];
+        openBytes_.append(packed, packBlock(block, bits, packed));
+        return;
+    }
+#endif
     while (bits != 0) {
         const std::size_t low = lowest(bits);
         const std::uint64_t shifted = ~(bits >> low);

@@ -65,8 +65,15 @@ private:
         std::size_t lineStartBefore;
         Pos at(std::size_t i) const;
     };
-    std::uint64_t bracesByMask(const char* p, const RuleClasses& classes, std::size_t& depth,
-                               std::size_t& lastClose) const;
+    // The braces the block path drops by mask, and where they leave the depth.
+    struct BraceRun {
+        std::uint64_t bits = 0;
+        std::size_t depth = 0;            // braces open after them
+        std::size_t lastClose = kBlock;   // the last '}' that closed one
+        std::size_t listClosed = kBlock;  // the last '}' that closed the last one
+    };
+    BraceRun bracesByMask(const RuleClasses& classes) const;
+    void settleBraces(const RuleClasses& classes, const BraceRun& run, std::size_t plain, bool openBefore);
     template <Mode mode>
     std::size_t fastBlock(const char* p, std::size_t count, const RuleClasses& classes, std::uint64_t braces);
     template <Mode mode>

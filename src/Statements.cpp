@@ -320,19 +320,16 @@ private:
     std::size_t lineStart_ = 0;
 };
 
-// A block or a statement that a path named but that is no list.
-struct NotAList {
+// Where a statement that the path's words name stands: a list they select (a
+// match), or a statement that is no list (a block of statements, or one with
+// no block: open and close kNone).
+struct Named {
     std::size_t first;  // its first word
-    std::size_t open;   // its '{', or kNone for a statement with no block
-    std::size_t close;
+    std::size_t open;   // its '{'
+    std::size_t close;  // its '}', kNone when never closed
 };
-
-// A list that the path's words select.
-struct Match {
-    std::size_t first;
-    std::size_t open;
-    std::size_t close;
-};
+using Match = Named;
+using NotAList = Named;
 
 class StatementParser {
 public:
@@ -885,11 +882,12 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
     }
     if (!matches.empty()) {
         out.outcome = ListLookup::noList;
+        // Both in text order: one walk finds each match among the lists.
+        std::size_t m = 0;
         for (const StatementList& l : lists) {
-            for (const Match& m : matches) {
-                if (l.open == m.open) {
-                    out.candidates.push_back(l);
-                }
+            if (m < matches.size() && l.open == matches[m].open) {
+                out.candidates.push_back(l);
+                ++m;
             }
         }
         out.message = "no list at `" + named + "`: its words select " + std::to_string(matches.size()) +

@@ -20,7 +20,7 @@ using dnsarray_internal::RuleClasses;
 // The masks a block's bytes have by the engine's table.
 RuleClasses byTable(const char* block, bool ascii, bool comments) {
     const dnsarray_internal::ClassTable& table = dnsarray_internal::classTable(ascii, comments);
-    RuleClasses classes{0, 0, 0, 0, 0, 0};
+    RuleClasses classes{0, 0, 0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlock; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         switch (table.of[static_cast<unsigned char>(block[i])]) {
@@ -30,8 +30,12 @@ RuleClasses byTable(const char* block, bool ascii, bool comments) {
             case dnsarray_internal::kSpace:
                 classes.white |= bit;
                 break;
-            case dnsarray_internal::kOpen:
             case dnsarray_internal::kClose:
+                classes.closes |= bit;
+                classes.braces |= bit;
+                classes.special |= bit;
+                break;
+            case dnsarray_internal::kOpen:
                 classes.braces |= bit;
                 classes.special |= bit;
                 break;
@@ -50,7 +54,8 @@ RuleClasses byTable(const char* block, bool ascii, bool comments) {
     return classes;
 }
 
-// The SSE2 form computes `notable` for findings alone, `braces` without them.
+// The SSE2 form computes `notable` for findings alone; `braces` and `closes`
+// come from classifyBraces.
 void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bool notable = true,
                 bool braces = true) {
     EXPECT_EQ(a.semicolons, b.semicolons) << what;
@@ -62,12 +67,15 @@ void expectSame(const RuleClasses& a, const RuleClasses& b, const char* what, bo
     }
     if (braces) {
         EXPECT_EQ(a.braces, b.braces) << what;
+        EXPECT_EQ(a.closes, b.closes) << what;
     }
 }
 
 void expectAgreement(const char* block, bool ascii, bool comments) {
     const RuleClasses table = byTable(block, ascii, comments);
-    expectSame(dnsarray_internal::classifyRulesPortable(block, ascii, comments), table, "portable");
+    RuleClasses portable = dnsarray_internal::classifyRulesPortable(block, ascii, comments);
+    dnsarray_internal::classifyBracesPortable(block, portable);
+    expectSame(portable, table, "portable");
 #if defined(__SSE2__)
     using dnsarray_internal::classifyRulesSse2;
     const RuleClasses sse2 = ascii ? (comments ? classifyRulesSse2<true, true, true, true>(block)
@@ -75,10 +83,11 @@ void expectAgreement(const char* block, bool ascii, bool comments) {
                                    : (comments ? classifyRulesSse2<false, true, true, true>(block)
                                                : classifyRulesSse2<false, false, true, true>(block));
     expectSame(sse2, table, "sse2 under findings", true, false);
-    const RuleClasses plain = ascii ? (comments ? classifyRulesSse2<true, true, false, true>(block)
-                                                : classifyRulesSse2<true, false, false, true>(block))
-                                    : (comments ? classifyRulesSse2<false, true, false, true>(block)
-                                                : classifyRulesSse2<false, false, false, true>(block));
+    RuleClasses plain = ascii ? (comments ? classifyRulesSse2<true, true, false, true>(block)
+                                          : classifyRulesSse2<true, false, false, true>(block))
+                              : (comments ? classifyRulesSse2<false, true, false, true>(block)
+                                          : classifyRulesSse2<false, false, false, true>(block));
+    dnsarray_internal::classifyBracesSse2(block, plain);
     expectSame(plain, table, "sse2 without findings", false, true);
 #endif
 }

@@ -608,33 +608,47 @@ TEST(Rules, StrictReadingFindsALateFinding) {
 }
 
 // A piece fed without findings drops its braces by mask where it can: the
-// depth and the "};" it leaves are those the byte engine would, as the
-// findings of the next piece show.
+// depth, the "};" and the missing ';' it leaves are those the byte engine
+// would, as the findings standing in the next piece show.
 TEST(Rules, BracesDroppedWithoutFindingsLeaveTheStateOfTheText) {
+    const auto standingFrom = [](const std::vector<Finding>& findings, std::size_t from) {
+        std::vector<Finding> out;
+        std::copy_if(findings.begin(), findings.end(), std::back_inserter(out),
+                     [from](const Finding& f) { return f.offset >= from; });
+        return exact(out);
+    };
     for (const Rules& rules : kAllRules) {
         for (std::size_t pad = 0; pad < 70; pad += 3) {
             std::string first = "{ " + std::string(pad, 'p') + ";";
             for (int i = 0; i < 12; ++i) {
                 first += " v{x}w; {y} z;";
             }
-            first += pad % 2 == 0 ? " {}" : "";  // a '}' ending the piece, nothing kept since
-            for (const std::string& second : {std::string("a; }; }"), std::string("}; ;"), std::string("a }"),
-                                              std::string(" b } c; }"), std::string("; ;")}) {
+            switch (pad % 4) {
+                case 0:
+                    first += " {}";  // a '}' ending the piece, nothing kept since
+                    break;
+                case 1:  // the list closed on a value without its ';', then stray braces
+                    first += " last }} {x}} " + std::string(pad, ' ') + "y; {{";
+                    break;
+                case 2:  // the list closed on the value still open at the piece's end
+                    first += " last }" + std::string(70, ' ');
+                    break;
+                default:
+                    break;
+            }
+            for (const std::string& second :
+                 {std::string("a; }; }"), std::string("}; ;"), std::string("a }"), std::string(" b } c; }"),
+                  std::string("; ;"), std::string(" more")}) {
                 SCOPED_TRACE(first + "|" + second);
                 DnsArray whole;
-                std::vector<Finding> expected;
-                for (const Finding& f : whole.readChecked(first + second, rules)) {
-                    if (f.offset >= first.size()) {
-                        expected.push_back(f);
-                    }
-                }
+                const std::vector<Finding> expected = whole.readChecked(first + second, rules);
                 DnsArray pieced;
                 std::vector<Finding> findings;
                 DnsArray::Reader reader(rules);
                 reader.feed(pieced, first.data(), first.size());
                 reader.feed(pieced, second.data(), second.size(), &findings);
                 reader.finish(pieced, &findings);
-                EXPECT_EQ(exact(findings), exact(expected));
+                EXPECT_EQ(standingFrom(findings, first.size()), standingFrom(expected, first.size()));
                 EXPECT_EQ(pieced, whole);
             }
         }

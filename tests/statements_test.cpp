@@ -360,14 +360,25 @@ TEST(Statements, BadInputEndsInAFindingNeverACrash) {
     EXPECT_EQ(at.findings.back().column, 2 * 64 + 2);
     EXPECT_THAT(at.message, HasSubstr("the read stopped at 1:130"));
 
-    // A word of 100 MB, in the list read and elsewhere.
-    const std::string word(100u << 20, 'w');
-    const std::string big = "acl a { " + word + "; small; };\nacl b { " + word + "; };\n";
+    // A word of 100 MB, in the list read and in a statement's name (the text
+    // made in place, so that the test holds it and the value alone).
+    const std::size_t huge = std::size_t{100} << 20;
+    std::string big = "acl a { ";
+    big.append(huge, 'w');
+    big += "; small; };\nacl \"";
+    big.append(huge, 'n');
+    big += "\" { x; };\n";
     at = a.readList(big, "acl a");
     ASSERT_EQ(at.outcome, Lookup::found);
     EXPECT_EQ(a.size(), 2U);
-    EXPECT_EQ(a.front().size(), word.size());
-    EXPECT_EQ(DnsArray::listPaths(big).size(), 2U);
+    EXPECT_EQ(a.front().size(), huge);
+    a.clear();
+    rules = DnsArray::StatementRules();
+    rules.maxValueBytes = std::size_t{1} << 20;
+    found.clear();
+    EXPECT_EQ(DnsArray::listPaths(big, &found, rules).size(), 0U);
+    EXPECT_EQ(found.back().kind, Finding::valueTooLong);
+    EXPECT_EQ(found.back().offset, 8U + rules.maxValueBytes);
     rules = DnsArray::StatementRules();
     rules.maxValueBytes = 1000;
     DnsArray limited;
