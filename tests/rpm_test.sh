@@ -36,7 +36,13 @@ for rpm in "${rpms[@]}"; do [ -e "$rpm" ] || fail "no $(basename "$rpm")"; done
 # Each package's files, directories aside; the Python version varies.
 python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 site=/usr/lib/python$python/site-packages
-listed() { rpm -qlp "$1" | while read -r file; do [ -d "$work/root$file" ] || echo "$file"; done | sort; }
+# Manual pages as named, compressed or not (as the distribution's rpm does);
+# the build-id links that rpm adds to each package with a binary aside.
+listed() {
+    rpm -qlp "$1" | grep -v '^/usr/lib/\.build-id/' | while read -r file; do
+        [ -d "$work/root$file" ] || echo "$file"
+    done | sed 's,^\(/usr/share/man/.*\)\.gz$,\1,' | sort
+}
 expect() {  # expect RPM FILE...
     local rpm=$1
     shift
@@ -51,11 +57,12 @@ expect "${rpms[0]}" /usr/lib64/libdnsarray.so.0 "/usr/lib64/libdnsarray.so.$vers
 expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/c.h /usr/lib64/libdnsarray.so \
     /usr/lib64/cmake/DnsArray/{DnsArrayConfig,DnsArrayConfigVersion,DnsArrayTargets,DnsArrayTargets-noconfig}.cmake \
     /usr/lib64/cmake/DnsArray/{dnsarray-config,dnsarray-config-version}.cmake \
-    /usr/lib64/pkgconfig/dnsarray.pc /usr/share/man/man3/libdnsarray.3.gz
-expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1.gz /usr/share/bash-completion/completions/dnsarray
-# The module's sources and byte code, and its egg-info, in the site directory.
+    /usr/lib64/pkgconfig/dnsarray.pc /usr/share/man/man3/libdnsarray.3
+expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/bash-completion/completions/dnsarray
+# The module's sources, its type marker and byte code, and its egg-info, in the
+# site directory.
 module=$(listed "${rpms[3]}")
-stray=$(grep -vE "^$site/(dnsarray/([a-z_]+\.py|__pycache__/[a-z_]+\.cpython-[0-9]+(\.opt-1)?\.pyc)|dnsarray-$version-py$python\.egg-info/[A-Za-z_.-]+)\$" <<<"$module" || true)
+stray=$(grep -vE "^$site/(dnsarray/([a-z_]+\.py|py\.typed|__pycache__/[a-z_]+\.cpython-[0-9]+(\.opt-1)?\.pyc)|dnsarray-$version-py$python\.egg-info/[A-Za-z_.-]+)\$" <<<"$module" || true)
 [ -z "$stray" ] || fail "python3-dnsarray holds other files: $stray"
 grep -qx "$site/dnsarray/__init__.py" <<<"$module" || fail "python3-dnsarray lacks the module"
 [ "$(readlink "$work/root/usr/lib64/libdnsarray.so")" = libdnsarray.so.0 ] || fail "libdnsarray.so links elsewhere"
