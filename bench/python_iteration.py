@@ -1,48 +1,75 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The Python module's lazy iteration (one C cursor step a value) beside
-to_list() and beside iterating the list that to_list() gave, on 10,000 values.
+"""The Python module's walks (to_list(), list(a), iteration, to_bytes_list())
+beside the pure-Python baselines on the same values: str.split(';') of the
+values joined by ';' (the floor: one str made a value, nothing else), and a
+pure-Python reading of the text form '{ v; v; }' (spaces and braces dropped,
+split, empty values skipped). Medians of 15 runs, in ns a value.
 
-usage: DNSARRAY_LIBRARY=build/default/libdnsarray.so.0 PYTHONPATH=python bench/python_iteration.py
+usage: DNSARRAY_LIBRARY=build/default/libdnsarray.so.0 PYTHONPATH=python bench/python_iteration.py [COUNT...]
 """
 import statistics
+import sys
 import timeit
 
 from dnsarray import DnsArray
-
-COUNT = 10_000
 
 
 def value(i):
     return ("192.0.%d.%d" % (i // 256 % 256, i % 256), "2001:db8::%d" % (i % 65536), "ns%d.example.net" % i)[i % 3]
 
 
-array = DnsArray.from_values(value(i) for i in range(COUNT))
-ready = array.to_list()
+def pure_read(text):
+    return [v for v in text.replace(" ", "").replace("{", "").replace("}", "").split(";") if v]
 
 
-def walk_lazily():
-    for _ in array:
+def walk(iterable):
+    for _ in iterable:
         pass
 
 
-def walk_the_list():
-    for _ in ready:
-        pass
+def measure(count):
+    values = [value(i) for i in range(count)]
+    joined = ";".join(values)
+    text = "{ " + "; ".join(values) + "; }"
+    array = DnsArray(text)
+    assert array.to_list() == values == joined.split(";") == pure_read(text)
+    cases = [
+        ("`joined.split(';')` (floor)", lambda: joined.split(";")),
+        ("pure-Python read of the text form", lambda: pure_read(text)),
+        ("`array.to_list()`", array.to_list),
+        ("`list(array)`", lambda: list(array)),
+        ("`for v in array`", lambda: walk(array)),
+        ("`for v in joined.split(';')`", lambda: walk(joined.split(";"))),
+        ("`array.to_bytes_list()`", array.to_bytes_list),
+    ]
+    number = max(1, 200_000 // count)
+    results = {}
+    for name, run in cases:
+        times = timeit.repeat(run, number=number, repeat=15)
+        results[name] = statistics.median(times) / number / count * 1e9
+    return results
 
 
-cases = [
-    ("for v in array", walk_lazily),
-    ("array.to_list()", array.to_list),
-    ("for v in array.to_list()", lambda: [None for _ in array.to_list()]),
-    ("for v in ready (a list)", walk_the_list),
-]
-print("| operation, %d values | ns per value (median of 15) |" % COUNT)
-print("| --- | ---: |")
-results = {}
-for name, run in cases:
-    times = timeit.repeat(run, number=20, repeat=15)
-    results[name] = statistics.median(times) / 20 / COUNT * 1e9
-    print("| `%s` | %.0f |" % (name, results[name]))
+counts = [int(c) for c in sys.argv[1:]] or [100, 10_000, 1_000_000]
+table = {count: measure(count) for count in counts}
+names = list(next(iter(table.values())))
+print("| ns per value | " + " | ".join("%d values" % c for c in counts) + " |")
+print("| --- |" + " ---: |" * len(counts))
+for name in names:
+    print("| %s | %s |" % (name, " | ".join("%.0f" % table[c][name] for c in counts)))
 print()
-print("lazy iteration / iterating the ready list: %.1fx" % (results["for v in array"] / results["for v in ready (a list)"]))
+for count in counts:
+    floor = table[count]["`joined.split(';')` (floor)"]
+    read = table[count]["pure-Python read of the text form"]
+    print(
+        "%d values: to_list() %.2fx the split floor, %.2fx the pure-Python read; list(a) %.2fx; "
+        "for v in a %.2fx iterating the split"
+        % (
+            count,
+            table[count]["`array.to_list()`"] / floor,
+            table[count]["`array.to_list()`"] / read,
+            table[count]["`list(array)`"] / floor,
+            table[count]["`for v in array`"] / table[count]["`for v in joined.split(';')`"],
+        )
+    )

@@ -470,8 +470,8 @@ public:
     ///   DnsArray("a;b").toString();  // "{ a; b; }"
     /// @endcode
     ///
-    /// The result reads back to the same elements when `firstUnwritable` finds
-    /// nothing in any of them.
+    /// Read under some rules, the result gives back the same elements when
+    /// `firstUnwritable` finds nothing in any of them under those rules.
     /// Throws std::bad_alloc; nothing is then left allocated. The non-const
     /// form is kept for binaries built against 0.1.0.
     /// @{

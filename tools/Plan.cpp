@@ -21,22 +21,64 @@ void Plan::take(const std::vector<Edit>& edits) {
     std::reverse(appended.begin(), appended.end());
 }
 
-std::string_view Seen::keep(std::string_view value) {
-    if (value.size() > kBlock / 8) {  // a long one gets a block of its own
-        std::unique_ptr<char[]> copy(new char[value.size()]);
-        std::memcpy(copy.get(), value.data(), value.size());
-        long_.push_back(std::move(copy));
-        return {long_.back().get(), value.size()};
+bool Seen::first(std::string_view value) {
+    const std::uint64_t hash = compare_(value);
+    if (slots_.empty()) {
+        slots_.resize(1024);
     }
-    if (blocks_.empty() || used_ + value.size() > kBlock) {
-        std::unique_ptr<char[]> block(new char[kBlock]);
-        blocks_.push_back(std::move(block));
-        used_ = 0;
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].copy != nullptr; i = (i + 1) & mask) {
+        if (slots_[i].hash == hash && compare_(held(slots_[i].copy), value)) {
+            return false;
+        }
     }
-    char* const at = blocks_.back().get() + used_;
-    std::memcpy(at, value.data(), value.size());
-    used_ += value.size();
-    return {at, value.size()};
+    if (4 * (held_ + 1) > 3 * slots_.size()) {
+        grow();
+        mask = slots_.size() - 1;
+        for (i = hash & mask; slots_[i].copy != nullptr; i = (i + 1) & mask) {
+        }
+    }
+    slots_[i] = Slot{hash, keep(value)};
+    ++held_;
+    return true;
+}
+
+void Seen::grow() {
+    std::vector<Slot> bigger(2 * slots_.size());
+    const std::size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.copy != nullptr) {
+            std::size_t i = slot.hash & mask;
+            while (bigger[i].copy != nullptr) {
+                i = (i + 1) & mask;
+            }
+            bigger[i] = slot;
+        }
+    }
+    slots_.swap(bigger);
+}
+
+const char* Seen::keep(std::string_view value) {
+    const std::size_t size = value.size();
+    const std::size_t need = sizeof size + size;
+    char* at;
+    if (need > kBlock / 8) {  // a long one gets a block of its own
+        long_.reserve(long_.size() + 1);
+        long_.emplace_back(new char[need]);
+        at = long_.back().get();
+    } else {
+        if (blocks_.empty() || used_ + need > kBlock) {
+            blocks_.reserve(blocks_.size() + 1);
+            blocks_.emplace_back(new char[kBlock]);
+            used_ = 0;
+        }
+        at = blocks_.back().get() + used_;
+        used_ += need;
+    }
+    std::memcpy(at, &size, sizeof size);
+    std::memcpy(at + sizeof size, value.data(), size);
+    return at;
 }
 
 }  // namespace tool

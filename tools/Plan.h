@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -20,13 +22,20 @@ inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 
 // Equality and hashing by bytes, or by bytes with ASCII letters folded.
 struct Compare {
     bool ignoreCase;
-    // noexcept, so that the sets keep no hash beside each value
+    // Eight bytes a step (a byte a step cost a multiply's latency per byte);
+    // noexcept, so that the sets keep no hash beside each value.
     std::size_t operator()(std::string_view s) const noexcept {
-        std::size_t h = 1469598103934665603ULL;
-        for (const char c : s) {
-            h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            h = mix(h, word(s.data() + i, 8));
         }
-        return h;
+        if (i < s.size()) {
+            h = mix(h, word(s.data() + i, s.size() - i));
+        }
+        h ^= h >> 32;
+        h *= 0xd6e8feb86659fd93ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
     }
     bool operator()(std::string_view a, std::string_view b) const noexcept {
         if (!ignoreCase) {
@@ -34,6 +43,27 @@ struct Compare {
         }
         return a.size() == b.size() &&
                std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    }
+
+private:
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+        return h ^ (h >> 29);
+    }
+    // Up to eight bytes as a word, ASCII capitals folded to small letters
+    // all at once when case is ignored.
+    std::uint64_t word(const char* p, std::size_t n) const noexcept {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        if (ignoreCase) {
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            const std::uint64_t low7 = w & 0x7f * ones;
+            const std::uint64_t atLeastA = low7 + (0x80 - 'A') * ones;
+            const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
+            const std::uint64_t capitals = atLeastA & ~pastZ & ~w & 0x80 * ones;
+            w |= capitals >> 2;  // 0x80 >> 2 is the case bit
+        }
+        return w;
     }
 };
 using ValueSet = std::unordered_set<std::string_view, Compare, Compare>;
@@ -53,28 +83,35 @@ private:
 };
 
 // The values seen so far, for --unique: a copy of each distinct one, packed
-// into large blocks, so that one costs its bytes and a set node.
+// into large blocks after its length, and a flat table of (hash, copy) slots
+// probed in turn: a lookup reads one slot and, when the hashes match, the copy.
 class Seen {
 public:
-    explicit Seen(bool ignoreCase) : set_(0, Compare{ignoreCase}, Compare{ignoreCase}) {}
+    explicit Seen(bool ignoreCase) : compare_{ignoreCase} {}
     // True the first time `value` (or an equal one) comes.
-    bool first(std::string_view value) {
-        if (set_.count(value) != 0) {
-            return false;
-        }
-        set_.insert(keep(value));
-        return true;
-    }
+    bool first(std::string_view value);
 
 private:
+    struct Slot {
+        std::uint64_t hash;
+        const char* copy;  // its length, then its bytes; null: a free slot
+    };
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-    std::string_view keep(std::string_view value);
+    static std::string_view held(const char* copy) {
+        std::size_t size;
+        std::memcpy(&size, copy, sizeof size);
+        return {copy + sizeof size, size};
+    }
+    const char* keep(std::string_view value);
+    void grow();
 
+    Compare compare_;
+    std::vector<Slot> slots_;  // a power of two of them, at most three quarters full
+    std::size_t held_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;  // the last one is being filled
     std::size_t used_ = 0;
     std::vector<std::unique_ptr<char[]>> long_;
-    ValueSet set_;
 };
 
 }  // namespace tool

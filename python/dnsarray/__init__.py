@@ -51,11 +51,13 @@ from __future__ import annotations
 import collections.abc
 import ctypes
 import errno
+import itertools
 import operator
 import os
 import sys
 import tempfile
 import threading
+import weakref
 from typing import Any, Dict, Iterable, Iterator, List, NamedTuple, Optional, Sequence, Tuple, Union, overload
 
 from ._versioning import module_version
@@ -496,7 +498,9 @@ class Finding:
         return (self.kind, self.offset, self.line, self.column, self.value, self.message, self.file)
 
     def __eq__(self, other: object) -> bool:
-        return self._key() == other._key() if isinstance(other, Finding) else NotImplemented
+        if not isinstance(other, Finding):
+            return NotImplemented
+        return self._key() == other._key()
 
     __hash__ = None  # type: ignore[assignment]
 
@@ -587,23 +591,22 @@ _buffers = threading.local()
 
 
 def _buffer() -> Tuple[Any, Any]:
-    try:
-        return _buffers.pair  # type: ignore[no-any-return]
-    except AttributeError:
-        _buffers.pair = (ctypes.create_string_buffer(_BATCH_BYTES), (ctypes.c_size_t * _BATCH_VALUES)())
-        return _buffers.pair  # type: ignore[no-any-return]
+    pair: Optional[Tuple[Any, Any]] = getattr(_buffers, "pair", None)
+    if pair is None:
+        pair = _buffers.pair = (ctypes.create_string_buffer(_BATCH_BYTES), (ctypes.c_size_t * _BATCH_VALUES)())
+    return pair
 
 
 def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
-    """The next values of a walk, at most `capacity` (and at least one before
-    the end): str when `decode`, else bytes; [] at the end. The caller holds
-    the array's lock."""
+    """The next values of a walk, at least one and at most `capacity`, which
+    the caller (holding the array's lock) knows are there: str when `decode`,
+    else bytes. [] only at the end."""
     buffer, lengths = _buffer()
     size = _BATCH_BYTES
     used = ctypes.c_size_t()
     got = _c.copy_many(cursor, buffer, size, lengths, min(capacity, _BATCH_VALUES), ctypes.byref(used))
     if got == 0:
-        # The end, or a value too long for the buffer: a copy of the cursor tells.
+        # A value too long for the buffer (or the end): a copy of the cursor tells.
         peek = _Cursor.from_buffer_copy(cursor._obj)
         value = ctypes.POINTER(ctypes.c_char)()
         length = ctypes.c_size_t()
@@ -612,9 +615,10 @@ def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
         size = length.value + 1
         buffer = ctypes.create_string_buffer(size)
         got = _c.copy_many(cursor, buffer, size, lengths, 1, ctypes.byref(used))
-    data = buffer[: used.value]
+    data: bytes = buffer[: used.value]
     # Each value ends in a NUL byte: unless a value holds one, splitting there
     # makes every string of the batch in one step.
+    parts: List[Any]
     if decode:
         parts = data.decode("utf-8", "surrogateescape").split("\0")
     else:
@@ -622,13 +626,23 @@ def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
     if len(parts) == got + 1:
         parts.pop()
         return parts
-    values = []
+    values: List[Any] = []
     at = 0
-    for length in lengths[:got]:
-        piece = data[at : at + length]
+    for count in lengths[:got]:
+        piece = data[at : at + count]
         values.append(_decode(piece) if decode else piece)
-        at += length + 1
+        at += count + 1
     return values
+
+
+class _Batch(List[Any]):
+    """A batch of values that a walk hands out: a list that its array can
+    empty, by a weak reference, when it changes."""
+
+    __slots__ = ("__weakref__",)
+    # One by identity, whatever it holds, in the array's set of batches.
+    __hash__ = object.__hash__  # type: ignore[assignment]
+    __eq__ = object.__eq__
 
 
 def _new_handle() -> ctypes.c_void_p:
@@ -690,7 +704,10 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
     Copies, copy.deepcopy and pickle go through the values.
     """
 
-    __slots__ = ("_as_parameter_", "_changes", "_lock")
+    # _changes counts the changes, so that a walk knows its array changed, and
+    # _walks holds the batches that walks are handing out, emptied on a change
+    # so that a walk's next step comes back to ask.
+    __slots__ = ("_as_parameter_", "_changes", "_lock", "_walks")
 
     def __init__(self, text: Optional[Value] = None, **rules: Any) -> None:
         c_rules = _rules(rules)
@@ -706,12 +723,13 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         if lock is None:
             self._lock = threading.Lock()
             self._changes = 0
+            self._walks: Optional["weakref.WeakSet[_Batch]"] = None
             self._as_parameter_: Optional[ctypes.c_void_p] = handle
             return
         # Called again on a live object: the new values replace the old.
         with lock:
             old, self._as_parameter_ = self._as_parameter_, handle
-            self._changes += 1
+            self._changed()
             if old is not None:
                 _c.dnsarray_free(old)
 
@@ -721,7 +739,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             return
         with lock:
             handle, self._as_parameter_ = self._as_parameter_, None
-            self._changes += 1  # a live walk must not step into freed nodes
+            self._changed()  # a live walk must not step into freed nodes
             if handle is not None:
                 _c.dnsarray_free(handle)
 
@@ -734,6 +752,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         array = cls.__new__(cls)
         array._lock = threading.Lock()
         array._changes = 0
+        array._walks = None
         array._as_parameter_ = handle
         return array
 
@@ -741,7 +760,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         """Makes `values` the array's, whole or not at all. Holds the lock."""
         handle = _filled(values)
         old, self._as_parameter_ = self._as_parameter_, handle
-        self._changes += 1
+        self._changed()
         _c.dnsarray_free(old)
 
     @classmethod
@@ -799,7 +818,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         count = ctypes.c_size_t()
         with self._lock:
             self._live()
-            self._changes += 1
+            self._changed()
             rc = _c.dnsarray_read_checked(self, data, len(data), c_rules, ctypes.byref(block), ctypes.byref(count))
         try:
             if rc != -errno.E2BIG:  # a limit stopped the read: its finding says so
@@ -819,24 +838,42 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         return self._walk(True)
 
     def _walk(self, decode: bool) -> Iterator[Any]:
+        # The walk starts here, not at its first step, as a list's does. Its
+        # steps inside a batch are a list's (no Python code runs a value);
+        # between batches, and after a change, it asks the array again.
         cursor = _Cursor()
         cursor_ref = ctypes.byref(cursor)
         with self._lock:
             changes = self._changes
+            size = _c.dnsarray_size(self)
             _c.dnsarray_cursor_init(cursor_ref, self)
+        return itertools.chain.from_iterable(self._batches(cursor_ref, changes, size, decode))
+
+    def _batches(self, cursor_ref: Any, changes: int, left: int, decode: bool) -> Iterator["_Batch"]:
         capacity = 16  # small at first, for a walk that stops early
         while True:
             with self._lock:
                 if self._changes != changes:
                     raise RuntimeError("DnsArray changed during iteration")
-                batch = _batch(cursor_ref, capacity, decode)
-            if not batch:
-                return
-            for value in batch:
-                if self._changes != changes:
-                    raise RuntimeError("DnsArray changed during iteration")
-                yield value
+                if not left:
+                    return
+                batch = _Batch(_batch(cursor_ref, min(capacity, left), decode))
+                if not batch:
+                    return
+                left -= len(batch)
+                if self._walks is None:
+                    self._walks = weakref.WeakSet()
+                self._walks.add(batch)
+            yield batch
             capacity = _BATCH_VALUES
+
+    def _changed(self) -> None:
+        """Counts a change and empties the batches of live walks. Holds the lock."""
+        self._changes += 1
+        walks = self._walks
+        if walks:
+            for batch in list(walks):
+                batch.clear()
 
     def _values(self, decode: bool, start: int = 0, count: int = _NO_VALUE) -> List[Any]:
         """`count` values from index `start` on (all by default), at once.
@@ -844,6 +881,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         cursor = _Cursor()
         cursor_ref = ctypes.byref(cursor)
         _c.dnsarray_cursor_seek(cursor_ref, self, start)
+        count = min(count, max(_c.dnsarray_size(self) - start, 0))
         values: List[Any] = []
         while len(values) < count:
             batch = _batch(cursor_ref, count - len(values), decode)
@@ -878,7 +916,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                 if step == 1:
                     values = self._values(False, start, max(stop - start, 0))
                 else:
-                    values = self._values(False)[start:stop:step]
+                    values = self._values(False)[index]
             else:
                 values = self._values(True, _index(index, size, "DnsArray index out of range"), 1)
                 return values[0]  # type: ignore[no-any-return]
@@ -908,7 +946,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             # Inserting first: if it fails, nothing has changed.
             _check(_c.dnsarray_insert(self, i, data, len(data)))
             _c.dnsarray_erase(self, i + 1, 1)
-            self._changes += 1
+            self._changed()
 
     def __delitem__(self, index: Union[int, slice]) -> None:
         """del a[i], del a[i:j:k], as in a list."""
@@ -920,14 +958,14 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                 if step == 1:
                     if stop > start:
                         _c.dnsarray_erase(self, start, stop - start)
-                        self._changes += 1
+                        self._changed()
                     return
                 current = self._values(False)
                 del current[index]
                 self._replace(current)
                 return
             _c.dnsarray_erase(self, _index(index, size, "DnsArray assignment index out of range"), 1)
-            self._changes += 1
+            self._changed()
 
     def insert(self, index: int, value: Value) -> None:
         """Inserts `value` before index `index`, as list.insert does: an
@@ -942,14 +980,14 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             size = _c.dnsarray_size(self)
             i = max(i + size, 0) if i < 0 else min(i, size)
             _check(_c.dnsarray_insert(self, i, data, len(data)))
-            self._changes += 1
+            self._changed()
 
     def add(self, value: Value) -> None:
         """Appends `value` (str or bytes) as it is, after the last value."""
         data = _encode(value)
         with self._lock:
             self._live()
-            self._changes += 1
+            self._changed()
             _check(_c.dnsarray_add(self, data, len(data)))
 
     append = add
@@ -960,7 +998,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         taken = _snapshot(values)
         with self._lock:
             self._live()
-            self._changes += 1
+            self._changed()
             size = _c.dnsarray_size(self)
             for data in taken:
                 rc = _c.dnsarray_add(self, data, len(data))
@@ -968,7 +1006,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                     _c.dnsarray_erase(self, size, _NO_VALUE)
                     _check(rc)
 
-    def __iadd__(self, values: Iterable[Value]) -> "DnsArray":
+    def __iadd__(self, values: Iterable[Value]) -> "DnsArray":  # type: ignore[misc]
         self.extend(values)
         return self
 
@@ -989,7 +1027,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             i = _index(index, size, "pop index out of range")
             value = self._values(True, i, 1)[0]
             _c.dnsarray_erase(self, i, 1)
-            self._changes += 1
+            self._changed()
             return value  # type: ignore[no-any-return]
 
     def index(self, value: Value, start: int = 0, stop: int = sys.maxsize) -> int:
@@ -1054,13 +1092,13 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         data = _encode(value)
         with self._lock:
             self._live()
-            self._changes += 1
+            self._changed()
             return int(_c.dnsarray_remove(self, data, len(data)))
 
     def clear(self) -> None:
         """Erases every value."""
         with self._lock:
-            self._changes += 1
+            self._changed()
             _c.dnsarray_clear(self)
 
     def copy(self) -> "DnsArray":
@@ -1090,7 +1128,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         removed = ctypes.c_size_t()
         with self._lock:
             self._live()
-            self._changes += 1
+            self._changed()
             _check(_c.dnsarray_remove_duplicates(self, ctypes.byref(removed)))
         return removed.value
 
@@ -1102,7 +1140,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             self._live()
             _check(_c.dnsarray_to_text(self, ctypes.byref(text), ctypes.byref(length)))
         try:
-            return ctypes.string_at(text.value, length.value)
+            return ctypes.string_at(text.value or 0, length.value)
         finally:
             _free(text)
 

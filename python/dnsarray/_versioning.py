@@ -2,6 +2,7 @@
 """The module's version, from the project's one source: the VERSION of
 CMakeLists.txt's project(). A build writes it into _version.py; from a source
 tree, it is read from CMakeLists.txt above the package."""
+import importlib
 import pathlib
 import re
 from typing import Optional
@@ -20,9 +21,8 @@ def project_version(directory: pathlib.Path) -> Optional[str]:
 
 def module_version() -> str:
     try:
-        from ._version import version  # type: ignore[import]
-
-        return str(version)
+        # By name: the module exists only in a build.
+        return str(importlib.import_module(__name__.rpartition(".")[0] + "._version").version)
     except ImportError:
         here = pathlib.Path(__file__).resolve().parent
         return project_version(here.parent.parent) or "0+unknown"

@@ -330,6 +330,7 @@ def test_unknown_rules_are_a_type_error():
         DnsArray.read_checked("a", comment=True)
 
 
+@pytest.mark.skipif(bool(os.environ.get("DNSARRAY_SANITIZED")), reason="a sanitizer's runtime needs more address space")
 def test_exhausted_memory_is_a_memory_error():
     # In a child bounded to less address space than one more copy of a large
     # value needs, so that the library's allocation is the one that fails.

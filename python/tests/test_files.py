@@ -1,0 +1,183 @@
+# SPDX-License-Identifier: MIT
+"""Configuration files as they are found: a byte-order mark, CRLF line ends,
+tabs and comments; statement files read, listed and edited by path."""
+import os
+import stat
+
+import pytest
+
+import dnsarray
+from dnsarray import EditError, ListPath, PathError, read_file
+
+# Edited on another system: a BOM, CRLF, tabs, comments of every kind.
+MESSY = (
+    b"\xef\xbb\xbf{\r\n"
+    b"\t192.0.2.1;\t# the old resolver\r\n"
+    b"\tns1.example.net; // primary\r\n"
+    b"  /* kept for now */ 2001:db8::53;\r\n"
+    b"}\r\n"
+)
+VALUES = ["192.0.2.1", "ns1.example.net", "2001:db8::53"]
+
+STATEMENTS = (
+    b'acl "trusted" {\n'
+    b"\t192.0.2.0/24;\n"
+    b"\tlocalhost;\n"
+    b"};\n"
+    b"options {\n"
+    b"\tallow-query { trusted; };  # who may ask\n"
+    b"};\n"
+    b'zone "example.com" { type primary; allow-transfer { none; }; };\n'
+    b'zone "example.org" { type primary; allow-transfer { none; }; };\n'
+)
+
+
+def write(tmp_path, data, name="list.conf"):
+    path = tmp_path / name
+    path.write_bytes(data)
+    return path
+
+
+def test_a_messy_file_reads_as_a_person_reads_it(tmp_path):
+    path = write(tmp_path, MESSY)
+    array, findings = read_file(path)
+    assert array.to_list() == VALUES
+    assert findings == []
+    for name in (str(path), os.fsencode(path)):  # every kind of file name
+        assert read_file(name)[0] == array
+
+
+def test_findings_say_file_line_and_column(tmp_path):
+    path = write(tmp_path, b"{ a;\r\n  b c;\r\n  d }\r\n")
+    array, findings = read_file(path)
+    assert array.to_list() == ["a", "bc", "d"]
+    assert [(f.kind, f.line, f.column) for f in findings] == [("joined_words", 2, 4), ("missing_semicolon", 3, 4)]
+    assert all(f.file == str(path) for f in findings)
+    assert str(findings[0]) == "%s:2:4: %s" % (path, findings[0].message)
+
+
+def test_a_bom_is_dropped_under_every_rule(tmp_path):
+    # Under the spaces-only rule the module drops it, and the places still
+    # count the file's own bytes.
+    path = write(tmp_path, b"\xef\xbb\xbf{ a b; }")
+    array, findings = read_file(path, white_space="spaces", comments=False)
+    assert array.to_list() == ["ab"]
+    assert [(f.kind, f.offset, f.line, f.column) for f in findings] == [("joined_words", 6, 1, 7)]
+    array, findings = read_file(path)
+    assert array.to_list() == ["ab"] and findings[0].offset == 6
+
+
+def test_file_errors(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        read_file(tmp_path / "absent")
+    with pytest.raises(IsADirectoryError):
+        read_file(tmp_path)
+    with pytest.raises(TypeError):
+        read_file(write(tmp_path, b"a;"), comment=True)
+
+
+def test_a_list_of_a_statement_file_by_path(tmp_path):
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    array, findings = read_file(path, at="acl trusted")
+    assert array.to_list() == ["192.0.2.0/24", "localhost"] and findings == []
+    assert read_file(path, at='options allow-query')[0].to_list() == ["trusted"]
+    assert read_file(path, at='zone "example.org" allow-transfer')[0].to_list() == ["none"]
+
+
+@pytest.mark.parametrize(
+    "at, error, mentions",
+    [
+        ("acl untrusted", PathError, "trusted"),  # none: the candidates are named
+        ("zone allow-transfer", PathError, "example.org"),  # several
+        ("options", PathError, ""),  # a block of statements, not a list
+        ('acl "trusted', ValueError, ""),  # malformed
+    ],
+)
+def test_paths_that_select_no_one_list(tmp_path, at, error, mentions):
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    with pytest.raises(error) as caught:
+        read_file(path, at=at)
+    assert str(caught.value).startswith(str(path) + ": ")
+    assert mentions in str(caught.value)
+    assert isinstance(caught.value, (LookupError, ValueError))
+
+
+def test_limits_of_a_statement_file(tmp_path):
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    with pytest.raises(ValueError):
+        read_file(path, at="acl trusted", max_values=1)
+    with pytest.raises(OverflowError):
+        read_file(path, at="acl trusted", max_depth=2**64)
+    with pytest.raises(TypeError):
+        read_file(path, at="acl trusted", comments=True)  # not a statement rule
+
+
+def test_listing_the_paths(tmp_path):
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    paths = dnsarray.list_paths(path)
+    assert [p.path for p in paths] == [
+        "acl trusted",
+        "options allow-query",
+        "zone example.com allow-transfer",
+        "zone example.org allow-transfer",
+    ]
+    assert paths[1] == ListPath("options allow-query", 6, 2, paths[1].offset)
+    assert STATEMENTS[paths[1].offset :].startswith(b"allow-query")
+    for listed in paths:  # each path selects exactly its list
+        read_file(path, at=listed.path)
+    with pytest.raises(ValueError):
+        dnsarray.list_paths(path, max_values=2)
+
+
+@pytest.mark.parametrize(
+    "text, edits, edited",
+    [
+        ("{ a; b; } # acl", {"add": ["c"], "remove": ["a"]}, "{ b; c; } # acl"),
+        ("{ a; A; b; }", {"remove": ["a"], "ignore_case": True}, "{ b; }"),
+        ("{ a; b; }", {"add": ["b", "c"], "add_if_absent": True}, "{ a; b; c; }"),
+        ("{ a; b; a; }", {"unique": True}, "{ a; b; }"),
+        (b"{ a;\r\n\tb; }\r\n", {"add": [b"c"]}, b"{ a;\r\n\tb;\r\n\tc; }\r\n"),  # a line each, as it stood
+    ],
+)
+def test_editing_a_text_keeps_its_layout(text, edits, edited):
+    assert dnsarray.edit_text(text, white_space="ascii", comments=True, **edits) == edited
+
+
+def test_edits_refused_leave_the_text(tmp_path):
+    with pytest.raises(EditError) as caught:
+        dnsarray.edit_text("{ a; } b; }", add=["c"])
+    assert caught.value.finding is not None and caught.value.finding.kind == "outside_braces"
+    with pytest.raises(ValueError):
+        dnsarray.edit_text("{ a; }", add=["x\0y"])
+    with pytest.raises(TypeError):
+        dnsarray.edit_text("{ a; }", add=[5])
+    with pytest.raises(TypeError):
+        dnsarray.edit_text("{ a; }", add="ab")  # one string is not a list of values
+
+
+def test_editing_a_file_in_place(tmp_path):
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    path.chmod(0o640)
+    link = tmp_path / "link.conf"
+    link.symlink_to(path.name)
+    assert dnsarray.edit_file(link, at="zone example.com allow-transfer", add=["192.0.2.2"], remove=["none"])
+    assert link.is_symlink()  # the link stays; its target was replaced
+    data = path.read_bytes()
+    assert data == STATEMENTS.replace(b'"example.com" { type primary; allow-transfer { none; }',
+                                      b'"example.com" { type primary; allow-transfer { 192.0.2.2; }')
+    assert stat.S_IMODE(path.stat().st_mode) == 0o640
+    assert not dnsarray.edit_file(path, at="acl trusted", add=["localhost"], add_if_absent=True)  # no change
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["link.conf", "named.conf"]  # nothing left over
+
+
+def test_a_refused_file_edit_leaves_the_file(tmp_path):
+    path = write(tmp_path, b"{ a; } } # stray\n")
+    with pytest.raises(EditError) as caught:
+        dnsarray.edit_file(path, add=["b"])
+    assert str(caught.value).startswith(str(path) + ": ")
+    assert path.read_bytes() == b"{ a; } } # stray\n"
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    with pytest.raises(PathError):
+        dnsarray.edit_file(path, at="zone allow-transfer", add=["b"])
+    assert path.read_bytes() == STATEMENTS
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["list.conf", "named.conf"]

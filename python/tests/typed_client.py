@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+"""A small program written against the module's hints: the type checker must
+accept it as it stands (test_typing.py), and running it must work."""
+from typing import List, MutableSequence, Optional, Tuple
+
+import dnsarray
+from dnsarray import DnsArray, Finding
+
+
+def servers(text: str) -> Tuple[DnsArray, List[Finding]]:
+    return DnsArray.read_checked(text, white_space="ascii", comments=True)
+
+
+def first_and_last(values: MutableSequence[str]) -> Tuple[str, str]:
+    return values[0], values[-1]
+
+
+array, findings = servers("{ 192.0.2.1; ns1.example.net; # old\n }")
+head: str = array[0]
+tail: DnsArray = array[1:]
+array.append("2001:db8::53")
+array.extend(["a", b"b"])
+array[0:1] = ["192.0.2.9"]
+erased: int = array.remove("a")
+popped: str = array.pop()
+where: int = array.index("ns1.example.net")
+at: Optional[int] = findings[0].value if findings else None
+version: str = dnsarray.__version__
+both: DnsArray = array + tail
+print(first_and_last(array), head, len(tail), erased, popped, where, at, version.count("."), len(both))
