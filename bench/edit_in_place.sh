@@ -56,12 +56,15 @@ measure() {
 
 echo "| edit | median seconds | peak resident MiB | peak / file |"
 echo "| --- | ---: | ---: | ---: |"
-measure "-i --at: one acl value replaced" statements \
-    "$tool" -i --at "acl trusted" -f FILE -r 192.0.2.0/24 -a 198.51.100.0/24
-measure "sed -i: the same line" statements \
-    sed -i 's|^acl "trusted" { 192.0.2.0/24; localhost; };$|acl "trusted" { localhost; 198.51.100.0/24; };|' FILE
-cmp -s "$work/-i --at: one acl value replaced.out" "$work/sed -i: the same line.out" ||
-    { echo "the two edits differ" >&2; exit 1; }
+# A command from before --at (to compare the bare-list rows) skips these.
+if "$tool" --help | grep -q -- --at; then
+    measure "-i --at: one acl value replaced" statements \
+        "$tool" -i --at "acl trusted" -f FILE -r 192.0.2.0/24 -a 198.51.100.0/24
+    measure "sed -i: the same line" statements \
+        sed -i 's|^acl "trusted" { 192.0.2.0/24; localhost; };$|acl "trusted" { localhost; 198.51.100.0/24; };|' FILE
+    cmp -s "$work/-i --at: one acl value replaced.out" "$work/sed -i: the same line.out" ||
+        { echo "the two edits differ" >&2; exit 1; }
+fi
 measure "-i --comments: one value of a bare list replaced" list \
     "$tool" -i --comments -f FILE -r 192.0.0.5 -a 10.0.0.1
 measure "-i: 640k removals on one line" line "$tool" -i -f FILE -r x

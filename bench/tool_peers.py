@@ -11,7 +11,13 @@ sides read the file on standard input and write a file in the scratch
 directory (GNU grep stops early when its output is /dev/null); each peer's
 output is checked against the command's, so that both do the same job.
 
-usage: bench/tool_peers.py DNSARRAY [--mib N] [--runs N] [--cpu N] [--shapes a,b]
+The table's times are CPU seconds, steadier than wall time on a shared machine
+(pinned, wall time adds only what other processes took of the core); the wall
+times' medians follow. With --before, a second build of the command (a script
+that runs it will do) is timed in the same rounds, for a change's before and after.
+
+usage: bench/tool_peers.py DNSARRAY [--before DNSARRAY] [--mib N] [--runs N] [--cpu N]
+                           [--shapes a,b] [--modes a,b]
 """
 
 import argparse
@@ -53,19 +59,25 @@ MODES = [
 
 
 def run(command, stdin, stdout, cpu):
-    """Wall seconds and peak resident KiB of one run (bash waits for every stage)."""
+    """CPU seconds (every process's user and system time), wall seconds and peak
+    resident KiB (of the largest process) of one run: bash waits for every stage."""
     # /usr/bin/time, a small process, counts from its own child on: a child
     # forked from this interpreter would start its peak at the interpreter's.
     report = stdout + ".time"
     with open(stdin, "rb") as source, open(stdout, "wb") as sink:
         start = time.perf_counter()
-        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, "taskset", "-c", str(cpu),
+        status = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", report, "taskset", "-c", str(cpu),
                                  "bash", "-c", command], stdin=source, stdout=sink).returncode
         seconds = time.perf_counter() - start
     if status not in (0, 1):
         sys.exit(f"failed ({status}): {command}")
     with open(report) as f:
-        return seconds, int(f.read().split()[-1])
+        user, system, kib = f.read().split()[-3:]
+    return float(user) + float(system), seconds, int(kib)
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if b > 0 else "-"  # /usr/bin/time counts in hundredths
 
 
 def shell_quote(word):
@@ -75,6 +87,7 @@ def shell_quote(word):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("tool")
+    parser.add_argument("--before")
     parser.add_argument("--mib", type=int, default=64)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cpu", type=int, default=os.cpu_count() - 1)
@@ -82,6 +95,7 @@ def main():
     parser.add_argument("--modes", default="", help="a comma-separated subset of the modes' names")
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
+    before = os.path.abspath(args.before) if args.before else None
     wanted = set(args.modes.split(",")) if args.modes else None
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))  # still removes the scratch directory
@@ -92,9 +106,15 @@ def main():
             f.write(GENERATOR)
         subprocess.run(["g++", "-O2", "-std=c++17", "-I", HERE, generator + ".cpp", "-o", generator], check=True)
         print(f"{args.mib} MiB a shape, medians of {args.runs} runs, alternating, pinned to CPU {args.cpu}; "
-              "memory: the peak resident set of the largest process\n")
-        print("| shape | mode | command (s) | peer (s) | command / peer | command MiB | peer MiB | same output |")
-        print("| --- | --- | ---: | ---: | ---: | ---: | ---: | --- |")
+              "CPU seconds; memory: the peak resident set of the largest process\n")
+        if before:
+            print("| shape | mode | before (s) | command (s) | peer (s) | command / before | command / peer "
+                  "| wall: before, command, peer (s) | MiB: before, command, peer | same output |")
+            print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
+        else:
+            print("| shape | mode | command (s) | peer (s) | command / peer | wall: command, peer (s) "
+                  "| MiB: command, peer | same output |")
+            print("| --- | --- | ---: | ---: | ---: | ---: | ---: | --- |")
         for shape in args.shapes.split(","):
             text = os.path.join(work, shape)
             with open(text, "wb") as f:
@@ -116,12 +136,18 @@ def main():
                         options += ["--contains", probe]
                     peer = peer.replace("{probes}", probes_file)
                     expect_same = False  # an exit status against a count of lines found
-                command = " ".join([shell_quote(tool)] + [shell_quote(o) for o in options])
-                mine, theirs = [], []
-                out_mine, out_peer = os.path.join(work, "out.command"), os.path.join(work, "out.peer")
+                sides = [("command", tool)] + ([("before", before)] if before else [])
+                commands = {side: " ".join([shell_quote(path)] + [shell_quote(o) for o in options])
+                            for side, path in sides}
+                commands["peer"] = peer
+                runs = {side: [] for side in commands}
+                outputs = {side: os.path.join(work, "out." + side) for side in commands}
                 for _ in range(args.runs):
-                    mine.append(run(command, text, out_mine, args.cpu))
-                    theirs.append(run(peer, text, out_peer, args.cpu))
+                    for side, line in commands.items():
+                        runs[side].append(run(line, text, outputs[side], args.cpu))
+                out_mine, out_peer = outputs["command"], outputs["peer"]
+                if before and subprocess.run(["cmp", "-s", out_mine, outputs["before"]]).returncode != 0:
+                    sys.exit(f"{shape} {name}: the two builds' outputs differ")
                 if "sort -u" in name:  # the same values, in another order
                     mine_sorted = subprocess.run(["bash", "-c", f"LC_ALL=C sort {out_mine} | cmp -s - {out_peer}"])
                     same = "as a set" if mine_sorted.returncode == 0 else "NO"
@@ -130,12 +156,17 @@ def main():
                 else:
                     with open(out_peer) as f:
                         same = "yes" if f.read().strip() == "2" else "NO"
-                t_mine = statistics.median(s for s, _ in mine)
-                t_peer = statistics.median(s for s, _ in theirs)
-                m_mine = max(k for _, k in mine) / 1024
-                m_peer = max(k for _, k in theirs) / 1024
-                print(f"| {shape} | {name} | {t_mine:.3f} | {t_peer:.3f} | {t_mine / t_peer:.2f} | "
-                      f"{m_mine:.1f} | {m_peer:.1f} | {same} |", flush=True)
+                cpu = {side: statistics.median(r[0] for r in runs[side]) for side in runs}
+                wall = {side: statistics.median(r[1] for r in runs[side]) for side in runs}
+                mib = {side: max(r[2] for r in runs[side]) / 1024 for side in runs}
+                order = (["before"] if before else []) + ["command", "peer"]
+                cells = [f"{cpu[side]:.3f}" for side in order]
+                if before:
+                    cells.append(ratio(cpu['command'], cpu['before']))
+                cells.append(ratio(cpu['command'], cpu['peer']))
+                cells.append(", ".join(f"{wall[side]:.2f}" for side in order))
+                cells.append(", ".join(f"{mib[side]:.1f}" for side in order))
+                print(f"| {shape} | {name} | " + " | ".join(cells) + f" | {same} |", flush=True)
             os.unlink(text)
     finally:
         shutil.rmtree(work)

@@ -35,7 +35,7 @@ timed() {
     local line=$1 i
     : >"$work/times"
     for ((i = 0; i < rounds; ++i)); do
-        /usr/bin/time -f '%e %U %S %M' -o "$work/one" bash -c "$line" >/dev/null
+        /usr/bin/time -f '%e %U %S %M' -o "$work/one" bash -c "$line || true" >/dev/null
         awk '{ print $1, $2 + $3, $4 / 1024 }' "$work/one" >>"$work/times"
     done
     printf '%s %s %s\n' "$(cut -d' ' -f1 "$work/times" | median)" "$(cut -d' ' -f2 "$work/times" | median)" \
@@ -47,14 +47,14 @@ echo "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
 for shape in typical dense short long; do
     in=$work/$shape
     "$build/bench/instruction_counts" text "$shape" $((mib << 20)) >"$in"
-    # A value near the end, so that neither side stops early.
-    probe=$("$tool" --list -f "$in" | tail -n 2 | head -n 1)
+    # A value the text does not hold, so that both sides read it all.
+    probe=absent.example.net
     export in probe
     for mode in "${modes[@]}"; do
         IFS='|' read -r name command peer <<<"$mode"
         read -r cw cc cm <<<"$(timed "$command")"
         read -r pw pc pm <<<"$(timed "$peer")"
-        ratio=$(awk -v a="$cw" -v b="$pw" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+        ratio=$(awk -v a="$cw" -v b="$pw" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
         printf '| %s | %s | %s | %s | %s | %.2f | %.2f | %.0f | %.0f |\n' "$shape" "$name" "$cw" "$pw" "$ratio" \
             "$cc" "$pc" "$cm" "$pm"
     done

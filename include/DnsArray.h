@@ -1069,8 +1069,10 @@ public:
     /// braces, or a limit that stopped the read.
     /// @{
 
-    /// The edits to make to one list. Equality is byte for byte, or with
-    /// ASCII letters folded when `ignoreCase` is set.
+    /// The edits to make to one list. The removals apply to the list's
+    /// elements, the additions come after them: a value both removed and
+    /// added moves to the end. Equality is byte for byte, or with ASCII
+    /// letters folded when `ignoreCase` is set.
     struct Edits {
         std::vector<std::string> add;     ///< values appended after those kept, in order
         std::vector<std::string> remove;  ///< every element equal to one of these goes

@@ -54,6 +54,9 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
         },
         onFinding);
     self = &stream;
+    stream.handPieces([&](const DnsArray& values, const std::vector<DnsArray::Place>& places) {
+        writer.takeAll(values, places, [&](std::size_t mark) { return located(name, self->where(mark)); });
+    });
     if (source.text != nullptr) {
         stream.feed(source.text, std::strlen(source.text));
     } else {

@@ -62,31 +62,46 @@ void setOutput(Options& options, Output output, const std::string& name) {
     options.outputOption = name;
 }
 
+// An option that lacks its argument (`c` is ':'), or that is unknown.
+[[noreturn]] void badOption(int c, int argc, char** argv) {
+    if (c == ':') {
+        // Only the last word can lack its argument.
+        const std::string last = argv[argc - 1];
+        const std::string typed = last.rfind("--", 0) == 0 ? last.substr(0, last.find('='))
+                                                           : std::string{'-', static_cast<char>(optopt)};
+        usageError("option '" + typed + "' needs an argument");
+    }
+    // optopt names an unknown short option; a long one is the word just passed.
+    const std::string word = argv[optind - 1];
+    usageError("unknown option '" +
+               (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : word.substr(0, word.find('='))) +
+               "'");
+}
+
 // Takes the option `c` just parsed, typed as `name`.
 void takeOption(Options& options, int c, const std::string& name, int argc, char** argv) {
+    static const struct {
+        int option;
+        Output output;
+    } kOutputs[] = {{'l', Output::list},
+                    {'c', Output::count},
+                    {kJson, Output::json},
+                    {kCheck, Output::check},
+                    {kPaths, Output::paths}};
+    for (const auto& output : kOutputs) {
+        if (output.option == c) {
+            setOutput(options, output.output, name);
+            return;
+        }
+    }
     switch (c) {
         case 'a':
         case 'r':
             options.edits.push_back({c == 'a', optarg});
             break;
-        case 'l':
-            setOutput(options, Output::list, name);
-            break;
-        case 'c':
-            setOutput(options, Output::count, name);
-            break;
         case kContains:
             setOutput(options, Output::contains, name);
             options.probes.emplace_back(optarg);
-            break;
-        case kJson:
-            setOutput(options, Output::json, name);
-            break;
-        case kCheck:
-            setOutput(options, Output::check, name);
-            break;
-        case kPaths:
-            setOutput(options, Output::paths, name);
             break;
         case kAt:
             options.at = optarg;
@@ -132,21 +147,8 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
                 "dnsarray " DNSARRAY_VERSION
                 "\nCopyright (c) 2026 the libdnsarray authors.\n"
                 "License MIT: you may use, copy, change and redistribute it; there is NO WARRANTY.\n");
-        case ':': {
-            // Only the last word can lack its argument.
-            const std::string last = argv[argc - 1];
-            const std::string typed = last.rfind("--", 0) == 0 ? last.substr(0, last.find('='))
-                                                               : std::string{'-', static_cast<char>(optopt)};
-            usageError("option '" + typed + "' needs an argument");
-        }
-        default: {
-            // optopt names an unknown short option; a long one is the word just passed.
-            const std::string word = argv[optind - 1];
-            usageError(
-                "unknown option '" +
-                (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : word.substr(0, word.find('='))) +
-                "'");
-        }
+        default:
+            badOption(c, argc, argv);
     }
 }
 

@@ -85,6 +85,10 @@ void putJsonString(OutputBlock& out, std::string_view value) {
     out.put('"');
 }
 
+void refuse(const std::string& where, std::string_view value, const char* what, const char* why) {
+    fail(where + ": value " + shown(value) + " " + what + why);
+}
+
 Writer::Writer(const Options& options, const Plan& plan, int fd, std::string name, HeldOutput* hold)
     : options_(options),
       plan_(plan),

@@ -71,6 +71,10 @@ bool isUtf8(std::string_view s);
 
 void putJsonString(OutputBlock& out, std::string_view value);
 
+// Ends the command on a value that the output cannot hold; out of line, so
+// that the writer's loop over values stays small.
+[[noreturn]] void refuse(const std::string& where, std::string_view value, const char* what, const char* why);
+
 // Takes the values that the plan keeps and writes them in the chosen form.
 class Writer {
 public:
@@ -89,7 +93,7 @@ public:
             case Output::text:
                 if (const char* why = options_.at != nullptr ? unwritableInList(value)
                                                              : unwritable(value, rules_, options_.exact)) {
-                    fail(from() + ": value " + shown(value) + " cannot be written: " + why);
+                    refuse(from(), value, "cannot be written: ", why);
                 }
                 if (options_.pretty) {
                     out_.put("    ");
@@ -100,13 +104,12 @@ public:
             case Output::list: {
                 const char end = options_.nul ? '\0' : '\n';
                 if (std::memchr(value.data(), end, value.size()) != nullptr) {
-                    fail(from() + ": value " + shown(value) + " cannot be listed: it holds " +
-                         (options_.nul ? "a NUL byte" : "a line feed"));
+                    refuse(from(), value, "cannot be listed: it holds ",
+                           options_.nul ? "a NUL byte" : "a line feed");
                 }
                 if (!options_.nul && !value.empty() && value.back() == '\r') {
                     // --from-list would take it for the CR of a CRLF line end
-                    fail(from() + ": value " + shown(value) +
-                         " cannot be listed: it ends with a carriage return");
+                    refuse(from(), value, "cannot be listed: ", "it ends with a carriage return");
                 }
                 out_.put(value);
                 out_.put(end);
@@ -120,7 +123,7 @@ public:
                 break;
             case Output::json:
                 if (!isUtf8(value)) {
-                    fail(from() + ": value " + shown(value) + " cannot be written as JSON: it is not UTF-8");
+                    refuse(from(), value, "cannot be written as JSON: ", "it is not UTF-8");
                 }
                 if (count_++ != 0) {
                     out_.put(',');
@@ -133,6 +136,21 @@ public:
             case Output::check:
             case Output::paths:
                 break;
+        }
+    }
+
+    // The values of one text piece and their places, as `take` of each: the
+    // mode is looked at once a piece, and a count needs no value.
+    template <typename Locate>
+    void takeAll(const DnsArray& values, const std::vector<DnsArray::Place>& places, const Locate& locate) {
+        if (options_.output == Output::count && plan_.removed.empty() && !options_.unique) {
+            count_ += values.size();
+            return;
+        }
+        auto place = places.begin();
+        for (const std::string& value : values) {
+            const std::size_t mark = (place++)->semicolon;
+            take(value, [&] { return locate(mark); });
         }
     }
 

@@ -53,9 +53,13 @@ void ValueStream::readText(const char* data, std::size_t size, bool last) {
         onFinding_(finding);
     }
     findings_.clear();
-    std::size_t i = 0;
-    for (const std::string& value : values_) {
-        sink_(value, places_[i++].semicolon);
+    if (pieceSink_) {
+        pieceSink_(values_, places_);
+    } else {
+        std::size_t i = 0;
+        for (const std::string& value : values_) {
+            sink_(value, places_[i++].semicolon);
+        }
     }
     values_.clear();
     places_.clear();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class InputForm {
@@ -35,9 +36,16 @@ public:
     // that the same bytes complete.
     using FindingSink = std::function<void(const DnsArray::Finding&)>;
 
+    // Gets the values of a text piece all at once, with their places (whose
+    // `semicolon` is the mark), in place of the sink's call per value.
+    using PieceSink = std::function<void(const DnsArray& values, const std::vector<DnsArray::Place>& places)>;
+
     // `rules` apply to the text form; findings are sought only when
     // `findings` is given.
     ValueStream(InputForm form, const DnsArray::ReadRules& rules, Sink sink, FindingSink findings = nullptr);
+
+    // From now on, hands text pieces to `sink` whole.
+    void handPieces(PieceSink sink) { pieceSink_ = std::move(sink); }
 
     // Takes the next bytes of the input.
     void feed(const char* data, std::size_t size);
@@ -55,6 +63,7 @@ private:
 
     InputForm form_;
     Sink sink_;
+    PieceSink pieceSink_;
     FindingSink onFinding_;
     DnsArray::Reader reader_;
     DnsArray values_;  // what one piece completed, emptied after each
