@@ -50,11 +50,23 @@ private:
         h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
         return h ^ (h >> 29);
     }
-    // Up to eight bytes as a word, ASCII capitals folded to small letters
-    // all at once when case is ignored.
+    // One to eight bytes as a word (below eight, by loads that overlap: with
+    // the length hashed too, no two values of a length give one word), ASCII
+    // capitals folded to small letters all at once when case is ignored.
     std::uint64_t word(const char* p, std::size_t n) const noexcept {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        std::uint64_t w;
+        if (n == 8) {
+            std::memcpy(&w, p, 8);
+        } else if (n >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, p, 4);
+            std::memcpy(&high, p + n - 4, 4);
+            w = low | std::uint64_t{high} << 32;
+        } else {
+            const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+            w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        }
         if (ignoreCase) {
             constexpr std::uint64_t ones = 0x0101010101010101ULL;
             const std::uint64_t low7 = w & 0x7f * ones;
