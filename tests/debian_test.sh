@@ -50,7 +50,7 @@ done
 # this machine.
 autopkgtest "${debs[@]}" "$work/src" -- null >autopkgtest.log 2>&1 ||
     { tail -n 40 autopkgtest.log; fail "autopkgtest"; }
-grep -E '^(build-consumers|command) +PASS' autopkgtest.log
+[ "$(grep -cE '^(build-consumers|command|python3-module) +PASS' autopkgtest.log)" = 3 ] || fail "an autopkgtest did not pass"
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 # Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.
