@@ -27,24 +27,32 @@ def run(bash, completion, work, typed):
     setup = (f"source '{os.path.abspath(completion)}' || exit 1\n"
              "dnsarray() { printf 'ARGS:'; printf '%s|' \"$@\"; printf 'END\\n'; }\n"
              "[[ $COMP_WORDBREAKS == *=* ]] && echo 'BREAKS''-HAVE-EQUALS'\n")
+    out = b""
+
+    def read_until(marker, count):
+        """Reads until `marker` has come `count` times at a line's end (or 20 s)."""
+        nonlocal out
+        deadline = time.time() + 20
+        while out.count(marker) < count and time.time() < deadline:
+            ready, _, _ = select.select([fd], [], [], 1)
+            if ready:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                out += chunk
+
     os.write(fd, setup.encode())
-    for line in typed:
-        os.write(fd, line.encode() + b"\t")
-        time.sleep(0.3)  # readline completes on the Tab before the Enter arrives
-        os.write(fd, b"\n")
+    read_until(b"HAVE-EQUALS\r\n", 1)
+    # One line at a time: the next is typed once the last has run, so that
+    # no echo of typing lands inside the output of the line before.
+    for number, line in enumerate(typed, 1):
+        os.write(fd, line.encode() + b"\t\n")
+        read_until(b"|END\r\n", number)
     os.write(fd, b"exit\n")
-    out, deadline = b"", time.time() + 20
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 1)
-        if not ready:
-            continue
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        out += chunk
+    read_until(b"\nexit", 2)
     os.waitpid(pid, 0)
     text = out.decode(errors="replace").replace("\r", "")
     lines = text.split("\n")
