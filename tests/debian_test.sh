@@ -50,7 +50,9 @@ done
 # this machine.
 autopkgtest "${debs[@]}" "$work/src" -- null >autopkgtest.log 2>&1 ||
     { tail -n 40 autopkgtest.log; fail "autopkgtest"; }
-[ "$(grep -cE '^(build-consumers|command|python3-module) +PASS' autopkgtest.log)" = 3 ] || fail "an autopkgtest did not pass"
+# Each test's line stands twice: after the test and in the summary.
+[ "$(grep -oE '^(build-consumers|command|python3-module) +PASS' autopkgtest.log | sort -u | wc -l)" = 3 ] ||
+    fail "an autopkgtest did not pass"
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 # Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.
