@@ -25,6 +25,13 @@ install(FILES
     ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake
     DESTINATION ${DNSARRAY_CMAKE_DIR}
     COMPONENT dev)
+# The same files under the lower-case names, for find_package(dnsarray), the
+# spelling of the library and of its pkg-config name. (CMake finds the
+# directory whatever its case, but a file only by these two names.)
+install(FILES ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake DESTINATION ${DNSARRAY_CMAKE_DIR}
+    RENAME dnsarray-config.cmake COMPONENT dev)
+install(FILES ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake DESTINATION ${DNSARRAY_CMAKE_DIR}
+    RENAME dnsarray-config-version.cmake COMPONENT dev)
 
 # pkg-config: under the system prefix, plain paths, which pkg-config knows as
 # the system's and leaves out of the flags; elsewhere paths relative to the

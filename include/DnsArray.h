@@ -518,7 +518,7 @@ public:
     /// `readStrict` and `Reader`) read them under chosen rules and say where the
     /// reading changed or dropped what a person may have meant. With the
     /// default `ReadRules` they read exactly as `splitArrayStr`.
-    //
+    ///
     /// What a value costs: a list node (two pointers and a std::string, 48 bytes,
     /// 64 with the allocator's header) and, beyond 15 bytes, a heap block of its
     /// length plus one. So 256 MiB of "a;" reads to 134 million values and about

@@ -4,6 +4,7 @@
 #include "Edit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <new>
 #include <utility>
@@ -286,11 +287,12 @@ std::string applySplices(std::string_view text, const std::vector<Splice>& splic
 }
 
 std::size_t ValueCompare::operator()(std::string_view s) const noexcept {
-    std::size_t h = 1469598103934665603ULL;
+    // 64-bit FNV-1a on every target; a 32-bit size_t keeps its low half.
+    std::uint64_t h = 1469598103934665603ULL;
     for (const char c : s) {
         h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
     }
-    return h;
+    return static_cast<std::size_t>(h);
 }
 
 bool ValueCompare::operator()(std::string_view a, std::string_view b) const noexcept {

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Debian packages as a packager and a user meet them: built with
-# dpkg-buildpackage from a clean copy of the tree, lintian-clean at error and
+# The Debian packages as a packager, the build daemons and a user meet them:
+# built from clean copies of the tree as the build daemons build them, the
+# architecture-dependent packages (-B) with their tests and the
+# architecture-independent ones (-A) apart, and all of them at once (-b) with
+# nocheck in another directory, which must build no test and give identical
+# packages (reproducible across build paths); lintian-clean at error and
 # warning level, hardened, tested by their own autopkgtests, installed with
 # apt, used by consumers in C++, C and Python against /usr, their manual pages
 # and API reference in place, then purged without a trace. Needs root; CI runs it.
@@ -11,10 +15,35 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "debian: $*" >&2; exit 1; }
 
-mkdir "$work/src"
-(cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - | tar -xf - -C "$work/src")
-(cd "$work/src" && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) ||
-    { tail -n 40 "$work/build.log"; fail "dpkg-buildpackage failed"; }
+copy() {  # the tree as committed (and not ignored), into $1
+    mkdir -p "$1"
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - | tar -xf - -C "$1")
+}
+build() {  # build DIR LOG dpkg-buildpackage-options...
+    local dir=$1 log=$2
+    shift 2
+    (cd "$dir" && dpkg-buildpackage -us -uc "$@" >"$log" 2>&1) ||
+        { tail -n 40 "$log"; fail "dpkg-buildpackage $* failed"; }
+}
+# One timestamp for every build of this commit, as a rebuild of the same
+# source gets: the last commit's (the changelog's entry may lie ahead of the
+# clock, and files newer than it would not be clamped).
+SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH
+jobs=$(( ($(nproc) + 1) / 2 ))
+copy "$work/src"
+copy "$work/indep/src"
+copy "$work/elsewhere/a/longer/path/src"
+# The three builds at once, each with half the cores: -B runs every test.
+DEB_BUILD_OPTIONS="parallel=$jobs" build "$work/src" "$work/build.log" -B &
+arch_build=$!
+(DEB_BUILD_OPTIONS="parallel=$jobs" build "$work/indep/src" "$work/build-indep.log" -A &&
+    DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
+        build "$work/elsewhere/a/longer/path/src" "$work/build-nocheck.log" -b) &
+other_builds=$!
+wait "$arch_build" || fail "the -B build failed"
+wait "$other_builds" || fail "the -A or the -b build failed"
+mv "$work"/indep/*.deb "$work"/indep/*.changes "$work"/indep/*.buildinfo "$work"
 cd "$work"
 
 version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
@@ -22,12 +51,31 @@ version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
     fail "debian/changelog is at $version, CMakeLists.txt elsewhere"
 arch=$(dpkg --print-architecture)
 for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
-    [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package"
+    [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package from -B"
 done
-[ -e "libdnsarray-doc_${version}_all.deb" ] || fail "no libdnsarray-doc package"
-[ -e "python3-dnsarray_${version}_all.deb" ] || fail "no python3-dnsarray package"
-# The Python module's tests ran inside the build, from the module as pybuild built it.
-grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build.log || fail "no pytest run in the package build"
+[ -e "libdnsarray-doc_${version}_all.deb" ] || fail "no libdnsarray-doc package from -A"
+[ -e "python3-dnsarray_${version}_all.deb" ] || fail "no python3-dnsarray package from -A"
+# The Python module's tests ran inside the -A build, from the module as pybuild built it.
+grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build-indep.log || fail "no pytest run in the -A build"
+grep -qE '^100% tests passed, 0 tests failed out of [0-9]+' build.log || fail "no test run in the -B build"
+# nocheck: not one test compiled, nor run.
+! grep -E 'tests/CMakeFiles|fuzz/CMakeFiles|dnsarray_(portable|sse2)_copy' build-nocheck.log >/dev/null ||
+    fail "a nocheck build compiled tests"
+! grep -E '^=+ [0-9]+ passed|tests passed' build-nocheck.log >/dev/null || fail "a nocheck build ran tests"
+
+# Reproducible: the -b build elsewhere gives the same packages, byte for byte
+# and, for a report of what differs, as diffoscope compares them.
+same=0
+for deb in *.deb; do
+    other=elsewhere/a/longer/path/$deb
+    [ -e "$other" ] || fail "the -b build made no $deb"
+    if ! cmp -s "$deb" "$other"; then
+        diffoscope --exclude-directory-metadata=recursive "$deb" "$other" | head -n 60 || true
+        fail "$deb differs between two builds of the same source in different directories"
+    fi
+    same=$((same + 1))
+done
+echo "debian: $same packages identical from two build paths"
 
 lintian --fail-on error,warning --pedantic ./*.changes || fail "lintian"
 
@@ -50,9 +98,10 @@ done
 # this machine.
 autopkgtest "${debs[@]}" "$work/src" -- null >autopkgtest.log 2>&1 ||
     { tail -n 40 autopkgtest.log; fail "autopkgtest"; }
-# Each test's line stands twice: after the test and in the summary.
-[ "$(grep -oE '^(build-consumers|command|python3-module) +PASS' autopkgtest.log | sort -u | wc -l)" = 3 ] ||
-    fail "an autopkgtest did not pass"
+# Each test of debian/tests/control passed (autopkgtest fails on any that fails).
+for test in $(sed -n 's/^Tests: *//p' src/debian/tests/control); do
+    grep -E "^$test +PASS" autopkgtest.log || fail "autopkgtest: $test did not pass"
+done
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 # Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.

@@ -56,20 +56,37 @@ fi
 [ "$("${command[@]}" --add b '{ a; }')" = "{ a; b; }" ] || { echo "the moved command fails" >&2; exit 1; }
 [ -f "$prefix/share/bash-completion/completions/dnsarray" ] || { echo "no bash completion" >&2; exit 1; }
 
+# The consumers look for the package as a consumer would: under the prefix.
+# A lib64 tree (an RPM-style build) is searched by the CMake of the
+# distributions that use one; on others (Debian) it is named.
+find=(-DCMAKE_PREFIX_PATH="$prefix")
+if [ "$(basename "$libdir")" = lib64 ]; then find=(-DCMAKE_PREFIX_PATH="$prefix;$libdir/cmake"); fi
+
 # The same major version is accepted, whatever the minor; another is refused.
 for wanted in 0.1 0.2; do
-    cmake -S "$source/tests/consumer" -B "$work/cmake-$wanted" -DCMAKE_PREFIX_PATH="$prefix" \
+    cmake -S "$source/tests/consumer" -B "$work/cmake-$wanted" "${find[@]}" \
         -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED="$wanted" >/dev/null
 done
-if cmake -S "$source/tests/consumer" -B "$work/cmake-1.0" -DCMAKE_PREFIX_PATH="$prefix" \
+if cmake -S "$source/tests/consumer" -B "$work/cmake-1.0" "${find[@]}" \
     -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED=1.0 >/dev/null 2>&1; then
     echo "find_package(DnsArray 1.0) accepted this release" >&2
     exit 1
 fi
 cmake --build "$work/cmake-0.2" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cmake-0.2/consumer"
+# The library's spelling, find_package(dnsarray) and dnsarray::dnsarray, finds
+# the same package, version check included.
+cmake -S "$source/tests/consumer" -B "$work/cmake-lower" "${find[@]}" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED=0.2 -DDNSARRAY_SPELLING=dnsarray >/dev/null
+if cmake -S "$source/tests/consumer" -B "$work/cmake-lower-1.0" "${find[@]}" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED=1.0 -DDNSARRAY_SPELLING=dnsarray >/dev/null 2>&1; then
+    echo "find_package(dnsarray 1.0) accepted this release" >&2
+    exit 1
+fi
+cmake --build "$work/cmake-lower" >/dev/null
+LD_LIBRARY_PATH="$libdir" "$work/cmake-lower/consumer"
 
-cmake -S "$source/tests/consumer_c" -B "$work/cmake-c" -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S "$source/tests/consumer_c" -B "$work/cmake-c" "${find[@]}" \
     -DCMAKE_C_COMPILER="$cc" >/dev/null
 cmake --build "$work/cmake-c" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cmake-c/consumer_c"

@@ -22,14 +22,16 @@ void Plan::take(const std::vector<Edit>& edits) {
 }
 
 bool Seen::first(std::string_view value) {
-    const std::uint64_t hash = compare_(value);
+    const auto hash = static_cast<std::uint32_t>(compare_(value));
     if (slots_.empty()) {
         slots_.resize(1024);
     }
     std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (; slots_[i].copy != nullptr; i = (i + 1) & mask) {
-        if (slots_[i].hash == hash && compare_(held(slots_[i].copy), value)) {
+        const Slot& slot = slots_[i];
+        if (slot.hash == hash && (slot.size == value.size() || slot.size == kLong) &&
+            compare_(held(slot), value)) {
             return false;
         }
     }
@@ -39,7 +41,7 @@ bool Seen::first(std::string_view value) {
         for (i = hash & mask; slots_[i].copy != nullptr; i = (i + 1) & mask) {
         }
     }
-    slots_[i] = Slot{hash, keep(value)};
+    slots_[i] = keep(hash, value);
     ++held_;
     return true;
 }
@@ -59,26 +61,33 @@ void Seen::grow() {
     slots_.swap(bigger);
 }
 
-const char* Seen::keep(std::string_view value) {
+Seen::Slot Seen::keep(std::uint32_t hash, std::string_view value) {
     const std::size_t size = value.size();
-    const std::size_t need = sizeof size + size;
-    char* at;
-    if (need > kBlock / 8) {  // a long one gets a block of its own
+    if (size >= kLong) {
         long_.reserve(long_.size() + 1);
-        long_.emplace_back(new char[need]);
+        long_.emplace_back(new char[sizeof size + size]);
+        char* const at = long_.back().get();
+        std::memcpy(at, &size, sizeof size);
+        std::memcpy(at + sizeof size, value.data(), size);
+        return Slot{hash, kLong, at};
+    }
+    char* at;
+    if (size > kBlock / 8) {  // a long one gets a block of its own
+        long_.reserve(long_.size() + 1);
+        long_.emplace_back(new char[size]);
         at = long_.back().get();
     } else {
-        if (blocks_.empty() || used_ + need > kBlock) {
+        if (blocks_.empty() || used_ + size > kBlock) {
             blocks_.reserve(blocks_.size() + 1);
             blocks_.emplace_back(new char[kBlock]);
             used_ = 0;
         }
         at = blocks_.back().get() + used_;
-        used_ += need;
+        used_ += size;
     }
-    std::memcpy(at, &size, sizeof size);
-    std::memcpy(at + sizeof size, value.data(), size);
-    return at;
+    // A null copy marks a free slot: an empty value still gets an address.
+    std::memcpy(at, value.data(), size);
+    return Slot{hash, static_cast<std::uint32_t>(size), at};
 }
 
 }  // namespace tool

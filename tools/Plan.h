@@ -95,8 +95,9 @@ private:
 };
 
 // The values seen so far, for --unique: a copy of each distinct one, packed
-// into large blocks after its length, and a flat table of (hash, copy) slots
-// probed in turn: a lookup reads one slot and, when the hashes match, the copy.
+// into large blocks, and a flat table of slots (a hash's low half, the length,
+// the copy) probed in turn: a lookup reads one slot and, when hash and length
+// match, the copy.
 class Seen {
 public:
     explicit Seen(bool ignoreCase) : compare_{ignoreCase} {}
@@ -104,18 +105,23 @@ public:
     bool first(std::string_view value);
 
 private:
+    static constexpr std::uint32_t kLong = 0xffffffff;  // a length that needs the copy's own
     struct Slot {
-        std::uint64_t hash;
-        const char* copy;  // its length, then its bytes; null: a free slot
+        std::uint32_t hash;
+        std::uint32_t size;  // kLong: the copy starts with its length
+        const char* copy;    // null: a free slot
     };
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-    static std::string_view held(const char* copy) {
+    static std::string_view held(const Slot& slot) {
+        if (slot.size != kLong) {
+            return {slot.copy, slot.size};
+        }
         std::size_t size;
-        std::memcpy(&size, copy, sizeof size);
-        return {copy + sizeof size, size};
+        std::memcpy(&size, slot.copy, sizeof size);
+        return {slot.copy + sizeof size, size};
     }
-    const char* keep(std::string_view value);
+    Slot keep(std::uint32_t hash, std::string_view value);
     void grow();
 
     Compare compare_;

@@ -1,0 +1,14 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# A manual page formats with no warning, and no line of it, examples included,
+# runs past 80 columns on an 80-column terminal.
+# usage: manual_page_test.sh MAN PAGE
+set -u
+man=$1
+page=$2
+warnings=$(MANWIDTH=80 "$man" --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { printf '%s\n' "$warnings"; exit 1; }
+# Counted in characters: the page's quotes and dashes are not ASCII.
+formatted=$(LC_ALL=C.UTF-8 MANWIDTH=80 "$man" -l "$page" 2>/dev/null) || { echo "$page does not format" >&2; exit 1; }
+long=$(printf '%s\n' "$formatted" | LC_ALL=C.UTF-8 grep -n '.\{81,\}')
+[ -z "$long" ] || { printf '%s: lines past 80 columns:\n%s\n' "$page" "$long" >&2; exit 1; }
