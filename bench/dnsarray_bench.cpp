@@ -372,6 +372,24 @@ const std::pair<const char*, Body> kGrowth[] = {
              state.ResumeTiming();
          }
      }},
+    // The same erasure from the standard list itself: the floor of "remove",
+    // which walks and frees memory the allocation floor never touches again,
+    // so that a cache cliff between the two sizes is no false alarm.
+    {"list_remove",
+     [](benchmark::State& state, Input& in) {
+         const DnsArray array = withMatches(in, "x", 2);
+         const List source(array.begin(), array.end());
+         for (auto _ : state) {
+             state.PauseTiming();
+             List list = source;
+             state.ResumeTiming();
+             list.remove("x");
+             benchmark::DoNotOptimize(list);
+             state.PauseTiming();
+             list.clear();
+             state.ResumeTiming();
+         }
+     }},
     {"remove_chars",
      [](benchmark::State& state, Input& in) {
          std::string source;

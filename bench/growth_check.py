@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Holds the linear-time promises: runs the benchmark's growth cases (each
 operation at a size and at eight times it) and fails when an operation grows
-more than MARGIN times as much as the allocation floor of the same shape.
+more than MARGIN times as much as the allocation floor of the same shape, or,
+where the benchmark has one (list_OP), as the standard list doing the same.
 
 A linear operation grows about as the floor does (8x, give or take the caches);
 a quadratic one grows 64x, eight times the floor, which no noise reaches.
@@ -32,9 +33,9 @@ def growth(times):
 failed = False
 print(f"{'operation':<14} {'shape':<8} {'growth':>7} {'floor':>7} {'ratio':>6}  (fails above {margin})")
 for (op, shape), times in sorted(medians.items()):
-    if op == "floor":
+    if op == "floor" or op.startswith("list_"):
         continue
-    floor = growth(medians[("floor", shape)])
+    floor = growth(medians.get(("list_" + op, shape), medians[("floor", shape)]))
     ratio = growth(times) / floor
     verdict = "ok" if ratio <= margin else "NOT LINEAR"
     failed |= ratio > margin
