@@ -1068,6 +1068,28 @@ TEST(Tool, DroppedBytesAreNotKept) {
     }
 }
 
+// --strict refuses a statement file at its first finding, so a text with a
+// finding in every byte costs no memory for the rest: 8 MiB of empty
+// statements within 64 MiB of address space, read and edited in place.
+TEST(Tool, StrictKeepsOnlyTheFirstFindingOfAStatementFile) {
+#ifdef DNSARRAY_SANITIZED
+    GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
+#endif
+    const std::string text = "acl a { x; };" + std::string(std::size_t{8} << 20, ';');
+    const std::string message = ":1:14: an empty value: a ';' with nothing kept before it\n";
+    const Result filtered = run({"--strict", "--at", "acl a"}, text, false, rlim_t{64} << 20);
+    EXPECT_EQ(filtered.out, "");
+    EXPECT_EQ(filtered.err, "dnsarray: -" + message);
+    EXPECT_EQ(filtered.status, 2);
+
+    const Directory dir({text});
+    const Result edited =
+        run({"-i", "--strict", "--at", "acl a", "-a", "y", "-f", dir.file(0)}, "", false, rlim_t{64} << 20);
+    EXPECT_EQ(edited.err, "dnsarray: " + dir.file(0) + message);
+    EXPECT_EQ(edited.status, 2);
+    EXPECT_EQ(slurp(dir.file(0)), text);
+}
+
 TEST(Tool, ExhaustedMemoryIsReported) {
 #ifdef DNSARRAY_SANITIZED
     GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";

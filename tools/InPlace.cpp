@@ -31,7 +31,10 @@ DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
 // With --strict: the first finding of any kind, as the filter refuses it.
 void refuseAnyFinding(const std::string& path, const std::string& text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
-        const std::vector<DnsArray::Finding> findings = DnsArray().readList(text, options.at).findings;
+        DnsArray::StatementRules firstOnly;
+        firstOnly.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
+        const std::vector<DnsArray::Finding> findings =
+            DnsArray().readList(text, options.at, firstOnly).findings;
         if (!findings.empty()) {
             fail(findingLine(path, findings.front()));
         }

@@ -60,8 +60,12 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
         }
         return true;
     }
+    DnsArray::StatementRules rules;
+    if (options.strict && options.output != Output::check) {
+        rules.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
+    }
     DnsArray values;
-    const DnsArray::ListLookup at = values.readList(text, options.at);
+    const DnsArray::ListLookup at = values.readList(text, options.at, rules);
     for (const DnsArray::Finding& finding : at.findings) {
         if (options.output == Output::check) {
             writer.finding(name, finding);
