@@ -1384,8 +1384,10 @@ def edit_file(
     under read_file()'s rules: white_space='ascii', comments=True) and gives
     whether the file changed. The new text replaces the file whole: written
     to a new file beside it, flushed to disk, then renamed over it, keeping
-    its permission bits; a symbolic link is followed and stays. On an error
-    the file is left as it was.
+    its owner, group, extended attributes (a POSIX ACL among them) and
+    permission bits; a symbolic link is followed and stays, a hard link is
+    broken. Where one of those cannot be kept (another owner's file, when not
+    root), OSError is raised and the file is left as it was, as on any error.
     """
     data, name = _read_bytes(file)
     if at is None:
@@ -1411,16 +1413,41 @@ def edit_file(
     if edited == data:
         return False
     target = os.path.realpath(os.fsdecode(file))
-    mode = os.stat(target).st_mode & 0o7777
+    status = os.stat(target)
     handle, temporary = tempfile.mkstemp(dir=os.path.dirname(target), prefix=".dnsarray-")
     try:
         with os.fdopen(handle, "wb") as stream:
             stream.write(edited)
             stream.flush()
-            os.fchmod(stream.fileno(), mode)
+            _keep_attributes(target, status, stream.fileno())
             os.fsync(stream.fileno())
         os.replace(temporary, target)
     except BaseException:
         os.unlink(temporary)
         raise
     return True
+
+
+def _extended_attributes(path: Union[str, int]) -> List[str]:
+    try:
+        return os.listxattr(path)
+    except OSError as error:
+        if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):
+            return []
+        raise
+
+
+def _keep_attributes(target: str, status: os.stat_result, fd: int) -> None:
+    """Gives the new file at `fd` what `target` has: owner and group, every
+    extended attribute (a POSIX ACL is one), then the permission bits, in that
+    order, since a change of owner clears set-id bits. Raises OSError where one
+    cannot be kept, so that access is never widened by an edit."""
+    if (status.st_uid, status.st_gid) != (os.fstat(fd).st_uid, os.fstat(fd).st_gid):
+        os.fchown(fd, status.st_uid, status.st_gid)
+    kept = _extended_attributes(target)
+    for name in kept:
+        os.setxattr(fd, name, os.getxattr(target, name))
+    for name in _extended_attributes(fd):
+        if name not in kept:  # inherited from the directory's default ACL
+            os.removexattr(fd, name)
+    os.fchmod(fd, status.st_mode & 0o7777)

@@ -2,7 +2,9 @@
 """Configuration files as they are found: a byte-order mark, CRLF line ends,
 tabs and comments; statement files read, listed and edited by path."""
 import os
+import shutil
 import stat
+import subprocess
 
 import pytest
 
@@ -168,6 +170,31 @@ def test_editing_a_file_in_place(tmp_path):
     assert stat.S_IMODE(path.stat().st_mode) == 0o640
     assert not dnsarray.edit_file(path, at="acl trusted", add=["localhost"], add_if_absent=True)  # no change
     assert sorted(p.name for p in tmp_path.iterdir()) == ["link.conf", "named.conf"]  # nothing left over
+
+
+def test_a_file_edit_keeps_the_acl_and_extended_attributes(tmp_path):
+    # group::--- with group:daemon:r-- shows the mask r-- in the group bits: a
+    # copy that kept the bits and lost the ACL would open the file to its group.
+    if shutil.which("setfacl") is None or shutil.which("getfacl") is None:
+        pytest.skip("setfacl and getfacl (package acl) are not installed")
+    path = write(tmp_path, STATEMENTS, "secret.conf")
+    path.chmod(0o600)
+    if subprocess.run(["setfacl", "-m", "g::---,g:daemon:r--", str(path)]).returncode != 0:
+        pytest.skip("this file system takes no ACL")
+    try:
+        os.setxattr(path, "user.origin", b"kept")
+        user_xattrs = True
+    except OSError:
+        user_xattrs = False
+    def acl():
+        return subprocess.run(["getfacl", "-cp", str(path)], capture_output=True, check=True).stdout
+    before, mode = acl(), stat.S_IMODE(path.stat().st_mode)
+    assert dnsarray.edit_file(path, at="acl trusted", add=["192.0.2.9"])
+    assert b"192.0.2.9;" in path.read_bytes()
+    assert acl() == before
+    assert stat.S_IMODE(path.stat().st_mode) == mode
+    if user_xattrs:
+        assert os.getxattr(path, "user.origin") == b"kept"
 
 
 def test_a_refused_file_edit_leaves_the_file(tmp_path):
