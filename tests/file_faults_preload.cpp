@@ -66,13 +66,13 @@ int signalNamed(const char* name) {
 }
 
 __attribute__((constructor)) void arm() {
-    const char* spec = std::getenv("DNSARRAY_FAULT");
+    const char* wanted = std::getenv("DNSARRAY_FAULT");
     if (const char* run = std::getenv("DNSARRAY_FAULT_RUN")) {
         std::strncpy(command, run, sizeof command - 1);
     }
-    if (spec != nullptr) {
+    if (wanted != nullptr) {
         char copy[512];
-        std::strncpy(copy, spec, sizeof copy - 1);
+        std::strncpy(copy, wanted, sizeof copy - 1);
         copy[sizeof copy - 1] = '\0';
         char* rest = copy;
         while (char* one = strsep(&rest, ",")) {
