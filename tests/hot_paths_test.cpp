@@ -24,6 +24,9 @@ std::string shortValues(std::size_t n) {
 }
 
 TEST(HotPaths, ReadingAShortValueCallsNoMemoryFunction) {
+#ifndef __OPTIMIZE__
+    GTEST_SKIP() << "an unoptimised build calls out for what an optimised one builds in place";
+#endif
     constexpr std::size_t kN = 10000;
     const std::string text = shortValues(kN);
     for (const bool c : {false, true}) {
