@@ -26,12 +26,15 @@ if(DNSARRAY_COVERAGE)
     # counters would then come out wrong, even negative.
     add_compile_options(--coverage -fprofile-update=atomic)
     add_link_options(--coverage)
-    # `cmake --workflow --preset coverage` ends with this report on src/.
+    # `cmake --workflow --preset coverage` ends with this report on src/, of the
+    # library itself: its test-only copies for one reader path each define the
+    # same functions at other lines, which gcovr cannot merge.
     find_program(GCOVR gcovr REQUIRED)
     add_custom_target(coverage
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/coverage
         COMMAND ${GCOVR} --root ${PROJECT_SOURCE_DIR} --filter ${PROJECT_SOURCE_DIR}/src/
-            --object-directory ${PROJECT_BINARY_DIR} --exclude-unreachable-branches --exclude-throw-branches
+            --object-directory ${PROJECT_BINARY_DIR} --exclude-directories ".*_copy\\.dir"
+            --exclude-unreachable-branches --exclude-throw-branches
             --txt --branches --print-summary --html-details ${PROJECT_BINARY_DIR}/coverage/index.html
         USES_TERMINAL
         VERBATIM)
