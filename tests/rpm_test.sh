@@ -16,7 +16,7 @@ fail() { echo "rpm: $*" >&2; exit 1; }
 
 version=$(sed -n 's/^Version: *//p' "$source/rpm/libdnsarray.spec")
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
-    fail "the spec is at $version, CMakeLists.txt elsewhere"
+    fail "the RPM package is at $version, CMakeLists.txt elsewhere"
 mkdir -p "$work/top/SOURCES"
 (cd "$source" && git ls-files -z --cached --others --exclude-standard |
     tar --null -T - --transform "s,^,libdnsarray-$version/," -czf "$work/top/SOURCES/libdnsarray-$version.tar.gz")

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The README's version strings and the RPM spec's version name the release
+"""The README's version strings and the RPM package's Version name the release
 being built, so that they cannot drift from project(VERSION) when it moves.
 
 In the README, the installed library's file name (libdnsarray.so.0.X.Y), the
@@ -9,14 +9,14 @@ this release's), the ABI baseline's --update release and the source
 tarball's name (libdnsarray-X.Y.Z) must be this release's. Mentions of earlier releases in prose ("since 0.2.0", "built
 against 0.1.0") are history and stay.
 
-usage: version_strings.py VERSION README SPEC
+usage: version_strings.py VERSION README RPM_PACKAGE_FILE
 """
 import re
 import sys
 
 
 def main():
-    version, readme, spec = sys.argv[1:4]
+    version, readme, package_file = sys.argv[1:4]
     major_minor = ".".join(version.split(".")[:2])
     text = open(readme, encoding="utf-8").read()
     rules = [
@@ -37,9 +37,9 @@ def main():
                 line = text.count("\n", 0, match.start()) + 1
                 print(f"{readme}:{line}: {what} is {match.group(1)}, the release is {wanted}: {match.group(0)}")
                 status = 1
-    spec_version = re.search(r"^Version:\s*(\S+)", open(spec, encoding="utf-8").read(), re.M)
-    if not spec_version or spec_version.group(1) != version:
-        print(f"{spec}: Version is {spec_version and spec_version.group(1)}, the release is {version}")
+    package_version = re.search(r"^Version:\s*(\S+)", open(package_file, encoding="utf-8").read(), re.M)
+    if not package_version or package_version.group(1) != version:
+        print(f"{package_file}: Version is {package_version and package_version.group(1)}, the release is {version}")
         status = 1
     if status == 0:
         print(f"version strings: all name {version}")
