@@ -392,7 +392,7 @@ _free.argtypes = [ctypes.c_void_p]
 
 
 def library_version() -> str:
-    """The release of the libdnsarray that was loaded, such as '0.4.0'."""
+    """The release of the libdnsarray that was loaded, such as '0.5.0'."""
     return str(_c.dnsarray_version().decode("ascii"))
 
 
