@@ -17,17 +17,6 @@
 namespace tool {
 namespace {
 
-// The edits of the command line as the library takes them: the plan has
-// already settled their order (an --add that a later --remove names is gone).
-DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
-    DnsArray::Edits edits;
-    edits.remove.assign(plan.removed.begin(), plan.removed.end());
-    edits.add.assign(plan.appended.begin(), plan.appended.end());
-    edits.unique = options.unique;
-    edits.ignoreCase = options.ignoreCase;
-    return edits;
-}
-
 // With --strict: the first finding of any kind, as the filter refuses it.
 void refuseAnyFinding(const std::string& path, const std::string& text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
@@ -74,8 +63,7 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Op
 }  // namespace
 
 int editInPlace(const Options& options) {
-    const Plan plan(options);
-    const DnsArray::Edits edits = editsOf(options, plan);
+    const DnsArray::Edits edits = editsOf(options);
     const DnsArray::ReadRules rules = options.rules();
     EditedFiles files(options.files);  // locked until the end
     for (std::size_t i = 0; i < files.size(); ++i) {

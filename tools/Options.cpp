@@ -22,31 +22,33 @@ namespace {
 }
 
 const option kLongOptions[] = {
-    {"add", required_argument, nullptr, 'a'},
-    {"remove", required_argument, nullptr, 'r'},
-    {"list", no_argument, nullptr, 'l'},
-    {"count", no_argument, nullptr, 'c'},
-    {"contains", required_argument, nullptr, 256},
-    {"file", required_argument, nullptr, 'f'},
-    {"from-list", no_argument, nullptr, 257},
-    {"null", no_argument, nullptr, 'z'},
-    {"exact", no_argument, nullptr, 258},
-    {"pretty", no_argument, nullptr, 259},
-    {"json", no_argument, nullptr, 260},
-    {"unique", no_argument, nullptr, 261},
-    {"ignore-case", no_argument, nullptr, 'I'},
-    {"output", required_argument, nullptr, 'o'},
-    {"in-place", optional_argument, nullptr, 'i'},
-    {"check", no_argument, nullptr, 262},
-    {"strict", no_argument, nullptr, 263},
-    {"comments", no_argument, nullptr, 264},
-    {"at", required_argument, nullptr, 265},
-    {"paths", no_argument, nullptr, 266},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"add", required_argument, nullptr, 'a'},      {"remove", required_argument, nullptr, 'r'},
+    {"list", no_argument, nullptr, 'l'},           {"count", no_argument, nullptr, 'c'},
+    {"contains", required_argument, nullptr, 256}, {"file", required_argument, nullptr, 'f'},
+    {"from-list", no_argument, nullptr, 257},      {"null", no_argument, nullptr, 'z'},
+    {"exact", no_argument, nullptr, 258},          {"pretty", no_argument, nullptr, 259},
+    {"json", no_argument, nullptr, 260},           {"unique", no_argument, nullptr, 261},
+    {"if-absent", no_argument, nullptr, 267},      {"ignore-case", no_argument, nullptr, 'I'},
+    {"output", required_argument, nullptr, 'o'},   {"in-place", optional_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, 262},          {"strict", no_argument, nullptr, 263},
+    {"comments", no_argument, nullptr, 264},       {"at", required_argument, nullptr, 265},
+    {"paths", no_argument, nullptr, 266},          {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
-enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
+enum {
+    kContains = 256,
+    kFromList,
+    kExact,
+    kPretty,
+    kJson,
+    kUnique,
+    kCheck,
+    kStrict,
+    kComments,
+    kAt,
+    kPaths,
+    kIfAbsent
+};
 
 // The name of the option just parsed, as typed: its long form or its letter.
 std::string typedName(int c, int longIndex) {
@@ -136,6 +138,9 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             break;
         case kUnique:
             options.unique = true;
+            break;
+        case kIfAbsent:
+            options.ifAbsent = true;
             break;
         case 'I':
             options.ignoreCase = true;

@@ -84,7 +84,7 @@ void refuseInputAsOutput(int fd, const std::vector<Source>& sources) {
 
 // Reads every source in turn and writes the result; gives the exit status.
 int filter(const Options& options) {
-    const Plan plan(options);
+    Plan plan(options);
     Destination to(options.outputFile);
     const std::vector<Source> sources = sourcesOf(options);
     if (!to.file) {
@@ -113,7 +113,7 @@ int filter(const Options& options) {
         }
     }
     if (more) {
-        for (const std::string_view value : plan.appended) {
+        for (const std::string_view value : plan.appended()) {
             writer.take(
                 value, [] { return std::string("--add"); }, true);
         }
