@@ -342,8 +342,10 @@ TEST(Tool, FormsAndEdits) {
         {{"--comments", "--from-list"}, "a/b\n#x\n", "", "dnsarray: -:2: value '#x' cannot be written: it holds a comment\n", 2},
         {{"--comments", "--add", "a/b*c", "x"}, "", "{ x; a/b*c; }\n", "", 0},
         {{"--add", "a#b", "x"}, "", "{ x; a#b; }\n", "", 0},
-        // -o replaces its file only when all is written, so it may name the input.
-        {{"-f", "FILE1", "-o", "FILE1"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n"}, {"{ a; b; }\n"}},
+        // -o replaces its file only when all is written; it never replaces an input.
+        {{"-f", "FILE1", "-o", "FILE1"}, "", "", "dnsarray: FILE1: is the input FILE1, and -o would replace it with the output; edit it with -i, or write to another file; nothing written\n", 2, {"{\n  a;\n  b;\n}\n"}},
+        {{"-c", "-o", "FILE2", "-f", "FILE1", "-f", "FILE2"}, "", "", "dnsarray: FILE2: is the input FILE2, and -o would replace it with the output; edit it with -i, or write to another file; nothing written\n", 2, {"a;", "b;"}},
+        {{"-f", "FILE1", "-o", "FILE2"}, "", "", "", 0, {"{\n  a;\n  b;\n}\n", "old"}, {"{\n  a;\n  b;\n}\n", "{ a; b; }\n"}},
         {{"-l", "-o", "FILE1", "a;b"}, "", "", "", 0, {"old"}, {"a\nb\n"}},
         {{"-o", "FILE1"}, std::string("a;\0;", 4), "", "dnsarray: -:1:4: value '\\0' cannot be written: it holds a NUL byte\n", 2, {"old"}},
         {{"-o", "/nonexistent/x", "a"}, "", "", "dnsarray: /nonexistent/x: cannot create a temporary file beside it: No such file or directory\n", 2},
@@ -491,6 +493,7 @@ TEST(Tool, StatementFiles) {
         {{"--at", "acl a", "--check"}, "acl a { x; };\n", "", "", 0},
         {{"--at", "acl a", "--strict"}, "acl a { x; }\n", "", "dnsarray: -:1:13: no ';' after the last value\n", 2},
         {{"--at", "acl trusted", "-a", "x", "-f", "FILE1", "-o", "FILE2"}, "", "", "", 0, {conf, ""}, {conf, "{ 192.0.2.0/24; localhost; x; }\n"}},
+        {{"--at", "acl trusted", "-a", "x", "-f", "FILE1", "-o", "FILE1"}, "", "", "dnsarray: FILE1: is the input FILE1, and -o would replace it with the output; edit it with -i, or write to another file; nothing written\n", 2, {conf}},
         // -i --at: that list alone, in the file's layout.
         {{"-i", "--at", "options forwarders", "-f", "FILE1", "-r", "192.0.2.53", "-a", "203.0.113.53"}, "", "", "", 0, {conf}, {forwarded}},
         {{"-i", "--at", "zone example.com allow-transfer", "-f", "FILE1", "-r", "key \"xfr-key\"", "-a", "key \"new-key\""}, "", "", "", 0, {conf}, {transfer}},
