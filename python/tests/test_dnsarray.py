@@ -12,11 +12,11 @@ import textwrap
 import pytest
 
 import dnsarray
-from dnsarray import DnsArray, Finding, ReadError
+from dnsarray import DnsArray, Finding, ReadError, _capi
 
 # The rules and findings came with 0.3.0; an older library lacks them.
 needs_rules = pytest.mark.skipif(
-    isinstance(dnsarray._c.dnsarray_read_checked, dnsarray._Missing), reason="the library has no reading rules"
+    isinstance(_capi._c.dnsarray_read_checked, _capi._Missing), reason="the library has no reading rules"
 )
 
 EXAMPLE = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }"

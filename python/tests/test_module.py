@@ -73,8 +73,8 @@ def test_a_finding_costs_little_memory():
 
 def test_every_read_frees_its_findings(monkeypatch):
     freed = []
-    real = dnsarray._free
-    monkeypatch.setattr(dnsarray, "_free", lambda block: (freed.append(bool(block)), real(block)))
+    real = dnsarray._capi._free
+    monkeypatch.setattr(dnsarray._capi, "_free", lambda block: (freed.append(bool(block)), real(block)))
     array = DnsArray()
     for text in ("{ a b; }", "{ c; }", "{ d e; f g; }"):
         array.read(text)

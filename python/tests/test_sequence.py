@@ -246,12 +246,12 @@ def test_init_again_replaces_without_leaking():
     with pytest.raises(RuntimeError):
         next(walk)
     frees = []
-    real_free = dnsarray._c.dnsarray_free
+    real_free = dnsarray._capi._c.dnsarray_free
     try:
-        dnsarray._c.dnsarray_free = lambda handle: (frees.append(handle), real_free(handle))
+        dnsarray._capi._c.dnsarray_free = lambda handle: (frees.append(handle), real_free(handle))
         for _ in range(3):
             array.__init__("d; e")
     finally:
-        dnsarray._c.dnsarray_free = real_free
+        dnsarray._capi._c.dnsarray_free = real_free
     assert len(frees) == 3  # each old array freed
     assert array.to_list() == ["d", "e"]
