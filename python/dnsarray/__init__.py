@@ -75,7 +75,20 @@ __version__: str = module_version()
 # The package is where each public name lives, whichever module defines it: so
 # say the reprs, the help and every pickle, which therefore read back across
 # releases (an array pickles through `dnsarray._unpickle`).
-for _public in [DnsArray, EditError, Finding, ListPath, PathError, ReadError, _unpickle, edit_file, edit_text,
-                first_unwritable, library_version, list_paths, read_file]:
+for _public in [
+    DnsArray,
+    EditError,
+    Finding,
+    ListPath,
+    PathError,
+    ReadError,
+    _unpickle,
+    edit_file,
+    edit_text,
+    first_unwritable,
+    library_version,
+    list_paths,
+    read_file,
+]:
     _public.__module__ = __name__
 del _public

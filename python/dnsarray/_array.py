@@ -18,12 +18,15 @@ from . import _capi
 from ._capi import Value, _Cursor, _Finding, _NO_VALUE, _c, _check, _decode, _encode
 from ._rules import Finding, ReadError, _fail_on, _findings, _rules
 
+
 def _index(index: Any, size: int, what: str) -> int:
     """A list's index rule: an int (or __index__), negative from the end."""
     try:
         i = operator.index(index)
     except TypeError:
-        raise TypeError("DnsArray indices must be integers or slices, not %s" % type(index).__name__) from None
+        raise TypeError(
+            "DnsArray indices must be integers or slices, not %s" % type(index).__name__
+        ) from None
     if i < 0:
         i += size
     if not 0 <= i < size:
@@ -41,7 +44,10 @@ _buffers = threading.local()
 def _buffer() -> Tuple[Any, Any]:
     pair: Optional[Tuple[Any, Any]] = getattr(_buffers, "pair", None)
     if pair is None:
-        pair = _buffers.pair = (ctypes.create_string_buffer(_BATCH_BYTES), (ctypes.c_size_t * _BATCH_VALUES)())
+        pair = _buffers.pair = (
+            ctypes.create_string_buffer(_BATCH_BYTES),
+            (ctypes.c_size_t * _BATCH_VALUES)(),
+        )
     return pair
 
 
@@ -235,7 +241,9 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         return array, array.read(text, **rules)
 
     @classmethod
-    def read_strict(cls, text: Value, *, fail_on: Union[None, str, Iterable[str]] = None, **rules: Any) -> "DnsArray":
+    def read_strict(
+        cls, text: Value, *, fail_on: Union[None, str, Iterable[str]] = None, **rules: Any
+    ) -> "DnsArray":
         """Reads `text` under the keyword rules of DnsArray() into a new
         array, unless it has a finding of a kind in `fail_on` (a kind name or
         names from KINDS; None: any): then raises ReadError (a ValueError)
@@ -267,7 +275,9 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         with self._lock:
             self._live()
             self._changed()
-            rc = _c.dnsarray_read_checked(self, data, len(data), c_rules, ctypes.byref(block), ctypes.byref(count))
+            rc = _c.dnsarray_read_checked(
+                self, data, len(data), c_rules, ctypes.byref(block), ctypes.byref(count)
+            )
         try:
             if rc != -errno.E2BIG:  # a limit stopped the read: its finding says so
                 _check(rc)
@@ -349,10 +359,12 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             return self._values(False)
 
     @overload
-    def __getitem__(self, index: int) -> str: ...
+    def __getitem__(self, index: int) -> str:
+        ...
 
     @overload
-    def __getitem__(self, index: slice) -> "DnsArray": ...
+    def __getitem__(self, index: slice) -> "DnsArray":
+        ...
 
     def __getitem__(self, index: Union[int, slice]) -> Union[str, "DnsArray"]:
         """a[i]: the value at index i (negative from the end), reached from
@@ -371,10 +383,12 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         return type(self)._adopt(_filled(values))
 
     @overload
-    def __setitem__(self, index: int, value: Value) -> None: ...
+    def __setitem__(self, index: int, value: Value) -> None:
+        ...
 
     @overload
-    def __setitem__(self, index: slice, value: Iterable[Value]) -> None: ...
+    def __setitem__(self, index: slice, value: Iterable[Value]) -> None:
+        ...
 
     def __setitem__(self, index: Union[int, slice], value: Any) -> None:
         """a[i] = value replaces one value; a[i:j] = values replaces a slice

@@ -15,7 +15,11 @@ FileName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
 class _Rules(ctypes.Structure):
-    _fields_ = [("flags", ctypes.c_uint), ("max_values", ctypes.c_size_t), ("max_value_bytes", ctypes.c_size_t)]
+    _fields_ = [
+        ("flags", ctypes.c_uint),
+        ("max_values", ctypes.c_size_t),
+        ("max_value_bytes", ctypes.c_size_t),
+    ]
 
 
 class _CheckRules(ctypes.Structure):
@@ -171,7 +175,14 @@ PROTOTYPES = (
     (
         "int",
         "dnsarray_read_checked_limited",
-        ("dnsarray *", "const char *", "size_t", "const dnsarray_check_rules *", "dnsarray_finding **", "size_t *"),
+        (
+            "dnsarray *",
+            "const char *",
+            "size_t",
+            "const dnsarray_check_rules *",
+            "dnsarray_finding **",
+            "size_t *",
+        ),
     ),
     ("int", "dnsarray_first_unwritable", ("const char *", "size_t", "const dnsarray_rules *", "size_t *")),
     ("dnsarray_reader *", "dnsarray_reader_new", ("const dnsarray_rules *",)),
@@ -186,27 +197,54 @@ PROTOTYPES = (
     (
         "int",
         "dnsarray_read_list",
-        ("dnsarray *", "const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
-         "dnsarray_list_lookup *"),
+        (
+            "dnsarray *",
+            "const char *",
+            "size_t",
+            "const char *",
+            "size_t",
+            "const dnsarray_statement_rules *",
+            "dnsarray_list_lookup *",
+        ),
     ),
     ("void", "dnsarray_list_lookup_release", ("dnsarray_list_lookup *",)),
     (
         "int",
         "dnsarray_list_paths",
-        ("const char *", "size_t", "const dnsarray_statement_rules *", "dnsarray_statement_list **", "size_t *",
-         "dnsarray_finding **", "size_t *"),
+        (
+            "const char *",
+            "size_t",
+            "const dnsarray_statement_rules *",
+            "dnsarray_statement_list **",
+            "size_t *",
+            "dnsarray_finding **",
+            "size_t *",
+        ),
     ),
     ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
     (
         "int",
         "dnsarray_edit_list",
-        ("const char *", "size_t", "const dnsarray_rules *", "const dnsarray_edits *", "dnsarray_edit_result *"),
+        (
+            "const char *",
+            "size_t",
+            "const dnsarray_rules *",
+            "const dnsarray_edits *",
+            "dnsarray_edit_result *",
+        ),
     ),
     (
         "int",
         "dnsarray_edit_at",
-        ("const char *", "size_t", "const char *", "size_t", "const dnsarray_statement_rules *",
-         "const dnsarray_edits *", "dnsarray_edit_result *"),
+        (
+            "const char *",
+            "size_t",
+            "const char *",
+            "size_t",
+            "const dnsarray_statement_rules *",
+            "const dnsarray_edits *",
+            "dnsarray_edit_result *",
+        ),
     ),
     ("void", "dnsarray_edit_result_release", ("dnsarray_edit_result *",)),
     ("const char *", "dnsarray_version", ()),
@@ -255,7 +293,8 @@ def _load() -> Any:
     except OSError as error:
         raise ImportError(
             "dnsarray needs the C library %s, which cannot be loaded (%s): install the libdnsarray0 package "
-            "(apt install libdnsarray0), or set DNSARRAY_LIBRARY to the path of a build of it" % (path, error),
+            "(apt install libdnsarray0), or set DNSARRAY_LIBRARY to the path of a build of it"
+            % (path, error),
             name=__package__,
         ) from error
     functions: Dict[str, Any] = {}

@@ -10,7 +10,21 @@ import os
 import tempfile
 from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
 
-from ._capi import FileName, Value, _EDIT_ADD_IF_ABSENT, _EDIT_IGNORE_CASE, _EDIT_UNIQUE, _EditResult, _Edits, _ListLookup, _StatementList, _c, _check, _decode, _encode
+from ._capi import (
+    FileName,
+    Value,
+    _EDIT_ADD_IF_ABSENT,
+    _EDIT_IGNORE_CASE,
+    _EDIT_UNIQUE,
+    _EditResult,
+    _Edits,
+    _ListLookup,
+    _StatementList,
+    _c,
+    _check,
+    _decode,
+    _encode,
+)
 from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
 from ._array import DnsArray, _snapshot
 
@@ -111,13 +125,17 @@ def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
     c_rules = _statement_rules(rules)
     lists = ctypes.POINTER(_StatementList)()
     count = ctypes.c_size_t()
-    rc = _c.dnsarray_list_paths(data, len(data), c_rules, ctypes.byref(lists), ctypes.byref(count), None, None)
+    rc = _c.dnsarray_list_paths(
+        data, len(data), c_rules, ctypes.byref(lists), ctypes.byref(count), None, None
+    )
     try:
         if rc == -errno.E2BIG:
             raise ValueError("%s: a limit stopped the reading: %r" % (name, rules))
         _check(rc)
         return [
-            ListPath(_decode(ctypes.string_at(item.path, item.path_length)), item.line, item.column, item.offset)
+            ListPath(
+                _decode(ctypes.string_at(item.path, item.path_length)), item.line, item.column, item.offset
+            )
             for item in (lists[i] for i in range(count.value))
         ]
     finally:
@@ -173,7 +191,13 @@ def edit_text(
     else:
         path = _encode(at, "path")
         rc = _c.dnsarray_edit_at(
-            data, len(data), path, len(path), _statement_rules(rules), ctypes.byref(edits), ctypes.byref(result)
+            data,
+            len(data),
+            path,
+            len(path),
+            _statement_rules(rules),
+            ctypes.byref(edits),
+            ctypes.byref(result),
         )
     del keep
     try:

@@ -107,8 +107,11 @@ def test_the_structures_are_the_headers():
 
 def test_the_constants_are_the_headers():
     defines = dict(re.findall(r"#define (DNSARRAY_\w+) (0x[0-9a-f]+)u", header_text()))
-    kinds = {name[len("DNSARRAY_FINDING_"):].lower(): int(value, 16)
-             for name, value in defines.items() if name.startswith("DNSARRAY_FINDING_") and name != "DNSARRAY_FINDING_ALL"}
+    kinds = {
+        name[len("DNSARRAY_FINDING_") :].lower(): int(value, 16)
+        for name, value in defines.items()
+        if name.startswith("DNSARRAY_FINDING_") and name != "DNSARRAY_FINDING_ALL"
+    }
     assert kinds == {kind: 1 << i for i, kind in enumerate(dnsarray.KINDS)}
     assert int(defines["DNSARRAY_FINDING_ALL"], 16) == _rules._ALL_KINDS
     assert int(defines["DNSARRAY_ALL_WHITE_SPACE"], 16) == _capi._ALL_WHITE_SPACE
