@@ -22,33 +22,36 @@ namespace {
 }
 
 const option kLongOptions[] = {
-    {"add", required_argument, nullptr, 'a'},      {"remove", required_argument, nullptr, 'r'},
-    {"list", no_argument, nullptr, 'l'},           {"count", no_argument, nullptr, 'c'},
-    {"contains", required_argument, nullptr, 256}, {"file", required_argument, nullptr, 'f'},
-    {"from-list", no_argument, nullptr, 257},      {"null", no_argument, nullptr, 'z'},
-    {"exact", no_argument, nullptr, 258},          {"pretty", no_argument, nullptr, 259},
-    {"json", no_argument, nullptr, 260},           {"unique", no_argument, nullptr, 261},
-    {"if-absent", no_argument, nullptr, 267},      {"ignore-case", no_argument, nullptr, 'I'},
-    {"output", required_argument, nullptr, 'o'},   {"in-place", optional_argument, nullptr, 'i'},
-    {"check", no_argument, nullptr, 262},          {"strict", no_argument, nullptr, 263},
-    {"comments", no_argument, nullptr, 264},       {"at", required_argument, nullptr, 265},
-    {"paths", no_argument, nullptr, 266},          {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
+    {"add", required_argument, nullptr, 'a'},
+    {"remove", required_argument, nullptr, 'r'},
+    {"list", no_argument, nullptr, 'l'},
+    {"count", no_argument, nullptr, 'c'},
+    {"contains", required_argument, nullptr, 256},
+    {"file", required_argument, nullptr, 'f'},
+    {"from-list", no_argument, nullptr, 257},
+    {"null", no_argument, nullptr, 'z'},
+    {"exact", no_argument, nullptr, 258},
+    {"pretty", no_argument, nullptr, 259},
+    {"json", no_argument, nullptr, 260},
+    {"unique", no_argument, nullptr, 261},
+    {"if-absent", no_argument, nullptr, 267},  // kIfAbsent
+    {"ignore-case", no_argument, nullptr, 'I'},
+    {"output", required_argument, nullptr, 'o'},
+    {"in-place", optional_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, 262},
+    {"strict", no_argument, nullptr, 263},
+    {"comments", no_argument, nullptr, 264},
+    {"at", required_argument, nullptr, 265},
+    {"paths", no_argument, nullptr, 266},
+    {"dry-run", no_argument, nullptr, 300},
+    {"files", no_argument, nullptr, 'F'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
-enum {
-    kContains = 256,
-    kFromList,
-    kExact,
-    kPretty,
-    kJson,
-    kUnique,
-    kCheck,
-    kStrict,
-    kComments,
-    kAt,
-    kPaths,
-    kIfAbsent
-};
+enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
+enum { kIfAbsent = 267 };
+enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
 std::string typedName(int c, int longIndex) {
@@ -120,6 +123,12 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             break;
         case kFromList:
             options.fromList = true;
+            break;
+        case kDryRun:
+            options.dryRun = true;
+            break;
+        case 'F':
+            options.fileOperands = true;
             break;
         case 'z':
             options.nul = true;
@@ -194,6 +203,15 @@ void checkOptions(Options& options) {
                 "--in-place writes the text form in its layout: it takes no other output or input form");
         }
     }
+    if (options.dryRun) {
+        if (!options.inPlace && options.outputFile == nullptr) {
+            usageError("--dry-run shows what --in-place or --output would change: it needs one of them");
+        }
+        if (options.output == Output::check || options.output == Output::contains) {
+            usageError("--dry-run tells by its exit status whether anything would change: it takes no '" +
+                       options.outputOption + "'");
+        }
+    }
     if (options.at != nullptr || options.output == Output::paths) {
         checkStatementOptions(options);
     }
@@ -252,17 +270,20 @@ Options parseOptions(int argc, char** argv) {
     for (;;) {
         optopt = 0;
         int longIndex = -1;
-        const int c = getopt_long(argc, argv, ":a:r:lcf:zIo:i::hV", kLongOptions, &longIndex);
+        const int c = getopt_long(argc, argv, ":a:r:lcf:zIo:i::FhV", kLongOptions, &longIndex);
         if (c == -1) {
             break;
         }
         const std::string name = typedName(c, longIndex);
         takeOption(options, c, name, argc, argv);
     }
-    if (argc - optind > 1) {
-        usageError(std::string("unexpected argument '") + argv[optind + 1] + "'");
-    }
-    if (optind < argc) {
+    if (options.fileOperands) {
+        // As hook frameworks, xargs and find -exec pass them: after the options.
+        options.files.insert(options.files.end(), argv + optind, argv + argc);
+    } else if (argc - optind > 1) {
+        usageError(std::string("unexpected argument '") + argv[optind + 1] +
+                   "' (with --files, each operand is a file)");
+    } else if (optind < argc) {
         if (!options.files.empty()) {
             usageError("TEXT and --file exclude each other");
         }
