@@ -836,6 +836,13 @@ public:
         State* state_;
     };
 
+    /// The values of a text as views, without building an array: see
+    /// `<dnsarray/views.h>`, which this header includes.
+    /// @{
+    struct View;
+    class Views;
+    /// @}
+
     /// @name Lists inside statement files
     ///
     /// Whole configuration files of name servers and resolvers are made of
@@ -1183,5 +1190,7 @@ inline std::ostream& operator<<(std::ostream& out, const DnsArray& array) { retu
 
 /// Exchanges the elements of `a` and `b`, as `a.swap(b)`. Throws nothing.
 inline void swap(DnsArray& a, DnsArray& b) noexcept { a.swap(b); }
+
+#include <dnsarray/views.h>
 
 #endif  // DNSARRAY_H

@@ -35,7 +35,7 @@ import tempfile
 # Empty this set once each of these is defined in the library.
 NOT_YET_BUILT = set()
 
-HEADERS = [("DnsArray.h", "cpp"), ("dnsarray/c.h", "c")]
+HEADERS = [("DnsArray.h", "cpp"), ("dnsarray/views.h", "cpp"), ("dnsarray/c.h", "c")]
 
 STRING = r'"(?:[^"\\]|\\.)*"'
 
