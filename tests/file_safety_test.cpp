@@ -202,7 +202,7 @@ TEST(Files, FaultTable) {
         std::vector<std::string> args = {"",   "-i",       "--comments", "-f", dir / "f1",
                                          "-f", dir / "f2", "-a",         "x"};
         if (row.output) {
-            args = {"", "-f", dir / "f1", "-a", "x", "-o", dir / "f1"};
+            args = {"", "-f", dir / "f2", "-a", "x", "-o", dir / "f1"};
         }
         const Result result =
             run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + row.fault});
@@ -284,7 +284,8 @@ TEST(Files, AFullFileSystemLeavesTheOriginal) {
     list += "}\n";
     put(mountPoint + "/f", list);
     const Result result = run({"", "-i", "-f", mountPoint + "/f", "-a", "x"});
-    const Result output = run({"", "-f", mountPoint + "/f", "--pretty", "-o", mountPoint + "/f"});
+    put(dir / "list", list);
+    const Result output = run({"", "-f", dir / "list", "--pretty", "-o", mountPoint + "/f"});
     const std::string after = slurp(mountPoint + "/f");
     const std::vector<std::string> names = [&] {
         std::vector<std::string> found;
@@ -338,8 +339,48 @@ TEST(Files, AnInputThatIsTheOutputIsRefused) {
         EXPECT_EQ(fromStdin.err, "dnsarray: standard input: input file is output file\n");
     }
     EXPECT_EQ(slurp(dir / "f"), "{ a; }\n") << "the >> run read nothing and wrote nothing";
-    // -o replaces only at the end, so it may name an input.
-    EXPECT_EQ(run({"", "-f", dir / "f", "-a", "b", "-o", dir / "f"}).status, 0);
+}
+
+// -o would replace an input with the output: refused by device and inode,
+// whatever names the file, before anything is written.
+TEST(Files, AnOutputFileThatIsAnInputIsRefused) {
+    const Directory dir;
+    const std::string text = "options {\n\tallow-query { 192.0.2.1; };\n};\n";
+    put(dir / "f", text);
+    put(dir / "other", "{ a; }\n");
+    ASSERT_EQ(symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(link((dir / "f").c_str(), (dir / "hard").c_str()), 0);
+    const std::string tail =
+        ", and -o would replace it with the output; edit it with -i, or write to another "
+        "file; nothing written\n";
+    struct Row {
+        std::vector<std::string> args;
+        std::string stdinPath;  // empty: none
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"", "-f", dir / "f", "-o", dir / "f"}, "", dir / "f: is the input " + dir / "f" + tail},
+        {{"", "-f", dir / "other", "-f", dir / "link", "-o", dir / "hard"},
+         "",
+         dir / "hard: is the input " + dir / "link" + tail},
+        {{"", "--at", "options allow-query", "-a", "x", "-f", dir / "hard", "-o", dir / "link"},
+         "",
+         dir / "link: is the input " + dir / "hard" + tail},
+        {{"", "--count", "-o", dir / "f"}, dir / "hard", dir / "f: is standard input" + tail},
+        {{"", "-f", "/dev/stdin", "-o", dir / "link"},
+         dir / "f",
+         dir / "link: is the input /dev/stdin" + tail},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.args));
+        const Result result = row.stdinPath.empty() ? run(row.args) : run(row.args, {}, row.stdinPath);
+        EXPECT_EQ(result.err, "dnsarray: " + row.err);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(slurp(dir / "f"), text);
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "hard", "link", "other"}));
+    // Standard input from another file is no input of the output's.
+    EXPECT_EQ(run({"", "-a", "b", "-o", dir / "link"}, {}, dir / "other").status, 0);
     EXPECT_EQ(slurp(dir / "f"), "{ a; b; }\n");
 }
 

@@ -9,15 +9,3 @@ std::size_t countValues(const char* text, std::ostream& out) {
     out << DnsArray::fromValues(values, values + 2);  // <ostream> comes with the header
     return array.size() + (array.begin() == array.end() ? 0 : 1);
 }
-
-// The view reader's templates, instantiated under each standard.
-std::size_t viewBytes(const char* text, std::size_t length) {
-    DnsArray::Views views(text, length);
-    std::size_t bytes = 0;
-    for (DnsArray::View v : views) {
-        bytes += v.size;
-    }
-    DnsArray::Views again(text, length, DnsArray::ReadRules::configuration());
-    again.each([&bytes](DnsArray::View v) { bytes += v.str().size(); });
-    return bytes;
-}

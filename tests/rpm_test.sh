@@ -54,7 +54,7 @@ rpm --root "$work/root" -i --nodeps --noscripts "${rpms[@]}" || fail "the packag
 doc=/usr/share/doc/libdnsarray
 expect "${rpms[0]}" /usr/lib64/libdnsarray.so.0 "/usr/lib64/libdnsarray.so.$version" \
     /usr/share/licenses/libdnsarray/LICENSE $doc/README.md $doc/CHANGELOG.md
-expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/c.h /usr/lib64/libdnsarray.so \
+expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/{reading,statements,edits,c}.h /usr/lib64/libdnsarray.so \
     /usr/lib64/cmake/DnsArray/{DnsArrayConfig,DnsArrayConfigVersion,DnsArrayTargets,DnsArrayTargets-noconfig}.cmake \
     /usr/lib64/cmake/DnsArray/{dnsarray-config,dnsarray-config-version}.cmake \
     /usr/lib64/pkgconfig/dnsarray.pc /usr/share/man/man3/libdnsarray.3

@@ -82,11 +82,35 @@ void refuseInputAsOutput(int fd, const std::vector<Source>& sources) {
     }
 }
 
+// -o replaces its file with the output (the written form of one list, a
+// count, the paths): naming an input would put that where the file was, so it
+// is refused before anything is read or written; -i is the edit that keeps a
+// file. The same file is the same device and inode, by any name or link.
+void refuseOutputAmongInputs(const char* path, const std::vector<Source>& sources) {
+    struct stat out;
+    if (path == nullptr || std::strcmp(path, "-") == 0 || descriptorNamed(path) != kNoDescriptor ||
+        stat(path, &out) != 0 || !S_ISREG(out.st_mode)) {
+        return;  // a new file, or one written through, which refuseInputAsOutput checks
+    }
+    for (const Source& source : sources) {
+        const bool standard = source.path == "-";
+        struct stat in;
+        if (source.text == nullptr && (standard ? fstat(0, &in) : stat(source.path.c_str(), &in)) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            fail(named(path) + ": is " +
+                 (standard ? std::string("standard input") : "the input " + source.name()) +
+                 ", and -o would replace it with the output; edit it with -i, or write to another file; "
+                 "nothing written");
+        }
+    }
+}
+
 // Reads every source in turn and writes the result; gives the exit status.
 int filter(const Options& options) {
     const Plan plan(options);
-    Destination to(options.outputFile);
     const std::vector<Source> sources = sourcesOf(options);
+    refuseOutputAmongInputs(options.outputFile, sources);
+    Destination to(options.outputFile);
     if (!to.file) {
         refuseInputAsOutput(to.fd, sources);
     }

@@ -18,10 +18,11 @@
 /// the compiler inlines: the library is called once per batch of about 256
 /// values (a piece of 16 KiB of text under other rules), not once per value.
 /// A value with dropped bytes inside costs the copy of its kept bytes.
+// The class comes first, whole: DnsArray.h defines it, then includes this.
+#include <DnsArray.h>
+
 #ifndef DNSARRAY_VIEWS_H
 #define DNSARRAY_VIEWS_H
-
-#include <DnsArray.h>
 
 #include <cstddef>
 #include <iterator>
