@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileLibrary.h"
 #include "Files.h"
 #include "HeldOutput.h"
 #include "InPlace.h"
@@ -23,7 +24,6 @@
 #include "Options.h"
 #include "Output.h"
 #include "Plan.h"
-#include "Replacement.h"
 
 namespace tool {
 namespace {
@@ -157,7 +157,6 @@ int filter(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        tool::removeTemporariesOnSignals();
         const tool::Options options = tool::parseOptions(argc, argv);
         return options.inPlace ? tool::editInPlace(options) : tool::filter(options);
     } catch (const tool::Failure&) {
