@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Diff.h"
 #include "FileLibrary.h"
 #include "Input.h"
 #include "Messages.h"
@@ -76,11 +77,17 @@ void refuseAnyFinding(const std::string& path, std::string_view text, const Opti
 
 }  // namespace
 
+int showChange(const std::string& diff) {
+    writeAll(1, diff.data(), diff.size(), "standard output");
+    return diff.empty() ? 0 : 1;
+}
+
 int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
     InPlaceFiles files(options.files);  // locked until the end
+    std::string diffs;                  // shown once every file is read and edited, as -i writes
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
         const std::string_view text = files.text(i);
@@ -94,9 +101,14 @@ int editInPlace(const Options& options) {
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
-        if (result.text != text) {
+        if (options.dryRun) {
+            diffs += unifiedDiff(text, result.text, path, path);
+        } else if (result.text != text) {
             files.replace(i, {{result.text.data(), result.text.size()}});
         }
+    }
+    if (options.dryRun) {
+        return showChange(diffs);
     }
     files.commit(options.suffix);
     return 0;
