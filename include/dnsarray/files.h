@@ -76,8 +76,8 @@ typedef struct dnsarray_edited_files dnsarray_edited_files;
  * inode) order. Refuses what is not a regular file, a descriptor name, and a
  * file named twice. On success *files is the caller's, to release with
  * dnsarray_files_close; on failure it is NULL. */
-DNSARRAY_FILES_API int dnsarray_files_open(const char *const *paths, size_t count, dnsarray_edited_files **files,
-                                           char **message);
+DNSARRAY_FILES_API int dnsarray_files_open(const char *const *paths, size_t count,
+                                           dnsarray_edited_files **files, char **message);
 
 /** The content of file `i`, read whole once, then held until the files are
  * closed: *text (not NUL-terminated) and *length. */
@@ -88,15 +88,16 @@ DNSARRAY_FILES_API int dnsarray_files_text(dnsarray_edited_files *files, size_t 
  * temporary file beside it with the original's attributes, and flushes it to
  * the disk; the spans need not outlive the call. Nothing is replaced until
  * dnsarray_files_commit. A second call for one file replaces the first's. */
-DNSARRAY_FILES_API int dnsarray_files_replace(dnsarray_edited_files *files, size_t i, const dnsarray_span *spans,
-                                              size_t count, char **message);
+DNSARRAY_FILES_API int dnsarray_files_replace(dnsarray_edited_files *files, size_t i,
+                                              const dnsarray_span *spans, size_t count, char **message);
 
 /** Replaces every file given a new content, keeping each original as its name
  * as given followed by `suffix` when `suffix` is neither NULL nor empty (a
  * hard link, so on the file system of the file). Refused, with no file
  * replaced, when one was changed since it was read or a backup cannot be
  * kept; when a rename fails after others, the message names those replaced. */
-DNSARRAY_FILES_API int dnsarray_files_commit(dnsarray_edited_files *files, const char *suffix, char **message);
+DNSARRAY_FILES_API int dnsarray_files_commit(dnsarray_edited_files *files, const char *suffix,
+                                             char **message);
 
 /** Unlocks and closes the files; a temporary not renamed goes. NULL does
  * nothing. */
