@@ -42,6 +42,15 @@ bool dnsarray_internal::measureText(const char*& text, std::size_t& length) {
     return true;
 }
 
+char* dnsarray_internal::copyOf(const std::string& s) {
+    char* const block = static_cast<char*>(std::malloc(s.size() + 1));
+    if (block != nullptr) {
+        std::memcpy(block, s.data(), s.size());
+        block[s.size()] = '\0';
+    }
+    return block;
+}
+
 dnsarray* dnsarray_new(void) { return new (std::nothrow) dnsarray; }
 
 void dnsarray_free(dnsarray* a) { delete a; }
