@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The C interface: each function is a thin boundary around one DnsArray,
-// catching std::bad_alloc there and comparing in place where a C++ member
-// would first build a std::string.
+// The C interface to the array, its cursor and its exports: each function is
+// a thin boundary around one DnsArray, catching std::bad_alloc there and
+// comparing in place where a C++ member would first build a std::string.
 #include <DnsArray.h>
 #include <dnsarray/c.h>
 
