@@ -437,7 +437,12 @@ static void positions(void) {
         {"a;b;c;d", 'i', 1, 0, "x", 0, "{ a; x; b; c; d; }"},
         {"a;b;c;d", 'i', 3, 0, "x", 0, "{ a; b; c; x; d; }"}, /* reached from the end */
         {"a;b;c;d", 'i', 4, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', 5, 0, "x", 0, "{ a; b; c; d; x; }"}, /* every index past the size appends */
+        {"a;b;c;d", 'i', 6, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', 7, 0, "x", 0, "{ a; b; c; d; x; }"},
         {"a;b;c;d", 'i', 99, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', (size_t)-1, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"", 'i', 1, 0, "x", 0, "{ x; }"},
         {"", 'i', 0, 0, "x", 0, "{ x; }"},
         {"a", 'i', 0, 0, NULL, 0, "{ a; }"}, /* no string: nothing inserted */
         {"a;b;c;d", 'e', 0, 1, NULL, 1, "{ b; c; d; }"},
