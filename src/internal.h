@@ -71,6 +71,9 @@ using Finding = DnsArray::Finding;
 using Place = DnsArray::Place;
 using ReadRules = DnsArray::ReadRules;
 
+// Whether `rules` are the text form's own, which readInto reads.
+bool isPlainRules(const ReadRules& rules);
+
 // Reads text[0, length) under `rules` (the plain rules go to readInto) and gives
 // false when a limit stopped it. Throws std::bad_alloc; the values appended
 // before it stay.
