@@ -12,7 +12,7 @@ install(TARGETS dnsarray
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 # DnsArray.h includes the nested types' headers; the C header stands alone.
 install(FILES include/dnsarray/reading.h include/dnsarray/statements.h include/dnsarray/edits.h
-    include/dnsarray/c.h
+    include/dnsarray/views.h include/dnsarray/c.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dnsarray COMPONENT dev)
 install(EXPORT DnsArrayTargets
     NAMESPACE DnsArray::

@@ -481,7 +481,8 @@ public:
 
     /// The nested types: the reading rules and what a read finds, in
     /// <dnsarray/reading.h>; statement files, in <dnsarray/statements.h>;
-    /// edits, in <dnsarray/edits.h>. This header includes each after the
+    /// edits, in <dnsarray/edits.h>; the values of a text as views, without
+    /// building an array, in <dnsarray/views.h>. This header includes each after the
     /// class, since a nested type defined on its own needs the class whole.
     enum class WhiteSpace : unsigned char;
     struct ReadRules;
@@ -494,6 +495,8 @@ public:
     struct ListLookup;
     struct Edits;
     struct EditResult;
+    struct View;
+    class Views;
 
     /// Whether `value`, written as `toString` writes it and read back under
     /// `rules`, comes back as itself: the offset of its first byte that stops
@@ -773,6 +776,7 @@ private:
 #include <dnsarray/edits.h>
 #include <dnsarray/reading.h>
 #include <dnsarray/statements.h>
+#include <dnsarray/views.h>
 
 // The convenience overloads, here since their bodies need the nested types
 // whole; inline, so that they add no symbol to the library.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The files the command writes: every write checked, a file replaced whole or
-// not at all with its owner, mode, ACL and extended attributes, edits of one
-// file serialised by a lock, and no temporary file left behind.
+// The command's writes: each one checked, the paths that name open
+// descriptors, whole-file locks, and the file of --output replaced whole or
+// not at all.
 #ifndef DNSARRAY_TOOLS_FILES_H
 #define DNSARRAY_TOOLS_FILES_H
 
