@@ -132,6 +132,12 @@ void EditedFiles::replace(std::size_t i, std::string content) {
     files_[i].replaced = true;
 }
 
+void EditedFiles::replace(std::size_t i, std::vector<DnsArray::EditSplice> splices) {
+    files_[i].splices = std::move(splices);
+    files_[i].spliced = true;
+    files_[i].replaced = true;
+}
+
 // Whether `file` is still what it was when read: the same file at its name,
 // not written since (by its times and size), and the same bytes.
 bool EditedFiles::unchanged(const File& file) const {
@@ -166,9 +172,23 @@ void EditedFiles::commit(const std::string& suffix) {
         File& file = files_[i];
         if (file.replaced) {
             made[i].reset(new Replacement(named(file.path), file.target, file.fd));
-            writeAll(made[i]->fd(), file.content.data(), file.content.size(), named(file.path));
+            if (file.spliced) {
+                std::vector<Span> spans;
+                spans.reserve(2 * file.splices.size() + 1);
+                std::size_t from = 0;
+                for (const DnsArray::EditSplice& splice : file.splices) {
+                    spans.push_back({file.text.data() + from, splice.at - from});
+                    spans.push_back({splice.insert.data(), splice.insert.size()});
+                    from = splice.at + splice.length;
+                }
+                spans.push_back({file.text.data() + from, file.text.size() - from});
+                writeSpans(made[i]->fd(), spans, named(file.path));
+            } else {
+                writeAll(made[i]->fd(), file.content.data(), file.content.size(), named(file.path));
+            }
             made[i]->sync();
             std::string().swap(file.content);
+            std::vector<DnsArray::EditSplice>().swap(file.splices);
         }
     }
     for (const File& file : files_) {

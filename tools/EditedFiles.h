@@ -3,6 +3,7 @@
 #ifndef DNSARRAY_TOOLS_EDITEDFILES_H
 #define DNSARRAY_TOOLS_EDITEDFILES_H
 
+#include <DnsArray.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -31,6 +32,9 @@ public:
     const std::string& text(std::size_t i);
     // File `i` gets `content` on commit.
     void replace(std::size_t i, std::string content);
+    // File `i` gets its text with `splices` made on commit, written from the
+    // text as it was read: no second copy of the file is made.
+    void replace(std::size_t i, std::vector<DnsArray::EditSplice> splices);
 
     // Replaces the files given new contents, keeping each original as its
     // name then `suffix` when that is not empty.
@@ -46,6 +50,8 @@ private:
         bool replaced = false;
         std::string text;
         std::string content;
+        bool spliced = false;  // the content is text with `splices` made
+        std::vector<DnsArray::EditSplice> splices;
     };
     void lockAll();
     bool unchanged(const File& file) const;

@@ -18,6 +18,14 @@ namespace tool {
 // ends the command, since a script must not take a full disk for success.
 void writeAll(int fd, const char* data, std::size_t size, const std::string& name);
 
+// Writes `spans` in order, as writeAll writes one: a file's unchanged
+// stretches and its edits go out where they stand, gathered by writev.
+struct Span {
+    const char* data;
+    std::size_t size;
+};
+void writeSpans(int fd, const std::vector<Span>& spans, const std::string& name);
+
 // `path` with its symbolic links resolved, or as given when it does not
 // exist yet; a resolution that runs out of memory throws.
 std::string resolved(const std::string& path);

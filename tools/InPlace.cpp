@@ -4,6 +4,7 @@
 #include "InPlace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,26 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Op
     }
 }
 
+// Whether `splices` leave `text` as it is (a value removed and added back in
+// its place): then the file is not replaced, and keeps its inode and times.
+bool changesNothing(const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::size_t from = 0;  // in the text
+    std::size_t at = 0;    // in the new text, which is compared with the old as it goes
+    const auto same = [&](const char* data, std::size_t size) {
+        const bool fits = at + size <= text.size() && text.compare(at, size, data, size) == 0;
+        at += size;
+        return fits;
+    };
+    for (const DnsArray::EditSplice& splice : splices) {
+        if (!same(text.data() + from, splice.at - from) ||
+            !same(splice.insert.data(), splice.insert.size())) {
+            return false;
+        }
+        from = splice.at + splice.length;
+    }
+    return same(text.data() + from, text.size() - from) && at == text.size();
+}
+
 // Why the edit of `path` was refused, as one message line.
 [[noreturn]] void refused(const std::string& path, const DnsArray::EditResult& result,
                           const Options& options) {
@@ -84,13 +105,19 @@ int editInPlace(const Options& options) {
         if (options.strict) {
             refuseAnyFinding(path, text, options);
         }
-        DnsArray::EditResult result = options.at != nullptr ? DnsArray::editAt(text, options.at, edits)
-                                                            : DnsArray::editList(text, rules, edits);
+        // The changes alone: the file is written from its text as read, so
+        // that the edit holds the file once, not beside a new copy.
+        std::vector<DnsArray::EditSplice> splices;
+        const DnsArray::EditResult result =
+            options.at != nullptr
+                ? DnsArray::editAtSplices(text.data(), text.size(), options.at, std::strlen(options.at),
+                                          edits, splices)
+                : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices);
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
-        if (result.text != text) {
-            files.replace(i, std::move(result.text));
+        if (!changesNothing(text, splices)) {
+            files.replace(i, std::move(splices));
         }
     }
     files.commit(options.suffix);
