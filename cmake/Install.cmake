@@ -10,7 +10,10 @@ install(TARGETS dnsarray
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
-install(FILES include/dnsarray/c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dnsarray COMPONENT dev)
+# DnsArray.h includes the nested types' headers; the C header stands alone.
+install(FILES include/dnsarray/reading.h include/dnsarray/statements.h include/dnsarray/edits.h
+    include/dnsarray/views.h include/dnsarray/c.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dnsarray COMPONENT dev)
 install(EXPORT DnsArrayTargets
     NAMESPACE DnsArray::
     DESTINATION ${DNSARRAY_CMAKE_DIR}

@@ -479,7 +479,25 @@ public:
     std::string toString() const;
     /// @}
 
+    /// The nested types: the reading rules and what a read finds, in
+    /// <dnsarray/reading.h>; statement files, in <dnsarray/statements.h>;
+    /// edits, in <dnsarray/edits.h>; the values of a text as views, without
+    /// building an array, in <dnsarray/views.h>. This header includes each after the
+    /// class, since a nested type defined on its own needs the class whole.
+    enum class WhiteSpace : unsigned char;
     struct ReadRules;
+    struct CheckRules;
+    struct Finding;
+    struct Place;
+    class Reader;
+    struct StatementRules;
+    struct StatementList;
+    struct ListLookup;
+    struct Edits;
+    struct EditResult;
+    struct EditSplice;
+    struct View;
+    class Views;
 
     /// Whether `value`, written as `toString` writes it and read back under
     /// `rules`, comes back as itself: the offset of its first byte that stops
@@ -499,14 +517,14 @@ public:
     ///   DnsArray::firstUnwritable("");  // 0
     /// @endcode
     ///
+    /// Without `rules`, under the text form's own, `ReadRules()`.
     /// Linear time in the length of `value`. Throws nothing.
     /// @{
     static std::size_t firstUnwritable(const char* value, std::size_t length,
-                                       const ReadRules& rules = ReadRules()) noexcept;
-    static std::size_t firstUnwritable(const std::string& value,
-                                       const ReadRules& rules = ReadRules()) noexcept {
-        return firstUnwritable(value.data(), value.size(), rules);
-    }
+                                       const ReadRules& rules) noexcept;
+    static std::size_t firstUnwritable(const char* value, std::size_t length) noexcept;
+    static std::size_t firstUnwritable(const std::string& value, const ReadRules& rules) noexcept;
+    static std::size_t firstUnwritable(const std::string& value) noexcept;
     /// @}
 
     /// @class DnsArray
@@ -525,169 +543,6 @@ public:
     /// 8.6 GB; `ReadRules::maxValues` and `maxValueBytes` bound that for untrusted
     /// text. The exports add a pointer and a malloc'd copy (length plus one) per
     /// value.
-
-    /// Which bytes a rules-driven read drops as white space.
-    enum class WhiteSpace : unsigned char {
-        spaces,  ///< the space (0x20) alone, as `splitArrayStr` reads
-        ascii,   ///< space, tab, line feed, vertical tab, form feed and carriage
-                 ///< return, and a UTF-8 byte-order mark at the very start
-    };
-
-    /// How `read`, `readChecked`, `readStrict` and `Reader` read a text. After
-    /// white space and comments are dropped, the rules of `splitArrayStr` apply:
-    /// braces are dropped wherever they stand, the rest is split at ';', and no
-    /// value is empty.
-    struct ReadRules {
-        /// Which bytes are dropped as white space.
-        WhiteSpace whiteSpace;
-        /// Drop `#` and `//` to the end of the line (the `'\n'` itself stays, and is
-        /// white space or a value byte as `whiteSpace` says), and `/* ... */`
-        /// (not nested), before reading, so that a ';' or brace inside a comment
-        /// counts for nothing. A comment is dropped wherever it starts, inside a
-        /// value too: `"a/*x*/b"` reads `"ab"`. An unclosed `/*` drops the rest.
-        bool comments;
-        /// Limits for untrusted text, 0 for none: at most `maxValues` values, at
-        /// most `maxValueBytes` bytes in one value. The first value past a limit
-        /// stops the read: it is not appended, and nothing after it is read. A
-        /// value is cut off at the byte past the limit, never built whole first.
-        /// @{
-        std::size_t maxValues;
-        std::size_t maxValueBytes;
-        /// @}
-
-        /// The text form's own rule, as `splitArrayStr` reads: spaces alone are
-        /// white space, no comments, no limits.
-        ReadRules() : whiteSpace(WhiteSpace::spaces), comments(false), maxValues(0), maxValueBytes(0) {}
-
-        /// Every ASCII white-space byte and comments dropped: a configuration
-        /// file as a person reads it.
-        static ReadRules configuration() {
-            ReadRules rules;
-            rules.whiteSpace = WhiteSpace::ascii;
-            rules.comments = true;
-            return rules;
-        }
-    };
-
-    /// The reading rules and a limit on findings, for `readChecked` and `Reader`.
-    /// A struct of its own beside `ReadRules`, not a member of it: programs
-    /// built against 0.3.0 construct `ReadRules` inline with its size, so that
-    /// struct never grows.
-    ///
-    /// Example:
-    /// @code
-    ///   DnsArray a;
-    ///   DnsArray::CheckRules rules(DnsArray::ReadRules::configuration(), 2);
-    ///   auto f = a.readChecked("{ a;;;; }", rules);
-    ///   // f.size() == 3, f[2].kind == Finding::tooManyFindings, f[2].column == 7
-    /// @endcode
-    struct CheckRules : ReadRules {
-        /// At most `maxFindings` findings, 0 for none. The finding past the
-        /// limit stops the read: a tooManyFindings finding, the last, stands in
-        /// its place; the value open there is not appended, and nothing after it
-        /// is read.
-        std::size_t maxFindings;
-
-        /// No limit on findings, and the text form's own rule; or `rules` with
-        /// at most `maxFindings` findings.
-        /// @{
-        CheckRules() : maxFindings(0) {}
-        explicit CheckRules(const ReadRules& rules, std::size_t maxFindings = 0)
-            : ReadRules(rules), maxFindings(maxFindings) {}
-        /// @}
-    };
-
-    /// A place where reading changed or dropped what a person may have meant.
-    ///
-    /// Where each kind stands: joinedWords and braceInValue at the first byte
-    /// dropped between the two value bytes; nestedBrace and unbalancedBrace at
-    /// the brace, but a '{' never closed at the end of the text; outsideBraces at
-    /// a value's first byte outside; emptyValue at the ';'; missingSemicolon, for
-    /// a value that the '}' closing the list or the end of the text cuts off
-    /// without its ';', just past its last kept byte, where the ';' belongs;
-    /// whiteSpaceInValue, quote and nulByte at the first such byte of a value,
-    /// once per value; commentLike at the value's first byte; byteOrderMark at
-    /// offset 0; openComment at its "/*"; tooManyValues and valueTooLong at the
-    /// first byte past the limit; tooManyFindings where the finding past the
-    /// limit would stand.
-    ///
-    /// Braces inside the white space of a value (between two of its kept bytes,
-    /// or before its ';') are held until the next kept byte or ';' settles what
-    /// the gap is, so that findings stay in text order. At most 16 of them are
-    /// held and given one by one; a moreBraces finding at the next stands for
-    /// the rest of that gap, so that a hostile run of braces costs fixed memory.
-    ///
-    /// A single ';' right after a '}' (white space and comments between aside),
-    /// the "};" that ends a statement or a nested block in configuration files,
-    /// is no emptyValue.
-    struct Finding {
-        /// One bit each, so that a set of kinds is their bitwise or. openQuote,
-        /// nestedList and tooDeep only the statement reader (`readList`,
-        /// `listPaths`) gives; `allKinds` keeps its meaning and leaves them out.
-        enum Kind : unsigned {
-            joinedWords = 1u << 0,       ///< white space dropped between two value bytes
-            braceInValue = 1u << 1,      ///< a brace dropped between two value bytes
-            nestedBrace = 1u << 2,       ///< a '{' while one is open
-            unbalancedBrace = 1u << 3,   ///< a '}' with none open, or a '{' never closed
-            outsideBraces = 1u << 4,     ///< a value byte before the first '{' or after a '}' closed the list
-            emptyValue = 1u << 5,        ///< a ';' with nothing kept since the one before
-            missingSemicolon = 1u << 6,  ///< the last value is not followed by ';'
-            whiteSpaceInValue = 1u << 7,  ///< spaces rule: tab, line end or other white space kept in a value
-            byteOrderMark = 1u << 8,      ///< spaces rule: a UTF-8 byte-order mark kept at the start
-            commentLike = 1u << 9,        ///< comments off: a value that starts with `#`, `//` or `/*`
-            quote = 1u << 10,             ///< a `"` or `'` kept in a value
-            nulByte = 1u << 11,           ///< a NUL byte kept in a value
-            openComment = 1u << 12,       ///< a "/*" never closed: the rest of the text is dropped
-            tooManyValues = 1u << 13,     ///< a value past `maxValues`: the read stopped there
-            valueTooLong = 1u << 14,      ///< a value past `maxValueBytes`: the read stopped there
-            tooManyFindings = 1u << 15,  ///< a finding past `CheckRules::maxFindings`: the read stopped there
-            moreBraces = 1u << 16,       ///< more brace findings in one gap than are given one by one
-            // Kinds that only the statement reader (`readList`, `listPaths`)
-            // gives; `allKinds` keeps its meaning and leaves them out.
-            openQuote = 1u << 17,   ///< a '"' never closed: the rest of the text is that word
-            nestedList = 1u << 18,  ///< a block with no words before it: kept untouched, no value
-            tooDeep = 1u << 19,     ///< a '{' past `maxDepth`: the read stopped there
-        };
-        enum : unsigned {
-            allKinds =
-                (1u << 17) -
-                1  ///< every kind but the statement reader's own: what `readStrict` fails on by default
-        };
-        enum : std::size_t {
-            noValue = ~static_cast<std::size_t>(0)  ///< as `value`: the finding belongs to no value
-        };
-
-        Kind kind;           ///< what was found
-        std::size_t offset;  ///< in bytes from the start of the text (for a Reader, of all it was fed)
-        std::size_t line;    ///< 1-based; a line ends with its `'\n'`
-        std::size_t column;  ///< 1-based, in bytes
-        std::size_t value;   ///< the index, among the values this read appended, of the
-                             ///< value it belongs to; `noValue` when none (an empty
-                             ///< value, a brace between values, a comment, a limit)
-
-        /// What a kind means, in a few words, for a message such as
-        /// "servers.conf:3:5: two words joined: white space dropped between them".
-        /// A static string; "unknown finding" for anything but one kind.
-        static const char* describe(Kind kind);
-    };
-
-    /// @struct DnsArray::Finding
-    /// The statement reader's kinds stand: openQuote at the '"', nestedList at
-    /// its '{', tooDeep at the '{' past the limit; it also gives unbalancedBrace
-    /// (at a '}' with none open, or at the end for a '{' never closed),
-    /// missingSemicolon (just past a '}' or an element's last word, where the
-    /// ';' belongs), emptyValue (at a ';' that ends no statement or element),
-    /// openComment, nulByte (a word's first NUL byte), tooManyValues and
-    /// valueTooLong, as described above.
-
-    /// Where a value stands in the text that was read: [begin, end) runs from
-    /// its first kept byte to one past its last, and `semicolon` is the offset
-    /// of the ';' that ends it, or `Finding::noValue` when none does.
-    struct Place {
-        std::size_t begin;      ///< the offset of the value's first kept byte
-        std::size_t end;        ///< one past the offset of its last kept byte
-        std::size_t semicolon;  ///< the offset of its ';', or `Finding::noValue`
-    };
 
     /// Reads text[0, length) under `rules` and appends each value, in order;
     /// NUL bytes are value bytes. A null `text` with length 0 is the empty text.
@@ -727,24 +582,21 @@ public:
     /// Throws std::bad_alloc; the values appended before the failure stay.
     /// @{
     std::vector<Finding> readChecked(const char* text, std::size_t length, const ReadRules& rules);
-    std::vector<Finding> readChecked(const std::string& text, const ReadRules& rules) {
-        return readChecked(text.data(), text.size(), rules);
-    }
+    std::vector<Finding> readChecked(const std::string& text, const ReadRules& rules);
     /// @}
     /// As above, stopping at `rules.maxFindings` findings: memory bounded by the
     /// limit whatever the text holds (`;;;;` has a finding per byte).
     /// @{
     std::vector<Finding> readChecked(const char* text, std::size_t length, const CheckRules& rules);
-    std::vector<Finding> readChecked(const std::string& text, const CheckRules& rules) {
-        return readChecked(text.data(), text.size(), rules);
-    }
+    std::vector<Finding> readChecked(const std::string& text, const CheckRules& rules);
     /// @}
 
     /// Reads text[0, length) under `rules` unless it has a finding of a kind in
     /// `failOn`: then it appends nothing, stores the first such finding in
     /// `*first` (when `first` is not null) and gives false. A limit that stops
     /// the read fails it whatever `failOn` says, so that a cut list is never
-    /// taken for the whole.
+    /// taken for the whole. Without `failOn`, every kind in `Finding::allKinds`
+    /// fails it.
     ///
     /// Example:
     /// @code
@@ -758,236 +610,25 @@ public:
     /// but that one: memory is that of the values, whatever the text holds.
     /// Throws std::bad_alloc; the array is then unchanged.
     /// @{
-    bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first = nullptr,
-                    unsigned failOn = Finding::allKinds);
-    bool readStrict(const std::string& text, const ReadRules& rules, Finding* first = nullptr,
-                    unsigned failOn = Finding::allKinds) {
-        return readStrict(text.data(), text.size(), rules, first, failOn);
-    }
+    bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first,
+                    unsigned failOn);
+    bool readStrict(const char* text, std::size_t length, const ReadRules& rules, Finding* first = nullptr);
+    bool readStrict(const std::string& text, const ReadRules& rules, Finding* first, unsigned failOn);
+    bool readStrict(const std::string& text, const ReadRules& rules, Finding* first = nullptr);
     /// @}
-
-    /// Reads a text that arrives in pieces of any size exactly as `readChecked`
-    /// reads it whole: the state (line and column, an open comment, a value cut
-    /// by a piece's end, the open braces, the counts for the limits) is carried
-    /// from one piece to the next.
-    ///
-    /// Example:
-    /// @code
-    ///   DnsArray a;
-    ///   DnsArray::Reader reader(DnsArray::ReadRules::configuration());
-    ///   reader.feed(a, "{ a; b", 6);
-    ///   reader.feed(a, "c; }\n", 5);
-    ///   reader.finish(a);  // elements: "a", "bc"
-    /// @endcode
-    ///
-    /// Offsets, lines and columns count from the first byte fed, and value
-    /// indexes from the first value this reader appended, whatever the pieces.
-    /// A finding comes out with the piece that settles it, which may lie after
-    /// the piece it stands in (two words are joined only once the second comes).
-    /// Findings and places are given for the pieces fed with vectors for them.
-    ///
-    /// Memory: the reader keeps no input, only the kept bytes of the value still
-    /// open at a piece's end (at most `maxValueBytes` of them) and at most 17
-    /// brace findings inside white space that no later byte has settled yet.
-    /// Under `CheckRules`, `maxFindings` bounds the findings of all pieces.
-    class DNSARRAY_API Reader {
-    public:
-        /// A reader at the start of a text, reading under `rules`.
-        /// Throws std::bad_alloc.
-        /// @{
-        explicit Reader(const ReadRules& rules = ReadRules());
-        explicit Reader(const CheckRules& rules);
-        /// @}
-        /// Releases the reader's state; the values it appended stay in their arrays.
-        ~Reader();
-        /// Not copyable: a reader's state belongs to the one text it reads.
-        /// @{
-        Reader(const Reader&) = delete;
-        Reader& operator=(const Reader&) = delete;
-        /// @}
-
-        /// Reads data[0, size): appends to `into` each value that it completes,
-        /// and to `*findings` and `*places` (when not null) what it found of
-        /// them. Gives false once a limit has stopped the read; what is fed
-        /// after that is ignored. `into` may differ from one call to the next.
-        /// Throws std::bad_alloc; the values appended before the failure stay
-        /// and the reader starts afresh, as if new.
-        bool feed(DnsArray& into, const char* data, std::size_t size,
-                  std::vector<Finding>* findings = nullptr, std::vector<Place>* places = nullptr);
-
-        /// The text has ended: appends the value still open and reports what
-        /// only the end shows (no ';' after the last value, an open comment or
-        /// brace). Gives false when a limit stopped the read. The reader then
-        /// starts afresh, as if new.
-        bool finish(DnsArray& into, std::vector<Finding>* findings = nullptr,
-                    std::vector<Place>* places = nullptr);
-
-        /// Where the next byte fed will stand: its offset, 1-based line and
-        /// column. Once a limit has stopped the read: where the byte that
-        /// stopped it stands.
-        /// @{
-        std::size_t offset() const;
-        std::size_t line() const;
-        std::size_t column() const;
-        /// @}
-
-    private:
-        struct State;
-        State* state_;
-    };
 
     /// @name Lists inside statement files
     ///
     /// Whole configuration files of name servers and resolvers are made of
     /// statements, not of one bare list. The members below read such a file
-    /// and find one list in it by a path.
-    ///
-    /// The file: a sequence of statements. A statement is one or more words,
-    /// then optionally a block `{ ... }` holding statements or elements, then
-    /// `;`. A word is bare (a run of bytes other than ASCII white space, '"',
-    /// ';', '{', '}' and a comment's start) or quoted: from '"' to the next '"'
-    /// not escaped by a backslash, the quotes part of the word. Comments (`#`
-    /// and `//` to the end of the line, `/* ... */` not nested) count as white
-    /// space anywhere outside quotes; a UTF-8 byte-order mark at the very start
-    /// is dropped. Words or a block after a '}' with no ';' between start a new
-    /// statement, with a missingSemicolon finding: so the few statements that
-    /// hold two blocks (`inet 127.0.0.1 allow { ... } keys { ... };`) read as
-    /// two, the second one's path ending in `keys`.
-    ///
-    /// A list is a block whose entries are elements: words and ';', no block of
-    /// their own. A block with at least one entry that has words and a block is
-    /// a block of statements; a block with no words before it, standing as an
-    /// entry (a nested anonymous list), is reported (Finding::nestedList), left
-    /// as it stands and gives no value. An element's value is its words as
-    /// written, quotes kept, joined by one space:
-    ///
-    /// @code
-    ///     allow-transfer { key "xfr-key"; !192.0.2.66; 192.0.2.53 port 53; };
-    /// @endcode
-    ///
-    /// holds the values `key "xfr-key"`, `!192.0.2.66` and `192.0.2.53 port 53`.
-    ///
-    /// Paths. A path names a list by the words of the statements that lead to
-    /// it, from the top level down, all of each statement's words in order:
-    ///
-    /// @code
-    ///     options allow-query                    options { allow-query { ... }; };
-    ///     acl trusted                            acl "trusted" { ... };
-    ///     zone "example.com" allow-transfer      zone "example.com" { allow-transfer { ... }; };
-    ///     zone example.com IN allow-transfer     zone "example.com" IN { allow-transfer { ... }; };
-    ///     zone 0/26.2.0.192.in-addr.arpa allow-update
-    ///     options allow-query #2                 the second of two such lists
-    /// @endcode
-    ///
-    /// The path's words are separated by ASCII white space and written as the
-    /// file writes words: bare, or in double quotes where a backslash escapes
-    /// the next byte. Words compare by what they hold, not how they are
-    /// written: `"trusted"` and `trusted` are one word, so quotes are needed
-    /// only for a word that holds white space, '"', '\\', ';', a brace, '#' or
-    /// a comment's start, or is empty. Dots and '/' are word bytes like any
-    /// other; bytes compare exactly, case included. When the words lead to
-    /// several lists, a last word `#N` (N from 1, in text order) picks one; no
-    /// bare word of a file starts with '#', which opens a comment there.
-    /// A path matches a list when it holds exactly the words of the list's
-    /// statement and of every statement around it, so the split into
-    /// statements needs no marking.
-    ///
-    /// For the command's manual page, this paragraph: "A PATH names one list
-    /// of a statement file by the words of the statements that lead to it,
-    /// from the top level down, each statement's words whole, separated by
-    /// spaces: `options allow-query`, `acl trusted`,
-    /// `zone "example.com" allow-transfer`,
-    /// `zone 0/26.2.0.192.in-addr.arpa IN allow-update`. A quoted word and a
-    /// bare one holding the same bytes are the same word; quote a word that
-    /// holds white space, '"', '\\', ';', a brace, '#' or a comment's start.
-    /// When the words lead to several lists, a last word `#N` (from 1, in file
-    /// order) picks one. A path that selects no list or several, or a
-    /// statement with no block or a block of statements, is an error naming
-    /// the candidates, with their lines and columns. --paths prints every list
-    /// of the file as FILE:LINE:COL: PATH, each PATH one that --at accepts and
-    /// that selects exactly that list."
+    /// and find one list in it by a path; <dnsarray/statements.h> says how
+    /// the file is read and how a path names a list.
     ///
     /// The lists' places: offsets count bytes from the start of the text, lines
     /// and columns as in Finding. Every read under these members is linear in
     /// the text, keeps an explicit stack (no recursion on the nesting depth)
     /// and copies only the values of the list it reads.
     /// @{
-
-    /// Limits for reading untrusted statement files, 0 for none. `maxValues`
-    /// and `maxValueBytes` mean what they mean in ReadRules, for the values of
-    /// the list read and for the lists listed (a word, value or listed path
-    /// longer than `maxValueBytes` stops the read); `maxDepth` bounds the
-    /// nesting of blocks, `maxFindings` the findings, as in CheckRules. The
-    /// first thing past a limit stops the read, with a finding (tooManyValues,
-    /// valueTooLong, tooDeep, tooManyFindings), the last one.
-    ///
-    /// Memory without limits: the text is never copied; reading a list keeps
-    /// its values, an open block costs 40 bytes of stack, a finding 40, and
-    /// a listed list its path. The default has no limit.
-    struct StatementRules {
-        std::size_t maxValues;      ///< at most this many values, or lists listed
-        std::size_t maxValueBytes;  ///< at most this many bytes in a word, value or path
-        std::size_t maxDepth;       ///< at most this many blocks one inside another
-        std::size_t maxFindings;    ///< at most this many findings
-
-        /// No limits.
-        StatementRules() : maxValues(0), maxValueBytes(0), maxDepth(0), maxFindings(0) {}
-        /// The limits of `rules` (its white-space and comment rules do not
-        /// apply: a statement file is always read with both), no depth or
-        /// findings limit.
-        explicit StatementRules(const ReadRules& rules)
-            : maxValues(rules.maxValues), maxValueBytes(rules.maxValueBytes), maxDepth(0), maxFindings(0) {}
-    };
-
-    /// A list of a statement file: the path that selects it and where it stands.
-    struct StatementList {
-        std::string path;    ///< as `listPaths` writes it: exactly this list
-        std::size_t offset;  ///< of its statement's first word
-        std::size_t line;    ///< of that word, 1-based
-        std::size_t column;  ///< 1-based, in bytes
-        std::size_t open;    ///< offset of its '{'
-        std::size_t close;   ///< offset of its '}', or Finding::noValue when never closed
-    };
-
-    /// What `readList` found, or why it found no single list.
-    struct ListLookup {
-        /// What the lookup came to.
-        enum Outcome : unsigned {
-            found,         ///< the path selects one list: its values were appended
-            noList,        ///< the path selects no list (nor a statement), or fewer than its `#N`
-            severalLists,  ///< the path selects more than one list (add `#N`)
-            notAList,      ///< the path names a statement with no block, or a block of statements
-            badPath,       ///< the path itself is malformed (an open quote, an empty path, a bad `#N`)
-            stopped,       ///< a limit stopped the read before the whole text was seen
-        };
-        Outcome outcome;  ///< what the lookup came to
-        /// For anything but `found`: one line, with LINE:COL where it points
-        /// into the text, naming at most ten candidates, each as a path that
-        /// selects it, such as
-        /// "no list at `options allow-qury`; lists under `options`:
-        /// `options allow-query` (2:5), `options forwarders` (3:5)".
-        /// Empty for `found`.
-        std::string message;
-        /// The lists the message names, every one of them, in text order:
-        /// for severalLists those selected, each path with its `#N`; for
-        /// notAList the lists inside the block named; for noList those that
-        /// end in the path's last word, else those under its first word, else
-        /// every list.
-        std::vector<StatementList> candidates;
-        /// For `found`: the list, its path the one given, written as
-        /// `listPaths` writes paths.
-        StatementList list;
-        /// For `found`: the place of each value appended, in order (the
-        /// element's first and last word, and its ';' or Finding::noValue).
-        std::vector<Place> places;
-        /// The findings of the whole text, in text order, whatever the
-        /// outcome (but the finding of a limit that stopped the read, which
-        /// comes last). `Finding::value` indexes the values appended, so it is
-        /// noValue in all but a `found` lookup's findings about an element.
-        std::vector<Finding> findings;
-
-        ListLookup() : outcome(noList), list(), places(), findings() {}
-    };
 
     /// Reads the list that `path` selects in the statement file
     /// text[0, length) and appends its values, in order; a `found` outcome
@@ -1004,14 +645,14 @@ public:
     ///   // at.list.line == 2; at.list.column == 3; at.list.open == 24; at.places[0].begin == 26
     /// @endcode
     ///
-    /// Linear in the text. Owns nothing: the result is the caller's.
+    /// Without `rules`, no limits. Linear in the text. Owns nothing: the
+    /// result is the caller's.
     /// Throws std::bad_alloc; the array is then unchanged.
     ListLookup readList(const char* text, std::size_t length, const char* path, std::size_t pathLength,
-                        const StatementRules& rules = StatementRules());
-    ListLookup readList(const std::string& text, const std::string& path,
-                        const StatementRules& rules = StatementRules()) {
-        return readList(text.data(), text.size(), path.data(), path.size(), rules);
-    }
+                        const StatementRules& rules);
+    ListLookup readList(const char* text, std::size_t length, const char* path, std::size_t pathLength);
+    ListLookup readList(const std::string& text, const std::string& path, const StatementRules& rules);
+    ListLookup readList(const std::string& text, const std::string& path);
 
     /// Every list of the statement file text[0, length), in text order, each
     /// with the path that selects exactly it (`readList` given that path
@@ -1031,16 +672,17 @@ public:
     ///
     /// A word is written bare when it needs no quotes, else quoted with '"'
     /// and '\\' escaped; lists that the same words lead to are told apart by
-    /// `#N`. A limit that stops the read ends the list there.
+    /// `#N`. A limit that stops the read ends the list there; without
+    /// `rules`, there is none.
     /// Throws std::bad_alloc.
     static std::vector<StatementList> listPaths(const char* text, std::size_t length,
-                                                std::vector<Finding>* findings = nullptr,
-                                                const StatementRules& rules = StatementRules());
+                                                std::vector<Finding>* findings, const StatementRules& rules);
+    static std::vector<StatementList> listPaths(const char* text, std::size_t length,
+                                                std::vector<Finding>* findings = nullptr);
+    static std::vector<StatementList> listPaths(const std::string& text, std::vector<Finding>* findings,
+                                                const StatementRules& rules);
     static std::vector<StatementList> listPaths(const std::string& text,
-                                                std::vector<Finding>* findings = nullptr,
-                                                const StatementRules& rules = StatementRules()) {
-        return listPaths(text.data(), text.size(), findings, rules);
-    }
+                                                std::vector<Finding>* findings = nullptr);
     /// @}
 
     /// @name Editing a list in its own layout
@@ -1069,44 +711,6 @@ public:
     /// braces, or a limit that stopped the read.
     /// @{
 
-    /// The edits to make to one list. The removals apply to the list's
-    /// elements, the additions come after them: a value both removed and
-    /// added moves to the end. Equality is byte for byte, or with ASCII
-    /// letters folded when `ignoreCase` is set.
-    struct Edits {
-        std::vector<std::string> add;     ///< values appended after those kept, in order
-        std::vector<std::string> remove;  ///< every element equal to one of these goes
-        bool unique;                      ///< keep the first of equal values, the added ones included
-        bool addIfAbsent;                 ///< an added value already kept, or added before, is not added
-        bool ignoreCase;                  ///< fold ASCII letters in remove, unique and addIfAbsent
-
-        /// No edit at all.
-        Edits() : add(), remove(), unique(false), addIfAbsent(false), ignoreCase(false) {}
-    };
-
-    /// What an edit gave, or why it gave nothing.
-    struct EditResult {
-        /// What the edit came to.
-        enum Outcome : unsigned {
-            edited,        ///< `text` is the new text (the old one when no edit applied)
-            misread,       ///< the reading has a finding that makes an edit unsafe: `finding`
-            noRoom,        ///< no list to add to, and the text ends inside an unclosed comment: `finding`
-            notReadBack,   ///< the new text would not read back to the intended values
-            noList,        ///< editAt: the path matches no statement, as ListLookup says
-            severalLists,  ///< editAt: the path selects several lists
-            notAList,      ///< editAt: the path names a statement with no block, or a block of statements
-            badPath,       ///< editAt: the path itself is malformed
-            stopped,       ///< editAt: a limit stopped the read before the whole file was seen
-        };
-        Outcome outcome;      ///< what the edit came to
-        std::string text;     ///< for `edited`: the new text
-        std::string message;  ///< for anything but `edited`: one sentence, LINE:COL first
-                              ///< where it points into the text
-        Finding finding;      ///< for misread and noRoom: the finding that refuses the edit
-
-        EditResult() : outcome(edited), text(), message(), finding() {}
-    };
-
     /// Edits the list of text[0, length), read under `rules` as `read`
     /// reads it, keeping the text's layout.
     ///
@@ -1129,9 +733,7 @@ public:
     /// Throws std::bad_alloc, and then gives nothing.
     static EditResult editList(const char* text, std::size_t length, const ReadRules& rules,
                                const Edits& edits);
-    static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits) {
-        return editList(text.data(), text.size(), rules, edits);
-    }
+    static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits);
 
     /// Edits the list that `path` selects in the statement file
     /// text[0, length), as `readList` finds it, keeping the file's layout:
@@ -1155,24 +757,17 @@ public:
     /// A file with an unbalanced brace, an unclosed quote or comment, or
     /// blocks past `rules.maxDepth` is refused (`misread`), since which list a
     /// path selects is then in doubt. A null `text` with length 0 is the
-    /// empty text. Linear in the text: it is read twice, once to find the
-    /// list and once to read the result back.
+    /// empty text. Without `rules`, no limits. Linear in the text: it is read
+    /// twice, once to find the list and once to read the result back.
     /// Owns nothing: the result is the caller's.
     /// Throws std::bad_alloc, and then gives nothing.
     static EditResult editAt(const char* text, std::size_t length, const char* path, std::size_t pathLength,
-                             const Edits& edits, const StatementRules& rules = StatementRules());
+                             const Edits& edits, const StatementRules& rules);
+    static EditResult editAt(const char* text, std::size_t length, const char* path, std::size_t pathLength,
+                             const Edits& edits);
     static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits,
-                             const StatementRules& rules = StatementRules()) {
-        return editAt(text.data(), text.size(), path.data(), path.size(), edits, rules);
-    }
-
-    /// One change that an edit makes: text[at, at + length) becomes
-    /// `insert`, in the offsets of the text edited.
-    struct EditSplice {
-        std::size_t at;      ///< where the change starts in the old text
-        std::size_t length;  ///< how many of its bytes go
-        std::string insert;  ///< what stands in their place
-    };
+                             const StatementRules& rules);
+    static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits);
 
     /// As `editList`, giving the changes in place of the new text: on
     /// `edited`, `splices` holds them in text order, each at or past the end
@@ -1188,9 +783,8 @@ public:
     ///   e.remove.push_back("a");
     ///   e.add.push_back("c");
     ///   std::vector<DnsArray::EditSplice> s;
-    ///   const std::string text = "{ a; b; }";
-    ///   DnsArray::EditResult r = DnsArray::editListSplices(text.data(), text.size(), DnsArray::ReadRules(),
-    ///   e, s);
+    ///   const std::string t = "{ a; b; }";
+    ///   DnsArray::EditResult r = DnsArray::editListSplices(t.data(), t.size(), DnsArray::ReadRules(), e, s);
     ///   // r.outcome == DnsArray::EditResult::edited; s.size() == 2;
     ///   // s[0].at == 2, s[0].length == 3, s[0].insert == "";
     ///   // s[1].at == 7, s[1].length == 0, s[1].insert == " c;"
@@ -1217,13 +811,102 @@ public:
     /// Throws std::bad_alloc, and then gives nothing.
     static EditResult editAtSplices(const char* text, std::size_t length, const char* path,
                                     std::size_t pathLength, const Edits& edits,
-                                    std::vector<EditSplice>& splices,
-                                    const StatementRules& rules = StatementRules());
+                                    std::vector<EditSplice>& splices, const StatementRules& rules);
+    static EditResult editAtSplices(const char* text, std::size_t length, const char* path,
+                                    std::size_t pathLength, const Edits& edits,
+                                    std::vector<EditSplice>& splices);
     /// @}
 
 private:
     std::list<std::string> elements_;
 };
+
+#include <dnsarray/edits.h>
+#include <dnsarray/reading.h>
+#include <dnsarray/statements.h>
+#include <dnsarray/views.h>
+
+// The convenience overloads, here since their bodies need the nested types
+// whole; inline, so that they add no symbol to the library.
+
+inline std::size_t DnsArray::firstUnwritable(const char* value, std::size_t length) noexcept {
+    return firstUnwritable(value, length, ReadRules());
+}
+inline std::size_t DnsArray::firstUnwritable(const std::string& value, const ReadRules& rules) noexcept {
+    return firstUnwritable(value.data(), value.size(), rules);
+}
+inline std::size_t DnsArray::firstUnwritable(const std::string& value) noexcept {
+    return firstUnwritable(value.data(), value.size(), ReadRules());
+}
+
+inline std::vector<DnsArray::Finding> DnsArray::readChecked(const std::string& text, const ReadRules& rules) {
+    return readChecked(text.data(), text.size(), rules);
+}
+inline std::vector<DnsArray::Finding> DnsArray::readChecked(const std::string& text,
+                                                            const CheckRules& rules) {
+    return readChecked(text.data(), text.size(), rules);
+}
+
+inline bool DnsArray::readStrict(const char* text, std::size_t length, const ReadRules& rules,
+                                 Finding* first) {
+    return readStrict(text, length, rules, first, Finding::allKinds);
+}
+inline bool DnsArray::readStrict(const std::string& text, const ReadRules& rules, Finding* first,
+                                 unsigned failOn) {
+    return readStrict(text.data(), text.size(), rules, first, failOn);
+}
+inline bool DnsArray::readStrict(const std::string& text, const ReadRules& rules, Finding* first) {
+    return readStrict(text.data(), text.size(), rules, first, Finding::allKinds);
+}
+
+inline DnsArray::ListLookup DnsArray::readList(const char* text, std::size_t length, const char* path,
+                                               std::size_t pathLength) {
+    return readList(text, length, path, pathLength, StatementRules());
+}
+inline DnsArray::ListLookup DnsArray::readList(const std::string& text, const std::string& path,
+                                               const StatementRules& rules) {
+    return readList(text.data(), text.size(), path.data(), path.size(), rules);
+}
+inline DnsArray::ListLookup DnsArray::readList(const std::string& text, const std::string& path) {
+    return readList(text.data(), text.size(), path.data(), path.size(), StatementRules());
+}
+
+inline std::vector<DnsArray::StatementList> DnsArray::listPaths(const char* text, std::size_t length,
+                                                                std::vector<Finding>* findings) {
+    return listPaths(text, length, findings, StatementRules());
+}
+inline std::vector<DnsArray::StatementList> DnsArray::listPaths(const std::string& text,
+                                                                std::vector<Finding>* findings,
+                                                                const StatementRules& rules) {
+    return listPaths(text.data(), text.size(), findings, rules);
+}
+inline std::vector<DnsArray::StatementList> DnsArray::listPaths(const std::string& text,
+                                                                std::vector<Finding>* findings) {
+    return listPaths(text.data(), text.size(), findings, StatementRules());
+}
+
+inline DnsArray::EditResult DnsArray::editList(const std::string& text, const ReadRules& rules,
+                                               const Edits& edits) {
+    return editList(text.data(), text.size(), rules, edits);
+}
+
+inline DnsArray::EditResult DnsArray::editAt(const char* text, std::size_t length, const char* path,
+                                             std::size_t pathLength, const Edits& edits) {
+    return editAt(text, length, path, pathLength, edits, StatementRules());
+}
+inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std::string& path,
+                                             const Edits& edits, const StatementRules& rules) {
+    return editAt(text.data(), text.size(), path.data(), path.size(), edits, rules);
+}
+inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std::string& path,
+                                             const Edits& edits) {
+    return editAt(text.data(), text.size(), path.data(), path.size(), edits, StatementRules());
+}
+inline DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_t length, const char* path,
+                                                    std::size_t pathLength, const Edits& edits,
+                                                    std::vector<EditSplice>& splices) {
+    return editAtSplices(text, length, path, pathLength, edits, splices, StatementRules());
+}
 
 /// Writes the written form of `array`, as `toString` gives it, with no line break.
 ///

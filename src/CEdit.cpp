@@ -79,7 +79,8 @@ int statusOf(EditResult::Outcome outcome) {
 
 // Hands `r` over to `out`: all or nothing.
 int handOver(const EditResult& r, dnsarray_edit_result* out) {
-    char* const block = copyOf(r.outcome == EditResult::edited ? r.text : r.message);
+    char* const block =
+        r.outcome == EditResult::edited ? copyOf(r.text) : dnsarray_internal::cMessage(r.message);
     if (block == nullptr) {
         return -ENOMEM;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -35,6 +36,8 @@ bool dnsarray_internal::measureText(const char*& text, std::size_t& length) {
         length = 0;
     } else if (length == DNSARRAY_NUL_TERMINATED) {
         length = std::strlen(text);
+    } else if (length > static_cast<std::size_t>(PTRDIFF_MAX)) {
+        return false;  // past any object: a read of it would walk off the caller's memory
     }
     return true;
 }

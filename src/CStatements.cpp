@@ -4,6 +4,7 @@
 #include <DnsArray.h>
 #include <dnsarray/c.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,24 @@ int errorOf(ListLookup::Outcome outcome) {
 
 }  // namespace
 
+char* dnsarray_internal::cMessage(const std::string& message) {
+    const std::size_t nuls = static_cast<std::size_t>(std::count(message.begin(), message.end(), '\0'));
+    char* const copy = static_cast<char*>(std::malloc(message.size() + nuls + 1));
+    if (copy != nullptr) {
+        char* out = copy;
+        for (const char c : message) {
+            if (c == '\0') {
+                *out++ = '\\';
+                *out++ = '0';
+            } else {
+                *out++ = c;
+            }
+        }
+        *out = '\0';
+    }
+    return copy;
+}
+
 DnsArray::StatementRules dnsarray_internal::cStatementRules(const dnsarray_statement_rules* in) {
     return toRules(in);
 }
@@ -136,7 +155,7 @@ int dnsarray_read_list(dnsarray* a, const char* text, size_t length, const char*
             out.list = toC(found.list);
             ok = out.list.path != nullptr;
         } else if (ok) {
-            out.message = copyString(found.message);
+            out.message = dnsarray_internal::cMessage(found.message);
             ok = out.message != nullptr;
         }
         if (!ok) {

@@ -42,6 +42,11 @@ char** exportArray(const Elements& elements, bool nullTerminated);
 // measures up to the first NUL. `text` becomes "" for NULL.
 bool measureText(const char*& text, std::size_t& length);
 
+// A malloc'd NUL-terminated copy of a message for the C interface, each NUL
+// byte in it (a path word may hold one) written as "\0" so that a C caller
+// sees the whole message; NULL when memory ran out.
+char* cMessage(const std::string& message);
+
 // The C interface's rules as the C++ members take them: false for a flag this
 // library does not know. All zero, or NULL, is the default.
 bool cReadRules(const dnsarray_rules* in, DnsArray::ReadRules& out);
@@ -60,6 +65,9 @@ std::size_t removeDuplicates(Elements& elements);
 using Finding = DnsArray::Finding;
 using Place = DnsArray::Place;
 using ReadRules = DnsArray::ReadRules;
+
+// Whether `rules` are the text form's own, which readInto reads.
+bool isPlainRules(const ReadRules& rules);
 
 // Reads text[0, length) under `rules` (the plain rules go to readInto) and gives
 // false when a limit stopped it. Throws std::bad_alloc; the values appended

@@ -35,7 +35,8 @@ import tempfile
 # Empty this set once each of these is defined in the library.
 NOT_YET_BUILT = set()
 
-HEADERS = [("DnsArray.h", "cpp"), ("dnsarray/c.h", "c")]
+HEADERS = [("DnsArray.h", "cpp"), ("dnsarray/reading.h", "cpp"), ("dnsarray/statements.h", "cpp"),
+           ("dnsarray/edits.h", "cpp"), ("dnsarray/views.h", "cpp"), ("dnsarray/c.h", "c")]
 
 STRING = r'"(?:[^"\\]|\\.)*"'
 
@@ -89,7 +90,7 @@ def documented_name(lines, start):
         stripped = line.strip()
         if not stripped or stripped.startswith(("//", "*", "/*")):
             continue
-        match = re.search(r"\bclass\s+(?:\w+\s+)*?(\w+)\s*[{:]", stripped)
+        match = re.search(r"\b(?:class|struct)\s+(?:\w+\s+)*?((?:\w+::)*\w+)\s*(?:\{|:(?!:))", stripped)
         if match:
             return match.group(1)
         match = re.search(r"(operator\s*[^\s(]+|\w+)\s*\(", stripped)
@@ -243,7 +244,7 @@ static int example_{index}(void) {{
 
 PRELUDE = {
     "cpp": r"""
-#include <DnsArray.h>
+#include <HEADER>
 
 #include <algorithm>
 #include <cstdio>
@@ -285,7 +286,7 @@ struct Capture {
 };
 """,
     "c": r"""
-#include <dnsarray/c.h>
+#include <HEADER>
 
 #include <errno.h>
 #include <stdio.h>
@@ -345,7 +346,8 @@ def main():
                 "    return failures == 0 ? 0 : 1;\n}\n"
             source = os.path.join(work, f"examples.{language}")
             with open(source, "w") as out:
-                out.write(PRELUDE[language] + "".join(functions) + main_function)
+                # The header alone, as the example's reader would include it.
+                out.write(PRELUDE[language].replace("<HEADER>", f"<{header}>") + "".join(functions) + main_function)
             program = os.path.join(work, f"examples_{language}")
             compiler = [cxx, "-std=c++17"] if language == "cpp" else [cc, "-std=c99"]
             link = [library, "-Wl,-rpath," + os.path.dirname(os.path.abspath(library))]

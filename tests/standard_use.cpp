@@ -41,3 +41,32 @@ bool standardUse(DnsArray& a, const DnsArray& constant, const std::vector<std::s
 #endif
     return found && a.front() == constant.back() && a.removeDuplicates() == 0;
 }
+
+// Each form of the reading, statement and edit members, with and without its
+// optional arguments, resolves to one overload.
+std::size_t everyForm(DnsArray& a, const std::string& text, const std::string& path) {
+    const DnsArray::ReadRules rules = DnsArray::ReadRules::configuration();
+    const DnsArray::StatementRules limits(rules);
+    const DnsArray::Edits edits;
+    DnsArray::Finding first;
+    std::vector<DnsArray::Finding> findings;
+    std::size_t n = DnsArray::firstUnwritable("a") + DnsArray::firstUnwritable("a", 1) +
+                    DnsArray::firstUnwritable(text) + DnsArray::firstUnwritable(text, rules) +
+                    DnsArray::firstUnwritable(text.data(), text.size(), rules);
+    n += a.readStrict(text, rules) + a.readStrict(text, rules, &first) +
+         a.readStrict(text, rules, &first, DnsArray::Finding::quote) +
+         a.readStrict(text.data(), text.size(), rules) +
+         a.readStrict(text.data(), text.size(), rules, &first) +
+         a.readStrict(text.data(), text.size(), rules, nullptr, 0);
+    n += a.readChecked(text, rules).size() + a.readChecked(text, DnsArray::CheckRules(rules, 1)).size();
+    n += a.readList(text, path).places.size() + a.readList(text, path, limits).places.size() +
+         a.readList(text.data(), text.size(), path.data(), path.size()).places.size();
+    n += DnsArray::listPaths(text).size() + DnsArray::listPaths(text, &findings).size() +
+         DnsArray::listPaths(text, nullptr, limits).size() +
+         DnsArray::listPaths(text.data(), text.size()).size();
+    n += DnsArray::editList(text, rules, edits).text.size() +
+         DnsArray::editAt(text, path, edits).text.size() +
+         DnsArray::editAt(text, path, edits, limits).text.size() +
+         DnsArray::editAt(text.data(), text.size(), path.data(), path.size(), edits).text.size();
+    return n;
+}

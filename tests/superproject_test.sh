@@ -22,7 +22,7 @@ done
 installed() { (cd "$1" && find . -type f -o -type l | LC_ALL=C sort | tr '\n' ' '); }
 [ "$(installed "$work/prefix-OFF")" = "./bin/app " ] ||
     { echo "without DNSARRAY_INSTALL the subproject installed: $(installed "$work/prefix-OFF")" >&2; exit 1; }
-for wanted in include/DnsArray.h include/dnsarray/c.h lib/libdnsarray.so.0 lib/cmake/DnsArray/DnsArrayConfig.cmake \
+for wanted in include/DnsArray.h include/dnsarray/{reading,statements,edits,c}.h lib/libdnsarray.so.0 lib/cmake/DnsArray/DnsArrayConfig.cmake \
     lib/pkgconfig/dnsarray.pc; do
     [ -e "$work/prefix-ON/$wanted" ] || { echo "with DNSARRAY_INSTALL, $wanted is missing" >&2; exit 1; }
 done

@@ -67,38 +67,62 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the command with `input` on standard input (a path to open when
-// `inputIsPath`), optionally under an address-space or file-size limit, or with standard
-// output sent to `outPath` instead of a file that is read back.
-Result run(const std::vector<std::string>& args, const std::string& input, bool inputIsPath = false,
-           rlim_t addressSpace = 0, const std::string& outPath = "", rlim_t fileSize = 0) {
+// How a run differs from the plain one, each setting by its name:
+// run(args, input, RunOptions().addressSpaceLimit(rlim_t{64} << 20)).
+struct RunOptions {
+    bool inputIsPath = false;  // `input` names the file to open as standard input
+    rlim_t addressSpace = 0;   // RLIMIT_AS, 0 for none
+    rlim_t fileSize = 0;       // RLIMIT_FSIZE, 0 for none
+    std::string outPath;       // standard output opened here, not a file read back
+
+    RunOptions& inputFromPath() {
+        inputIsPath = true;
+        return *this;
+    }
+    RunOptions& addressSpaceLimit(rlim_t bytes) {
+        addressSpace = bytes;
+        return *this;
+    }
+    RunOptions& fileSizeLimit(rlim_t bytes) {
+        fileSize = bytes;
+        return *this;
+    }
+    RunOptions& outputTo(const std::string& path) {
+        outPath = path;
+        return *this;
+    }
+};
+
+// Runs the command with `input` on standard input, as `options` say.
+Result run(const std::vector<std::string>& args, const std::string& input,
+           const RunOptions& options = RunOptions()) {
     char dir[] = "/tmp/dnsarray-tool-test-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         ADD_FAILURE() << "mkdtemp";
         return {};
     }
     const std::string base = dir;
-    const std::string inPath = inputIsPath ? input : base + "/in";
-    if (!inputIsPath) {
+    const std::string inPath = options.inputIsPath ? input : base + "/in";
+    if (!options.inputIsPath) {
         std::ofstream(inPath, std::ios::binary) << input;
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        if (addressSpace != 0) {
-            const rlimit limit{addressSpace, addressSpace};
+        if (options.addressSpace != 0) {
+            const rlimit limit{options.addressSpace, options.addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (fileSize != 0) {
+        if (options.fileSize != 0) {
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-            const rlimit limit{fileSize, fileSize};
+            const rlimit limit{options.fileSize, options.fileSize};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         for (std::string& setting : childEnvironment) {
             putenv(&setting[0]);
         }
         const int in = open(inPath.c_str(), O_RDONLY);
-        const int out =
-            open((outPath.empty() ? base + "/out" : outPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open((options.outPath.empty() ? base + "/out" : options.outPath).c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open((base + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
@@ -269,8 +293,8 @@ TEST(Tool, Table) {
         {{"-r"}, "", "", "dnsarray: option '-r' needs an argument\n" + tryHelp, 2},
         {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + tryHelp, 2},
         {{"-f"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
-        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
-        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
+        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b' (with --files, each operand is a file)\n" + tryHelp, 2},
+        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b' (with --files, each operand is a file)\n" + tryHelp, 2},
         {{"--list", "--count", "a"}, "", "", "dnsarray: options '--list' and '--count' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on
@@ -647,7 +671,8 @@ TEST(Tool, InPlaceFailureLeavesTheOriginal) {
     }
     list += "}\n";
     const Directory dir({list});
-    const Result result = run({"-i", "-f", dir.file(0), "-a", "x"}, "", false, 0, "", rlim_t{64} << 10);
+    const Result result =
+        run({"-i", "-f", dir.file(0), "-a", "x"}, "", RunOptions().fileSizeLimit(rlim_t{64} << 10));
     EXPECT_EQ(result.err, "dnsarray: cannot write " + dir.file(0) + ": File too large\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(slurp(dir.file(0)), list);
@@ -805,44 +830,73 @@ TEST(Tool, JsonReadsInJq) {
               0);
 }
 
-// Standard input that would block is waited for, not taken for an error.
-// Input that is not there yet is waited for, not polled in a loop: the command
-// uses next to no CPU time while the input pauses.
+// Standard input that would block is waited for, not taken for an error, and
+// not polled in a loop: where the read counter is preloaded, every read that
+// finds the pipe empty is followed by a wait that may block.
 TEST(Tool, NonBlockingInputIsWaitedFor) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     int outFds[2];
     ASSERT_EQ(pipe(outFds), 0);
+    int errFds[2];
+    ASSERT_EQ(pipe(errFds), 0);
     const pid_t pid = fork();
     if (pid == 0) {
         fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
         dup2(pipeFds[0], 0);
         dup2(outFds[1], 1);
+        dup2(errFds[1], 2);
         close(pipeFds[1]);
         close(outFds[0]);
+        close(errFds[0]);
+#ifdef DNSARRAY_READ_WAIT_COUNT
+        setenv("LD_PRELOAD", DNSARRAY_READ_WAIT_COUNT, 1);
+#endif
         execl(DNSARRAY_TOOL, DNSARRAY_TOOL, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[0]);
     close(outFds[1]);
+    close(errFds[1]);
+    const auto drain = [](int fd, std::string& into, const char* until) {
+        char buffer[256];
+        while (until == nullptr || into.find(until) == std::string::npos) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            into.append(buffer, static_cast<std::size_t>(got));
+        }
+    };
+    std::string err;
     ASSERT_EQ(write(pipeFds[1], "{ a;", 4), 4);
-    usleep(400000);  // the command meets an empty pipe meanwhile
+#ifdef DNSARRAY_READ_WAIT_COUNT
+    drain(errFds[0], err, "empty\n");  // the command has met the empty pipe
+#else
+    usleep(100000);
+#endif
     ASSERT_EQ(write(pipeFds[1], " b; }", 5), 5);
     close(pipeFds[1]);
     std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(outFds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
+    drain(outFds[0], out, nullptr);
+    drain(errFds[0], err, nullptr);
     close(outFds[0]);
+    close(errFds[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     EXPECT_EQ(out, "{ a; b; }\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const long cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
-                                 usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    EXPECT_LT(cpuMicroseconds, 200000) << "CPU time while the input paused for 400 ms";
+#ifdef DNSARRAY_READ_WAIT_COUNT
+    long reads = 0;
+    long empty = 0;
+    long waits = 0;
+    const std::size_t at = err.find("reads: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "reads: %ld empty: %ld waits: %ld", &reads, &empty, &waits), 3);
+    EXPECT_EQ(err.substr(0, at), "empty\n");
+    EXPECT_GE(empty, 1);
+    EXPECT_LE(empty, waits) << reads << " reads";
+#endif
 }
 
 // Output that the reader does not take yet is waited for: a full non-blocking
@@ -1016,14 +1070,14 @@ TEST(Tool, AFailedWriteIsAnError) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"a;b"}, {"--list", "a;b"}, {"--count", "a"}, {"--version"}, {"--help"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const Result result = run(args, "", false, 0, "/dev/full");
+        const Result result = run(args, "", RunOptions().outputTo("/dev/full"));
         EXPECT_EQ(result.err, "dnsarray: cannot write standard output: No space left on device\n");
         EXPECT_EQ(result.status, 2);
     }
 }
 
 TEST(Tool, UnreadableInputNamesTheReason) {
-    const Result result = run({}, "/", /*inputIsPath=*/true);
+    const Result result = run({}, "/", RunOptions().inputFromPath());
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "dnsarray: standard input: Is a directory\n");
     EXPECT_EQ(result.status, 2);
@@ -1065,7 +1119,7 @@ TEST(Tool, DroppedBytesAreNotKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const Result result = run(c.args, c.input, false, rlim_t{64} << 20);
+        const Result result = run(c.args, c.input, RunOptions().addressSpaceLimit(rlim_t{64} << 20));
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
@@ -1081,14 +1135,15 @@ TEST(Tool, StrictKeepsOnlyTheFirstFindingOfAStatementFile) {
 #endif
     const std::string text = "acl a { x; };" + std::string(std::size_t{8} << 20, ';');
     const std::string message = ":1:14: an empty value: a ';' with nothing kept before it\n";
-    const Result filtered = run({"--strict", "--at", "acl a"}, text, false, rlim_t{64} << 20);
+    const Result filtered =
+        run({"--strict", "--at", "acl a"}, text, RunOptions().addressSpaceLimit(rlim_t{64} << 20));
     EXPECT_EQ(filtered.out, "");
     EXPECT_EQ(filtered.err, "dnsarray: -" + message);
     EXPECT_EQ(filtered.status, 2);
 
     const Directory dir({text});
-    const Result edited =
-        run({"-i", "--strict", "--at", "acl a", "-a", "y", "-f", dir.file(0)}, "", false, rlim_t{64} << 20);
+    const Result edited = run({"-i", "--strict", "--at", "acl a", "-a", "y", "-f", dir.file(0)}, "",
+                              RunOptions().addressSpaceLimit(rlim_t{64} << 20));
     EXPECT_EQ(edited.err, "dnsarray: " + dir.file(0) + message);
     EXPECT_EQ(edited.status, 2);
     EXPECT_EQ(slurp(dir.file(0)), text);
@@ -1109,7 +1164,8 @@ TEST(Tool, AStatementFileIsHeldOnce) {
     const std::string acl = "acl \"trusted\" { 192.0.2.0/24; localhost; };\n";
     const rlim_t limit = rlim_t{44} << 20;
     const Directory dir({text + acl});
-    const Result listed = run({"--at", "acl trusted", "--list", "-f", dir.file(0)}, "", false, limit);
+    const Result listed =
+        run({"--at", "acl trusted", "--list", "-f", dir.file(0)}, "", RunOptions().addressSpaceLimit(limit));
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(listed.out, "192.0.2.0/24\nlocalhost\n");
 
@@ -1130,14 +1186,15 @@ TEST(Tool, AStatementFileIsHeldOnce) {
         }
         close(fd);
     });
-    const Result piped = run({"--at", "acl trusted", "--count"}, pipePath, true, limit);
+    const Result piped = run({"--at", "acl trusted", "--count"}, pipePath,
+                             RunOptions().inputFromPath().addressSpaceLimit(limit));
     writer.join();
     EXPECT_EQ(piped.err, "");
     EXPECT_EQ(piped.out, "2\n");
     ASSERT_EQ(unlink(pipePath.c_str()), 0);
 
-    const Result edited =
-        run({"-i", "--at", "acl trusted", "-r", "localhost", "-a", "x", "-f", dir.file(0)}, "", false, limit);
+    const Result edited = run({"-i", "--at", "acl trusted", "-r", "localhost", "-a", "x", "-f", dir.file(0)},
+                              "", RunOptions().addressSpaceLimit(limit));
     EXPECT_EQ(edited.err, "");
     EXPECT_EQ(edited.status, 0);
     EXPECT_TRUE(slurp(dir.file(0)) == text + "acl \"trusted\" { 192.0.2.0/24; x; };\n");
@@ -1149,7 +1206,7 @@ TEST(Tool, ExhaustedMemoryIsReported) {
 #endif
     // One value far longer than 64 MiB of address space can hold.
     const std::string input(std::size_t{96} << 20, 'v');
-    const Result result = run({}, input, false, rlim_t{64} << 20);
+    const Result result = run({}, input, RunOptions().addressSpaceLimit(rlim_t{64} << 20));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "dnsarray: out of memory\n");
     EXPECT_EQ(result.status, 2);

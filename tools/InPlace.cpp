@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Diff.h"
 #include "EditedFiles.h"
 #include "Files.h"
 #include "Input.h"
@@ -77,6 +78,18 @@ bool changesNothing(const std::string& text, const std::vector<DnsArray::EditSpl
     return same(text.data() + from, text.size() - from) && at == text.size();
 }
 
+// `text` with `splices` made, for a diff to show.
+std::string madeOf(const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::string made;
+    std::size_t from = 0;
+    for (const DnsArray::EditSplice& splice : splices) {
+        made.append(text, from, splice.at - from);
+        made += splice.insert;
+        from = splice.at + splice.length;
+    }
+    return made.append(text, from, std::string::npos);
+}
+
 // Why the edit of `path` was refused, as one message line.
 [[noreturn]] void refused(const std::string& path, const DnsArray::EditResult& result,
                           const Options& options) {
@@ -94,11 +107,17 @@ bool changesNothing(const std::string& text, const std::vector<DnsArray::EditSpl
 
 }  // namespace
 
+int showChange(const std::string& diff) {
+    writeAll(1, diff.data(), diff.size(), "standard output");
+    return diff.empty() ? 0 : 1;
+}
+
 int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
     EditedFiles files(options.files);  // locked until the end
+    std::string diffs;                 // shown once every file is read and edited, as -i writes
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
         const std::string& text = files.text(i);
@@ -116,9 +135,14 @@ int editInPlace(const Options& options) {
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
-        if (!changesNothing(text, splices)) {
+        if (options.dryRun) {
+            diffs += unifiedDiff(text, madeOf(text, splices), path, path);
+        } else if (!changesNothing(text, splices)) {
             files.replace(i, std::move(splices));
         }
+    }
+    if (options.dryRun) {
+        return showChange(diffs);
     }
     files.commit(options.suffix);
     return 0;

@@ -38,7 +38,10 @@
  * Errors: the int functions give 0 on success and a negative errno value on
  * failure: -ENOMEM when memory runs out, -EINVAL for a null object, output
  * pointer or visitor, or a null string with a length other than 0 or
- * DNSARRAY_NUL_TERMINATED. On failure no output is touched. Nothing is logged,
+ * DNSARRAY_NUL_TERMINATED, or a length above PTRDIFF_MAX other than
+ * DNSARRAY_NUL_TERMINATED (no object is that large: such a length is a
+ * mistake, refused before any byte is read; the functions that cannot fail give
+ * no match and erase nothing). On failure no output is touched. Nothing is logged,
  * nothing aborts, and no C++ exception ever leaves these functions. Queries
  * (the functions taking a const dnsarray * and giving no new block) allocate
  * nothing.
@@ -501,7 +504,8 @@ typedef struct dnsarray_list_lookup {
     dnsarray_finding *findings;   /**< of the whole text, in text order, whatever the result */
     size_t finding_count;         /**< the number of findings */
     char *message;                /**< on -ENOENT, -ENOTUNIQ, -ENOTDIR, -EBADMSG, -E2BIG: why,
-                                     naming the candidates, with LINE:COL; NULL on success */
+                                     naming the candidates, with LINE:COL, a NUL byte of
+                                     the path written as \0; NULL on success */
 } dnsarray_list_lookup;
 
 /** Reads the list that `path` selects in the statement file `text` and appends
@@ -586,7 +590,8 @@ typedef struct dnsarray_edits {
 typedef struct dnsarray_edit_result {
     char *text;               /**< on success: the new text, NUL-terminated (it may hold NUL bytes) */
     size_t length;            /**< its length without the NUL */
-    char *message;            /**< on a refusal: why, NUL-terminated, LINE:COL first where it points */
+    char *message;            /**< on a refusal: why, NUL-terminated (a NUL byte of the path written
+                                 as \0), LINE:COL first where it points */
     dnsarray_finding finding; /**< on -EILSEQ and -ENOSPC: the finding that refuses the edit */
 } dnsarray_edit_result;
 
