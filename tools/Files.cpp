@@ -12,10 +12,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include "Messages.h"
-#include "Replacement.h"
+#include "Failing.h"
 
 namespace tool {
 namespace {
@@ -71,14 +71,14 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
     }
 }
 
-void writeSpans(int fd, const std::vector<Span>& spans, const std::string& name) {
+void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std::string& name) {
     std::vector<iovec> batch;
     std::size_t next = 0;  // the first span not yet in a batch
     for (;;) {
         if (batch.empty()) {
-            for (; next < spans.size() && batch.size() < IOV_MAX; ++next) {
-                if (spans[next].size > 0) {
-                    batch.push_back({const_cast<char*>(spans[next].data), spans[next].size});
+            for (; next < count && batch.size() < IOV_MAX; ++next) {
+                if (spans[next].length > 0) {
+                    batch.push_back({const_cast<char*>(spans[next].data), spans[next].length});
                 }
             }
             if (batch.empty()) {
@@ -162,40 +162,6 @@ void lockWhole(int& fd, const std::string& target, const std::string& name) {
         fd = writable;
         reopened = true;
     }
-}
-
-AtomicFile::AtomicFile(const std::string& path) : name_(named(path)) {
-    const std::string target = resolved(path);
-    original_ = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (original_ < 0 && errno != ENOENT) {
-        fail(name_ + ": " + std::strerror(errno) + "; it is needed to keep its attributes");
-    }
-    if (original_ >= 0) {
-        lockWhole(original_, target, name_);
-    }
-    replacement_.reset(new Replacement(name_, target, original_));
-}
-
-AtomicFile::~AtomicFile() {
-    replacement_.reset();
-    if (original_ >= 0) {
-        close(original_);
-    }
-}
-
-int AtomicFile::fd() const { return replacement_->fd(); }
-
-void AtomicFile::commit() {
-    replacement_->sync();
-    replacement_->prepare("");
-    {
-        const SignalsHeld held;
-        const std::string failed = replacement_->install();
-        if (!failed.empty()) {
-            fail(failed);
-        }
-    }
-    replacement_->syncDirectory();
 }
 
 }  // namespace tool

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Diff.h"
-#include "EditedFiles.h"
-#include "Files.h"
+#include "FileLibrary.h"
 #include "Input.h"
 #include "Messages.h"
 #include "Plan.h"
@@ -31,12 +31,14 @@ DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
 }
 
 // With --strict: the first finding of any kind, as the filter refuses it.
-void refuseAnyFinding(const std::string& path, const std::string& text, const Options& options) {
+void refuseAnyFinding(const std::string& path, std::string_view text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
         DnsArray::StatementRules firstOnly;
         firstOnly.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
         const std::vector<DnsArray::Finding> findings =
-            DnsArray().readList(text, options.at, firstOnly).findings;
+            DnsArray()
+                .readList(text.data(), text.size(), options.at, std::strlen(options.at), firstOnly)
+                .findings;
         if (!findings.empty()) {
             fail(findingLine(path, findings.front()));
         }
@@ -60,7 +62,7 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Op
 
 // Whether `splices` leave `text` as it is (a value removed and added back in
 // its place): then the file is not replaced, and keeps its inode and times.
-bool changesNothing(const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+bool changesNothing(std::string_view text, const std::vector<DnsArray::EditSplice>& splices) {
     std::size_t from = 0;  // in the text
     std::size_t at = 0;    // in the new text, which is compared with the old as it goes
     const auto same = [&](const char* data, std::size_t size) {
@@ -79,7 +81,7 @@ bool changesNothing(const std::string& text, const std::vector<DnsArray::EditSpl
 }
 
 // `text` with `splices` made, for a diff to show.
-std::string madeOf(const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+std::string madeOf(std::string_view text, const std::vector<DnsArray::EditSplice>& splices) {
     std::string made;
     std::size_t from = 0;
     for (const DnsArray::EditSplice& splice : splices) {
@@ -116,11 +118,11 @@ int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
-    EditedFiles files(options.files);  // locked until the end
-    std::string diffs;                 // shown once every file is read and edited, as -i writes
+    InPlaceFiles files(options.files);  // locked until the end
+    std::string diffs;                  // shown once every file is read and edited, as -i writes
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
-        const std::string& text = files.text(i);
+        const std::string_view text = files.text(i);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
         }
@@ -138,7 +140,17 @@ int editInPlace(const Options& options) {
         if (options.dryRun) {
             diffs += unifiedDiff(text, madeOf(text, splices), path, path);
         } else if (!changesNothing(text, splices)) {
-            files.replace(i, std::move(splices));
+            // The text's unchanged stretches, each change's insert between.
+            std::vector<dnsarray_span> spans;
+            spans.reserve(2 * splices.size() + 1);
+            std::size_t from = 0;
+            for (const DnsArray::EditSplice& splice : splices) {
+                spans.push_back({text.data() + from, splice.at - from});
+                spans.push_back({splice.insert.data(), splice.insert.size()});
+                from = splice.at + splice.length;
+            }
+            spans.push_back({text.data() + from, text.size() - from});
+            files.replace(i, spans);
         }
     }
     if (options.dryRun) {
