@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # SPDX-License-Identifier: MIT
 # Copyright (c) 2027 the libdnsarray authors.
@@ -13,7 +12,7 @@ module: list_values
 short_description: Keep values in, or out of, a brace-and-semicolon list of a configuration file
 version_added: 0.5.0
 description:
-  - Makes sure that each of O(values) is in (O(state=present)) or not in (O(state=absent)) one
+  - Makes sure that each of I(values) is in (C(state=present)) or not in (C(state=absent)) one
     list of a file, such as C(allow-query { 192.0.2.0/24; localhost; };) of C(named.conf), and
     leaves every other byte of the file as it was, its other statements, comments, tabs and CRLF
     line ends among them.
@@ -46,8 +45,8 @@ options:
     required: true
   state:
     description:
-      - V(present) adds each value not already in the list, after the last value, indented like
-        it; V(absent) removes every value equal to one of O(values), with its line when it
+      - C(present) adds each value not already in the list, after the last value, indented like
+        it; C(absent) removes every value equal to one of I(values), with its line when it
         stood alone on it.
     type: str
     choices: [present, absent]
@@ -109,7 +108,7 @@ diff:
   type: dict
   sample: {prepared: "--- named.conf\n+++ named.conf\n@@ -1 +1 @@\n-x { a; };\n+x { a; b; };\n"}
 backup_file:
-  description: The copy of the file as it was, where O(backup) asked for one and the file changed.
+  description: The copy of the file as it was, where I(backup) asked for one and the file changed.
   returned: changed and backup
   type: str
   sample: /etc/bind/named.conf.options.12345.2027-01-04@21:00:00~
