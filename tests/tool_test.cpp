@@ -617,7 +617,7 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(slurp(dir.file(0)), "{ b; }\n");
-    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ a; b; }\n");
+    EXPECT_EQ(slurp(link + ".orig"), "{ a; b; }\n") << "named after the name given, as the user will look";
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -627,11 +627,11 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
         EXPECT_EQ(st.st_uid, 4321U);
         EXPECT_EQ(st.st_gid, 4322U);
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "f1.orig", "link"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "link", "link.orig"}));
     // A second run replaces the backup.
     EXPECT_EQ(run({"--in-place=.orig", "-f", link, "-a", "c"}, "").status, 0);
     EXPECT_EQ(slurp(dir.file(0)), "{ b; c; }\n");
-    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ b; }\n");
+    EXPECT_EQ(slurp(link + ".orig"), "{ b; }\n");
 }
 
 // An output or in-place file that is not a regular one, a pipe here, is

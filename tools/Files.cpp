@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include "Messages.h"
-#include "Replacement.h"
+#include "Failing.h"
 
 namespace tool {
 namespace {
@@ -120,40 +120,6 @@ void lockWhole(int& fd, const std::string& target, const std::string& name) {
         fd = writable;
         reopened = true;
     }
-}
-
-AtomicFile::AtomicFile(const std::string& path) : name_(named(path)) {
-    const std::string target = resolved(path);
-    original_ = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (original_ < 0 && errno != ENOENT) {
-        fail(name_ + ": " + std::strerror(errno) + "; it is needed to keep its attributes");
-    }
-    if (original_ >= 0) {
-        lockWhole(original_, target, name_);
-    }
-    replacement_.reset(new Replacement(name_, target, original_));
-}
-
-AtomicFile::~AtomicFile() {
-    replacement_.reset();
-    if (original_ >= 0) {
-        close(original_);
-    }
-}
-
-int AtomicFile::fd() const { return replacement_->fd(); }
-
-void AtomicFile::commit() {
-    replacement_->sync();
-    replacement_->prepare("");
-    {
-        const SignalsHeld held;
-        const std::string failed = replacement_->install();
-        if (!failed.empty()) {
-            fail(failed);
-        }
-    }
-    replacement_->syncDirectory();
 }
 
 }  // namespace tool

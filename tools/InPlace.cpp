@@ -4,13 +4,14 @@
 #include "InPlace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Diff.h"
-#include "EditedFiles.h"
-#include "Files.h"
+#include "FileLibrary.h"
 #include "Input.h"
 #include "Messages.h"
 #include "Plan.h"
@@ -30,12 +31,14 @@ DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
 }
 
 // With --strict: the first finding of any kind, as the filter refuses it.
-void refuseAnyFinding(const std::string& path, const std::string& text, const Options& options) {
+void refuseAnyFinding(const std::string& path, std::string_view text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
         DnsArray::StatementRules firstOnly;
         firstOnly.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
         const std::vector<DnsArray::Finding> findings =
-            DnsArray().readList(text, options.at, firstOnly).findings;
+            DnsArray()
+                .readList(text.data(), text.size(), options.at, std::strlen(options.at), firstOnly)
+                .findings;
         if (!findings.empty()) {
             fail(findingLine(path, findings.front()));
         }
@@ -83,23 +86,25 @@ int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
-    EditedFiles files(options.files);  // locked until the end
-    std::string diffs;                 // shown once every file is read and edited, as -i writes
+    InPlaceFiles files(options.files);  // locked until the end
+    std::string diffs;                  // shown once every file is read and edited, as -i writes
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
-        const std::string& text = files.text(i);
+        const std::string_view text = files.text(i);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
         }
-        DnsArray::EditResult result = options.at != nullptr ? DnsArray::editAt(text, options.at, edits)
-                                                            : DnsArray::editList(text, rules, edits);
+        DnsArray::EditResult result =
+            options.at != nullptr
+                ? DnsArray::editAt(text.data(), text.size(), options.at, std::strlen(options.at), edits)
+                : DnsArray::editList(text.data(), text.size(), rules, edits);
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
         if (options.dryRun) {
             diffs += unifiedDiff(text, result.text, path, path);
         } else if (result.text != text) {
-            files.replace(i, std::move(result.text));
+            files.replace(i, {{result.text.data(), result.text.size()}});
         }
     }
     if (options.dryRun) {
