@@ -11,14 +11,17 @@ cc=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# One build for both: shipping changes the install rules alone, and nothing
+# may be compiled again for it.
 for ship in OFF ON; do
-    cmake -S "$source/tests/superproject" -B "$work/build-$ship" -DDNSARRAY_SOURCE="$source" \
+    cmake -S "$source/tests/superproject" -B "$work/build" -DDNSARRAY_SOURCE="$source" \
         -DCMAKE_CXX_COMPILER="$cxx" -DSHIP_DNSARRAY=$ship -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
-    cmake --build "$work/build-$ship" >/dev/null
-    "$work/build-$ship/app"
-    [ ! -e "$work/build-$ship/dnsarray/tests" ] || { echo "the subproject built its tests" >&2; exit 1; }
-    cmake --install "$work/build-$ship" --prefix "$work/prefix-$ship" >/dev/null
+    cmake --build "$work/build" >"$work/build-$ship.log"
+    "$work/build/app"
+    [ ! -e "$work/build/dnsarray/tests" ] || { echo "the subproject built its tests" >&2; exit 1; }
+    cmake --install "$work/build" --prefix "$work/prefix-$ship" >/dev/null
 done
+! grep -q 'Building' "$work/build-ON.log" || { echo "shipping the subproject compiled it again" >&2; exit 1; }
 installed() { (cd "$1" && find . -type f -o -type l | LC_ALL=C sort | tr '\n' ' '); }
 [ "$(installed "$work/prefix-OFF")" = "./bin/app " ] ||
     { echo "without DNSARRAY_INSTALL the subproject installed: $(installed "$work/prefix-OFF")" >&2; exit 1; }
