@@ -29,7 +29,9 @@ class BuildWithVersion(build_py):
     def run(self):
         super().run()
         target = pathlib.Path(self.build_lib) / "dnsarray" / "_version.py"
-        target.write_text("# SPDX-License-Identifier: MIT\n# Written by setup.py.\nversion = %r\n" % version())
+        target.write_text(
+            "# SPDX-License-Identifier: MIT\n# Written by setup.py.\nversion = %r\n" % version()
+        )
 
 
 setup(version=version(), cmdclass={"build_py": BuildWithVersion})

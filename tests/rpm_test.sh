@@ -64,7 +64,9 @@ expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/
 module=$(listed "${rpms[3]}")
 stray=$(grep -vE "^$site/(dnsarray/([a-z_]+\.py|py\.typed|__pycache__/[a-z_]+\.cpython-[0-9]+(\.opt-1)?\.pyc)|dnsarray-$version-py$python\.egg-info/[A-Za-z_.-]+)\$" <<<"$module" || true)
 [ -z "$stray" ] || fail "python3-dnsarray holds other files: $stray"
-grep -qx "$site/dnsarray/__init__.py" <<<"$module" || fail "python3-dnsarray lacks the module"
+for part in __init__ _capi _rules _array _files; do
+    grep -qx "$site/dnsarray/$part.py" <<<"$module" || fail "python3-dnsarray lacks dnsarray/$part.py"
+done
 [ "$(readlink "$work/root/usr/lib64/libdnsarray.so")" = libdnsarray.so.0 ] || fail "libdnsarray.so links elsewhere"
 dynamic=$(readelf -d "$work/root/usr/bin/dnsarray")
 ! grep -q RUNPATH <<<"$dynamic" || fail "the command carries a RUNPATH"

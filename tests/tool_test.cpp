@@ -292,8 +292,8 @@ TEST(Tool, Table) {
         {{"-r"}, "", "", "dnsarray: option '-r' needs an argument\n" + tryHelp, 2},
         {{"--contains"}, "", "", "dnsarray: option '--contains' needs an argument\n" + tryHelp, 2},
         {{"-f"}, "", "", "dnsarray: option '-f' needs an argument\n" + tryHelp, 2},
-        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
-        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b'\n" + tryHelp, 2},
+        {{"a", "b"}, "", "", "dnsarray: unexpected argument 'b' (with --files, each operand is a file)\n" + tryHelp, 2},
+        {{"a", "b", "c"}, "", "", "dnsarray: unexpected argument 'b' (with --files, each operand is a file)\n" + tryHelp, 2},
         {{"--list", "--count", "a"}, "", "", "dnsarray: options '--list' and '--count' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on

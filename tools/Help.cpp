@@ -6,7 +6,8 @@ namespace tool {
 
 const char kUsage[] =
     "usage: dnsarray [OPTION]... [--] [TEXT]\n"
-    "       dnsarray [OPTION]... -f FILE [-f FILE]...\n";
+    "       dnsarray [OPTION]... -f FILE [-f FILE]...\n"
+    "       dnsarray -F [OPTION]... [--] FILE...\n";
 
 const char kHelp[] =
     "Reads TEXT, or each --file in turn, or else standard input (also when TEXT is\n"
@@ -18,6 +19,8 @@ const char kHelp[] =
     "Input:\n"
     "  -f, --file FILE       read FILE (\"-\" is standard input) instead of TEXT;\n"
     "                        repeatable, read in the order given\n"
+    "  -F, --files           every operand is a FILE, as with -f, in the order given\n"
+    "                        (as find -exec {} +, xargs and hook frameworks pass them)\n"
     "      --from-list       read one value a line (LF or CRLF); empty lines are skipped\n"
     "  -z, --null            values end with a NUL byte, in list input and list output\n"
     "      --exact           drop only spaces from a text; by default every ASCII\n"
@@ -38,6 +41,8 @@ const char kHelp[] =
     "  -i, --in-place[=SUFFIX]  edit each --file, keeping its layout (the file is\n"
     "                        held in memory); with SUFFIX keep the original as\n"
     "                        FILE then SUFFIX (write -iSUFFIX, no space)\n"
+    "      --dry-run         with -i or -o, write nothing: print what would change\n"
+    "                        as a unified diff; exit 1 when something would\n"
     "Output (the written form and a line feed by default):\n"
     "      --pretty          one value a line, indented (also with --json)\n"
     "  -l, --list            one value a line (with -z, each followed by a NUL byte)\n"
@@ -67,12 +72,14 @@ const char kHelp[] =
     "Examples:\n"
     "  dnsarray --check --comments -f named.acl\n"
     "  dnsarray -i.bak --comments -f named.acl --add 192.0.2.9 --remove 10.0.0.1\n"
+    "  dnsarray -i --dry-run --comments -f named.acl --remove 10.0.0.1\n"
+    "  find /etc/bind -name '*.acl' -exec dnsarray -F --check --comments {} +\n"
     "  dnsarray --paths -f named.conf\n"
     "  dnsarray -i --at 'acl trusted' -f named.conf --add 192.0.2.0/24\n"
     "  dnsarray --json -f a.conf -f b.conf | jq -r '.[]'\n"
     "  dnsarray -- \"$untrusted\"\n"
     "\n"
-    "Exit status: 0 on success, 1 when a --contains VALUE is absent or --check\n"
-    "finds something, 2 on any error.\n";
+    "Exit status: 0 on success, 1 when a --contains VALUE is absent, --check\n"
+    "finds something or --dry-run shows a change, 2 on any error.\n";
 
 }  // namespace tool

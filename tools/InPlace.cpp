@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Diff.h"
 #include "EditedFiles.h"
 #include "Files.h"
 #include "Input.h"
@@ -73,11 +74,17 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Op
 
 }  // namespace
 
+int showChange(const std::string& diff) {
+    writeAll(1, diff.data(), diff.size(), "standard output");
+    return diff.empty() ? 0 : 1;
+}
+
 int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
     EditedFiles files(options.files);  // locked until the end
+    std::string diffs;                 // shown once every file is read and edited, as -i writes
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
         const std::string& text = files.text(i);
@@ -89,9 +96,14 @@ int editInPlace(const Options& options) {
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
-        if (result.text != text) {
+        if (options.dryRun) {
+            diffs += unifiedDiff(text, result.text, path, path);
+        } else if (result.text != text) {
             files.replace(i, std::move(result.text));
         }
+    }
+    if (options.dryRun) {
+        return showChange(diffs);
     }
     files.commit(options.suffix);
     return 0;

@@ -42,11 +42,14 @@ const option kLongOptions[] = {
     {"comments", no_argument, nullptr, 264},
     {"at", required_argument, nullptr, 265},
     {"paths", no_argument, nullptr, 266},
+    {"dry-run", no_argument, nullptr, 300},
+    {"files", no_argument, nullptr, 'F'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
+enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
 std::string typedName(int c, int longIndex) {
@@ -119,6 +122,12 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
         case kFromList:
             options.fromList = true;
             break;
+        case kDryRun:
+            options.dryRun = true;
+            break;
+        case 'F':
+            options.fileOperands = true;
+            break;
         case 'z':
             options.nul = true;
             break;
@@ -189,6 +198,15 @@ void checkOptions(Options& options) {
                 "--in-place writes the text form in its layout: it takes no other output or input form");
         }
     }
+    if (options.dryRun) {
+        if (!options.inPlace && options.outputFile == nullptr) {
+            usageError("--dry-run shows what --in-place or --output would change: it needs one of them");
+        }
+        if (options.output == Output::check || options.output == Output::contains) {
+            usageError("--dry-run tells by its exit status whether anything would change: it takes no '" +
+                       options.outputOption + "'");
+        }
+    }
     if (options.at != nullptr || options.output == Output::paths) {
         checkStatementOptions(options);
     }
@@ -247,17 +265,20 @@ Options parseOptions(int argc, char** argv) {
     for (;;) {
         optopt = 0;
         int longIndex = -1;
-        const int c = getopt_long(argc, argv, ":a:r:lcf:zIo:i::hV", kLongOptions, &longIndex);
+        const int c = getopt_long(argc, argv, ":a:r:lcf:zIo:i::FhV", kLongOptions, &longIndex);
         if (c == -1) {
             break;
         }
         const std::string name = typedName(c, longIndex);
         takeOption(options, c, name, argc, argv);
     }
-    if (argc - optind > 1) {
-        usageError(std::string("unexpected argument '") + argv[optind + 1] + "'");
-    }
-    if (optind < argc) {
+    if (options.fileOperands) {
+        // As hook frameworks, xargs and find -exec pass them: after the options.
+        options.files.insert(options.files.end(), argv + optind, argv + argc);
+    } else if (argc - optind > 1) {
+        usageError(std::string("unexpected argument '") + argv[optind + 1] +
+                   "' (with --files, each operand is a file)");
+    } else if (optind < argc) {
         if (!options.files.empty()) {
             usageError("TEXT and --file exclude each other");
         }

@@ -34,6 +34,8 @@ struct Options {
     bool comments = false;
     bool strict = false;
     bool inPlace = false;
+    bool dryRun = false;        // --dry-run: -i or -o shows its change and writes nothing
+    bool fileOperands = false;  // --files: every operand is a FILE
     std::string suffix;
     const char* text = nullptr;  // null: read the files, or standard input
     std::vector<std::string> files;

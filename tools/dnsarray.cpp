@@ -4,6 +4,7 @@
 // input. In-place editing is the exception: it holds each file whole.
 #include <DnsArray.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Diff.h"
 #include "Files.h"
 #include "HeldOutput.h"
 #include "InPlace.h"
@@ -35,15 +37,29 @@ struct Destination {
     int fd = 1;
     std::string name = "standard output";
     std::unique_ptr<AtomicFile> file;
+    bool held = false;  // --dry-run: in memory, to compare with the file
 
-    explicit Destination(const char* path) {
+    Destination(const char* path, bool dryRun) {
         if (path == nullptr || std::strcmp(path, "-") == 0) {
+            if (dryRun) {
+                usageError("--dry-run compares the output with the file it would replace: '-o -' names none");
+            }
             return;
         }
         name = named(path);
         const int descriptor = descriptorNamed(path);
         struct stat st;
-        if (descriptor == kOtherProcess) {
+        if (dryRun) {
+            if (descriptor != kNoDescriptor || (stat(path, &st) == 0 && !S_ISREG(st.st_mode))) {
+                usageError("--dry-run compares the output with the file it would replace: " + name +
+                           " is not a regular file");
+            }
+            fd = memfd_create("dnsarray-dry-run", MFD_CLOEXEC);
+            if (fd < 0) {
+                fail(std::string("cannot hold the output: ") + std::strerror(errno));
+            }
+            held = true;
+        } else if (descriptor == kOtherProcess) {
             fail(name + ": names another process's open file descriptor, which is not written");
         } else if (descriptor >= 0) {
             // Shares the descriptor's offset, as a shell's redirection does.
@@ -82,6 +98,38 @@ void refuseInputAsOutput(int fd, const std::vector<Source>& sources) {
     }
 }
 
+// The whole of the open file `fd`, from its start.
+std::string readAll(int fd, const std::string& name) {
+    std::string text;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = pread(fd, block, sizeof block, static_cast<off_t>(text.size()));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail(name + ": " + std::strerror(errno));
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+// With --dry-run: the change that `to` holds for the -o file, shown.
+int showHeld(const Destination& to, const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno != ENOENT) {
+        fail(to.name + ": " + std::strerror(errno));
+    }
+    const std::string before = fd < 0 ? std::string() : readAll(fd, to.name);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return showChange(unifiedDiff(before, readAll(to.fd, to.name), fd < 0 ? "/dev/null" : to.name, to.name));
+}
+
 // -o replaces its file with the output (the written form of one list, a
 // count, the paths): naming an input would put that where the file was, so it
 // is refused before anything is read or written; -i is the edit that keeps a
@@ -110,7 +158,7 @@ int filter(const Options& options) {
     const Plan plan(options);
     const std::vector<Source> sources = sourcesOf(options);
     refuseOutputAmongInputs(options.outputFile, sources);
-    Destination to(options.outputFile);
+    Destination to(options.outputFile, options.dryRun);
     if (!to.file) {
         refuseInputAsOutput(to.fd, sources);
     }
@@ -148,6 +196,9 @@ int filter(const Options& options) {
     }
     if (to.file) {
         to.file->commit();
+    }
+    if (to.held) {
+        return showHeld(to, options.outputFile);
     }
     return unread ? 2 : status;
 }

@@ -12,11 +12,11 @@ import textwrap
 import pytest
 
 import dnsarray
-from dnsarray import DnsArray, Finding, ReadError
+from dnsarray import DnsArray, Finding, ReadError, _capi
 
 # The rules and findings came with 0.3.0; an older library lacks them.
 needs_rules = pytest.mark.skipif(
-    isinstance(dnsarray._c.dnsarray_read_checked, dnsarray._Missing), reason="the library has no reading rules"
+    isinstance(_capi._c.dnsarray_read_checked, _capi._Missing), reason="the library has no reading rules"
 )
 
 EXAMPLE = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }"
@@ -190,7 +190,12 @@ def test_a_nul_inside_a_value():
         (
             {"white_space": "ascii"},
             ["192.0.2.0/24", "!203.0.113.7", "#blockedhostlocalhost"],
-            [("comment_like", 1, 31), ("joined_words", 1, 32), ("joined_words", 1, 40), ("joined_words", 1, 45)],
+            [
+                ("comment_like", 1, 31),
+                ("joined_words", 1, 32),
+                ("joined_words", 1, 40),
+                ("joined_words", 1, 45),
+            ],
         ),
         (
             {"comments": True},
@@ -245,8 +250,21 @@ def test_reading_frees_its_findings():
     import ctypes
 
     class MallInfo2(ctypes.Structure):
-        _fields_ = [(name, ctypes.c_size_t) for name in ("arena", "ordblks", "smblks", "hblks", "hblkhd",
-                                                         "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
+        _fields_ = [
+            (name, ctypes.c_size_t)
+            for name in (
+                "arena",
+                "ordblks",
+                "smblks",
+                "hblks",
+                "hblkhd",
+                "usmblks",
+                "fsmblks",
+                "uordblks",
+                "fordblks",
+                "keepcost",
+            )
+        ]
 
     libc = ctypes.CDLL(None)
     if not hasattr(libc, "mallinfo2"):
@@ -330,7 +348,9 @@ def test_unknown_rules_are_a_type_error():
         DnsArray.read_checked("a", comment=True)
 
 
-@pytest.mark.skipif(bool(os.environ.get("DNSARRAY_SANITIZED")), reason="a sanitizer's runtime needs more address space")
+@pytest.mark.skipif(
+    bool(os.environ.get("DNSARRAY_SANITIZED")), reason="a sanitizer's runtime needs more address space"
+)
 def test_exhausted_memory_is_a_memory_error():
     # In a child bounded to less address space than one more copy of a large
     # value needs, so that the library's allocation is the one that fails.
@@ -362,7 +382,15 @@ def test_help_shows_a_docstring_for_everything_public():
     for cls in (DnsArray, Finding, ReadError):
         assert inspect.getdoc(cls)
         for name, member in vars(cls).items():
-            if not name.startswith("_") or name in ("__iter__", "__len__", "__contains__", "__eq__", "__str__", "__bytes__", "__repr__"):
+            if not name.startswith("_") or name in (
+                "__iter__",
+                "__len__",
+                "__contains__",
+                "__eq__",
+                "__str__",
+                "__bytes__",
+                "__repr__",
+            ):
                 if callable(member) or isinstance(member, classmethod):
                     assert inspect.getdoc(getattr(cls, name)), name
     assert "read_checked" in __import__("pydoc").render_doc(DnsArray)
@@ -376,4 +404,3 @@ def test_the_docstring_examples_hold():
 
 def test_library_version():
     assert dnsarray.library_version().count(".") == 2
-

@@ -53,7 +53,10 @@ def test_findings_say_file_line_and_column(tmp_path):
     path = write(tmp_path, b"{ a;\r\n  b c;\r\n  d }\r\n")
     array, findings = read_file(path)
     assert array.to_list() == ["a", "bc", "d"]
-    assert [(f.kind, f.line, f.column) for f in findings] == [("joined_words", 2, 4), ("missing_semicolon", 3, 4)]
+    assert [(f.kind, f.line, f.column) for f in findings] == [
+        ("joined_words", 2, 4),
+        ("missing_semicolon", 3, 4),
+    ]
     assert all(f.file == str(path) for f in findings)
     assert str(findings[0]) == "%s:2:4: %s" % (path, findings[0].message)
 
@@ -82,7 +85,7 @@ def test_a_list_of_a_statement_file_by_path(tmp_path):
     path = write(tmp_path, STATEMENTS, "named.conf")
     array, findings = read_file(path, at="acl trusted")
     assert array.to_list() == ["192.0.2.0/24", "localhost"] and findings == []
-    assert read_file(path, at='options allow-query')[0].to_list() == ["trusted"]
+    assert read_file(path, at="options allow-query")[0].to_list() == ["trusted"]
     assert read_file(path, at='zone "example.org" allow-transfer')[0].to_list() == ["none"]
 
 
@@ -165,8 +168,10 @@ def test_editing_a_file_in_place(tmp_path):
     assert dnsarray.edit_file(link, at="zone example.com allow-transfer", add=["192.0.2.2"], remove=["none"])
     assert link.is_symlink()  # the link stays; its target was replaced
     data = path.read_bytes()
-    assert data == STATEMENTS.replace(b'"example.com" { type primary; allow-transfer { none; }',
-                                      b'"example.com" { type primary; allow-transfer { 192.0.2.2; }')
+    assert data == STATEMENTS.replace(
+        b'"example.com" { type primary; allow-transfer { none; }',
+        b'"example.com" { type primary; allow-transfer { 192.0.2.2; }',
+    )
     assert stat.S_IMODE(path.stat().st_mode) == 0o640
     assert not dnsarray.edit_file(path, at="acl trusted", add=["localhost"], add_if_absent=True)  # no change
     assert sorted(p.name for p in tmp_path.iterdir()) == ["link.conf", "named.conf"]  # nothing left over
@@ -186,8 +191,10 @@ def test_a_file_edit_keeps_the_acl_and_extended_attributes(tmp_path):
         user_xattrs = True
     except OSError:
         user_xattrs = False
+
     def acl():
         return subprocess.run(["getfacl", "-cp", str(path)], capture_output=True, check=True).stdout
+
     before, mode = acl(), stat.S_IMODE(path.stat().st_mode)
     assert dnsarray.edit_file(path, at="acl trusted", add=["192.0.2.9"])
     assert b"192.0.2.9;" in path.read_bytes()

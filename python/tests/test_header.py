@@ -10,6 +10,7 @@ import re
 import pytest
 
 import dnsarray
+from dnsarray import _capi, _rules
 
 
 def header_path():
@@ -74,7 +75,7 @@ def test_the_table_is_the_header():
 def test_every_spelling_has_a_ctypes_type():
     for result, _, parameters in dnsarray.PROTOTYPES:
         for spelling in (result,) + parameters:
-            assert spelling in dnsarray._TYPES, spelling
+            assert spelling in _capi._TYPES, spelling
 
 
 FIELD_TYPES = {
@@ -83,11 +84,11 @@ FIELD_TYPES = {
     "const void *": ctypes.c_void_p,
     "char *": ctypes.c_void_p,  # read with ctypes.string_at
     "const char * const *": ctypes.POINTER(ctypes.c_char_p),
-    "dnsarray_rules": dnsarray._Rules,
-    "dnsarray_finding": dnsarray._Finding,
-    "dnsarray_finding *": ctypes.POINTER(dnsarray._Finding),
-    "dnsarray_statement_list": dnsarray._StatementList,
-    "dnsarray_place *": ctypes.POINTER(dnsarray._Place),
+    "dnsarray_rules": _capi._Rules,
+    "dnsarray_finding": _capi._Finding,
+    "dnsarray_finding *": ctypes.POINTER(_capi._Finding),
+    "dnsarray_statement_list": _capi._StatementList,
+    "dnsarray_place *": ctypes.POINTER(_capi._Place),
 }
 
 
@@ -106,9 +107,12 @@ def test_the_structures_are_the_headers():
 
 def test_the_constants_are_the_headers():
     defines = dict(re.findall(r"#define (DNSARRAY_\w+) (0x[0-9a-f]+)u", header_text()))
-    kinds = {name[len("DNSARRAY_FINDING_"):].lower(): int(value, 16)
-             for name, value in defines.items() if name.startswith("DNSARRAY_FINDING_") and name != "DNSARRAY_FINDING_ALL"}
+    kinds = {
+        name[len("DNSARRAY_FINDING_") :].lower(): int(value, 16)
+        for name, value in defines.items()
+        if name.startswith("DNSARRAY_FINDING_") and name != "DNSARRAY_FINDING_ALL"
+    }
     assert kinds == {kind: 1 << i for i, kind in enumerate(dnsarray.KINDS)}
-    assert int(defines["DNSARRAY_FINDING_ALL"], 16) == dnsarray._ALL_KINDS
-    assert int(defines["DNSARRAY_ALL_WHITE_SPACE"], 16) == dnsarray._ALL_WHITE_SPACE
-    assert int(defines["DNSARRAY_COMMENTS"], 16) == dnsarray._COMMENTS
+    assert int(defines["DNSARRAY_FINDING_ALL"], 16) == _rules._ALL_KINDS
+    assert int(defines["DNSARRAY_ALL_WHITE_SPACE"], 16) == _capi._ALL_WHITE_SPACE
+    assert int(defines["DNSARRAY_COMMENTS"], 16) == _capi._COMMENTS

@@ -34,15 +34,24 @@ def test_without_the_library_import_says_what_to_install():
     assert "/nonexistent/libdnsarray.so.0" in last and "libdnsarray0" in last
     caught = subprocess.run(
         [sys.executable, "-c", "try:\n import dnsarray\nexcept ImportError:\n print('caught')"],
-        capture_output=True, text=True, env=environment,
+        capture_output=True,
+        text=True,
+        env=environment,
     )
     assert caught.stdout == "caught\n"
 
 
 @pytest.mark.parametrize(
     "limit, error",
-    [(2**64, OverflowError), (2**64 + 1, OverflowError), (2**100, OverflowError), (-1, ValueError),
-     (1.0, TypeError), (None, TypeError), (True, TypeError)],
+    [
+        (2**64, OverflowError),
+        (2**64 + 1, OverflowError),
+        (2**100, OverflowError),
+        (-1, ValueError),
+        (1.0, TypeError),
+        (None, TypeError),
+        (True, TypeError),
+    ],
 )
 def test_limits_never_wrap(limit, error):
     for name in ("max_values", "max_value_bytes"):
@@ -73,8 +82,8 @@ def test_a_finding_costs_little_memory():
 
 def test_every_read_frees_its_findings(monkeypatch):
     freed = []
-    real = dnsarray._free
-    monkeypatch.setattr(dnsarray, "_free", lambda block: (freed.append(bool(block)), real(block)))
+    real = dnsarray._capi._free
+    monkeypatch.setattr(dnsarray._capi, "_free", lambda block: (freed.append(bool(block)), real(block)))
     array = DnsArray()
     for text in ("{ a b; }", "{ c; }", "{ d e; f g; }"):
         array.read(text)

@@ -18,8 +18,9 @@ def test_the_sdist_builds_alone(tmp_path):
     pytest.importorskip("setuptools")
 
     def setup(directory, *arguments):
-        result = subprocess.run([sys.executable, "setup.py", "-q", *arguments], cwd=str(directory),
-                                capture_output=True, text=True)
+        result = subprocess.run(
+            [sys.executable, "setup.py", "-q", *arguments], cwd=str(directory), capture_output=True, text=True
+        )
         assert result.returncode == 0, result.stderr
 
     setup(SOURCE, "egg_info", "--egg-base", str(tmp_path), "sdist", "--dist-dir", str(tmp_path))

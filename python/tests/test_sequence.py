@@ -130,8 +130,20 @@ def test_it_is_a_mutable_sequence():
 def test_every_mixin_is_the_arrays_own():
     # The abstract class's defaults index their way through the array, one
     # walk from the nearer end a value: every one is overridden.
-    for name in ("__iter__", "__contains__", "__reversed__", "index", "count", "append", "extend", "pop",
-                 "remove", "reverse", "__iadd__", "clear"):
+    for name in (
+        "__iter__",
+        "__contains__",
+        "__reversed__",
+        "index",
+        "count",
+        "append",
+        "extend",
+        "pop",
+        "remove",
+        "reverse",
+        "__iadd__",
+        "clear",
+    ):
         assert name in vars(DnsArray), name
 
 
@@ -178,8 +190,14 @@ class Servers(DnsArray):
 
 def test_a_subclass_keeps_its_class():
     servers = Servers("a; b")
-    for made in (servers[:1], servers.copy(), copy.deepcopy(servers), pickle.loads(pickle.dumps(servers)),
-                 servers + servers, Servers.from_values(["x"])):
+    for made in (
+        servers[:1],
+        servers.copy(),
+        copy.deepcopy(servers),
+        pickle.loads(pickle.dumps(servers)),
+        servers + servers,
+        Servers.from_values(["x"]),
+    ):
         assert type(made) is Servers
     assert repr(servers) == "Servers.from_values(['a', 'b'])"
 
@@ -213,9 +231,15 @@ def test_values_that_are_not_values_change_nothing():
 
     array = DnsArray("a; b")
     for bad in (None, 5, 1.5, Loud(), ["x"], object()):
-        for call in (array.append, lambda v: array.insert(0, v), lambda v: array.__setitem__(0, v),
-                     lambda v: array.extend(["x", v]), lambda v: array.__setitem__(slice(0, 1), ["x", v]),
-                     array.index, array.count):
+        for call in (
+            array.append,
+            lambda v: array.insert(0, v),
+            lambda v: array.__setitem__(0, v),
+            lambda v: array.extend(["x", v]),
+            lambda v: array.__setitem__(slice(0, 1), ["x", v]),
+            array.index,
+            array.count,
+        ):
             with pytest.raises(TypeError):
                 call(bad)
     with pytest.raises(ValueError):  # a lone surrogate stands for no byte
@@ -246,12 +270,12 @@ def test_init_again_replaces_without_leaking():
     with pytest.raises(RuntimeError):
         next(walk)
     frees = []
-    real_free = dnsarray._c.dnsarray_free
+    real_free = dnsarray._capi._c.dnsarray_free
     try:
-        dnsarray._c.dnsarray_free = lambda handle: (frees.append(handle), real_free(handle))
+        dnsarray._capi._c.dnsarray_free = lambda handle: (frees.append(handle), real_free(handle))
         for _ in range(3):
             array.__init__("d; e")
     finally:
-        dnsarray._c.dnsarray_free = real_free
+        dnsarray._capi._c.dnsarray_free = real_free
     assert len(frees) == 3  # each old array freed
     assert array.to_list() == ["d", "e"]

@@ -97,6 +97,7 @@ def test_each_method_is_atomic():
                     array.append("%s-%d" % (name, i))
                 else:
                     array.extend(["%s-%d" % (name, i)])
+
         return job
 
     def reader():
@@ -120,6 +121,7 @@ def test_two_arrays_compared_both_ways_do_not_deadlock():
         def job():
             for _ in range(2000):
                 assert first == second
+
         return job
 
     run_together(compare(a, b), compare(b, a), compare(a, b), compare(b, a))

@@ -22,7 +22,10 @@ def mypy(*arguments):
     environment = dict(os.environ, MYPYPATH=str(PACKAGE.parent))
     return subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull, *arguments],
-        capture_output=True, text=True, env=environment, cwd=str(PACKAGE.parent),
+        capture_output=True,
+        text=True,
+        env=environment,
+        cwd=str(PACKAGE.parent),
     )
 
 
@@ -51,8 +54,13 @@ def test_typing_mistakes_are_refused():
 def test_every_public_callable_is_hinted():
     # What a checker sees, resolved at run time too: no name that fails to resolve.
     public = [getattr(dnsarray, name) for name in dnsarray.__all__]
-    members = [m for cls in public if inspect.isclass(cls) for n, m in vars(cls).items()
-               if callable(m) and (not n.startswith("_") or n in ("__init__", "__getitem__", "__len__", "__iter__"))]
+    members = [
+        m
+        for cls in public
+        if inspect.isclass(cls)
+        for n, m in vars(cls).items()
+        if callable(m) and (not n.startswith("_") or n in ("__init__", "__getitem__", "__len__", "__iter__"))
+    ]
     for function in [p for p in public if inspect.isfunction(p)] + members:
         hints = typing.get_type_hints(function)
         assert "return" in hints, function

@@ -1,0 +1,300 @@
+# SPDX-License-Identifier: MIT
+"""Configuration and statement files read, listed and edited, and the edit of a
+text in its own layout; a file is replaced whole or not at all."""
+
+from __future__ import annotations
+
+import ctypes
+import errno
+import os
+import tempfile
+from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
+
+from ._capi import (
+    FileName,
+    Value,
+    _EDIT_ADD_IF_ABSENT,
+    _EDIT_IGNORE_CASE,
+    _EDIT_UNIQUE,
+    _EditResult,
+    _Edits,
+    _ListLookup,
+    _StatementList,
+    _c,
+    _check,
+    _decode,
+    _encode,
+)
+from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
+from ._array import DnsArray, _snapshot
+
+_BOM = b"\xef\xbb\xbf"
+
+
+class ListPath(NamedTuple):
+    """A list of a statement file: the path that selects exactly it, and
+    where its statement's first word stands (line and column 1-based, the
+    column and offset in bytes)."""
+
+    path: str
+    line: int
+    column: int
+    offset: int
+
+
+def _read_bytes(file: FileName) -> Tuple[bytes, str]:
+    with open(file, "rb") as stream:
+        return stream.read(), os.fsdecode(file)
+
+
+def _located(findings: List[Finding], name: str) -> List[Finding]:
+    for finding in findings:
+        finding.file = name
+    return findings
+
+
+def _string(address: Optional[int]) -> str:
+    return "" if not address else _decode(ctypes.string_at(address))
+
+
+def _path_failure(rc: int, message: str) -> Exception:
+    if rc in (-errno.ENOENT, -errno.ENOTUNIQ, -errno.ENOTDIR):
+        return PathError(message)
+    return ValueError(message)
+
+
+def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tuple[DnsArray, List[Finding]]:
+    """Reads the configuration file `file` and gives (array, findings), each
+    Finding with .file set, so that str() gives 'FILE:LINE:COL: MESSAGE'.
+
+    Without `at`, the file is one list: read as bytes, a leading UTF-8
+    byte-order mark dropped, under the keyword rules of DnsArray() with these
+    defaults: white_space='ascii' (every line end, tab and CR is white space)
+    and comments=True. With `at`, a statement path such as 'acl trusted' or
+    'zone example.com allow-transfer', the file is a file of statements and
+    the list that the path selects is read; the rules are then the limits
+    max_values, max_value_bytes and max_depth (0: none). PathError (a
+    LookupError) when the path selects no list or several, naming the
+    candidates; ValueError for a malformed path or a limit passed; OSError
+    when the file cannot be read.
+    """
+    data, name = _read_bytes(file)
+    if at is not None:
+        return _read_list(data, name, at, rules)
+    given = dict(_FILE_RULES)
+    given.update(rules)
+    shift = 0
+    if data.startswith(_BOM) and given["white_space"] != "ascii":
+        data, shift = data[len(_BOM) :], len(_BOM)  # the 'ascii' rule drops it itself
+    array = DnsArray()
+    findings = array.read(data, **given)
+    for finding in findings:
+        finding.offset += shift
+        if finding.line == 1:
+            finding.column += shift
+    return array, _located(findings, name)
+
+
+def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[DnsArray, List[Finding]]:
+    c_rules = _statement_rules(rules)
+    path = _encode(at, "path")
+    array = DnsArray()
+    lookup = _ListLookup()
+    rc = _c.dnsarray_read_list(array, data, len(data), path, len(path), c_rules, ctypes.byref(lookup))
+    if rc in (-errno.EINVAL, -errno.ENOMEM):
+        _check(rc)
+    try:
+        findings = _located(_findings(lookup.findings, lookup.finding_count), name)
+        if rc < 0:
+            raise _path_failure(rc, "%s: %s" % (name, _string(lookup.message)))
+    finally:
+        _c.dnsarray_list_lookup_release(ctypes.byref(lookup))
+    return array, findings
+
+
+def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
+    """Every list of the statement file `file`, in file order, each with the
+    path that selects exactly it (for read_file(file, at=path)). The rules
+    are the limits max_values (lists listed), max_value_bytes and max_depth;
+    ValueError when one stops the reading.
+
+    For example, a file holding 'options { allow-query { any; }; };' gives
+    [ListPath(path='options allow-query', line=1, column=11, offset=10)].
+    """
+    data, name = _read_bytes(file)
+    c_rules = _statement_rules(rules)
+    lists = ctypes.POINTER(_StatementList)()
+    count = ctypes.c_size_t()
+    rc = _c.dnsarray_list_paths(
+        data, len(data), c_rules, ctypes.byref(lists), ctypes.byref(count), None, None
+    )
+    try:
+        if rc == -errno.E2BIG:
+            raise ValueError("%s: a limit stopped the reading: %r" % (name, rules))
+        _check(rc)
+        return [
+            ListPath(
+                _decode(ctypes.string_at(item.path, item.path_length)), item.line, item.column, item.offset
+            )
+            for item in (lists[i] for i in range(count.value))
+        ]
+    finally:
+        _c.dnsarray_statement_lists_free(lists, count.value)
+
+
+def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[Any, List[Any]]:
+    added = _snapshot(add)
+    removed = _snapshot(remove)
+    for data in added + removed:
+        if b"\0" in data:
+            raise ValueError("an edited value holds no NUL byte")
+    arrays = [(ctypes.c_char_p * len(values))(*values) for values in (added, removed)]
+    edits = _Edits(arrays[0], len(added), arrays[1], len(removed), flags)
+    return edits, arrays  # the arrays live as long as the edits use them
+
+
+def edit_text(
+    text: Value,
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    **rules: Any,
+) -> Any:
+    """The text with its list edited and every other byte kept: each value
+    equal to one of `remove` erased, then `add` appended after the values
+    kept. unique=True keeps the first of equal values; add_if_absent=True
+    adds no value already there; ignore_case=True folds ASCII letters in
+    those comparisons. Gives str for a str text, else bytes.
+
+    Without `at` the text is one list, read under the keyword rules of
+    DnsArray(); with `at`, a file of statements whose list at that path is
+    edited, under the limits max_values, max_value_bytes and max_depth.
+    EditError (a ValueError) when the edit would be unsafe (a finding that
+    puts the list in doubt, or a result that would not read back), PathError
+    when the path selects no list or several.
+
+        >>> text = "{ 192.0.2.1; 192.0.2.2; } # acl"
+        >>> edit_text(text, add=["192.0.2.9"], remove=["192.0.2.1"], white_space="ascii", comments=True)
+        '{ 192.0.2.2; 192.0.2.9; } # acl'
+    """
+    data = _encode(text, "text")
+    flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
+    flags |= _EDIT_IGNORE_CASE if ignore_case else 0
+    edits, keep = _edits(add, remove, flags)
+    result = _EditResult()
+    if at is None:
+        rc = _c.dnsarray_edit_list(data, len(data), _rules(rules), ctypes.byref(edits), ctypes.byref(result))
+    else:
+        path = _encode(at, "path")
+        rc = _c.dnsarray_edit_at(
+            data,
+            len(data),
+            path,
+            len(path),
+            _statement_rules(rules),
+            ctypes.byref(edits),
+            ctypes.byref(result),
+        )
+    del keep
+    try:
+        if rc in (-errno.EINVAL, -errno.ENOMEM):
+            _check(rc)
+        if rc < 0:
+            message = _string(result.message)
+            if rc in (-errno.EILSEQ, -errno.ENOSPC):
+                raise EditError(message, Finding._from_c(result.finding))
+            if rc == -errno.EPROTO:
+                raise EditError(message)
+            raise _path_failure(rc, message)
+        edited = ctypes.string_at(result.text, result.length)
+    finally:
+        _c.dnsarray_edit_result_release(ctypes.byref(result))
+    return _decode(edited) if isinstance(text, str) else edited
+
+
+def edit_file(
+    file: FileName,
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    **rules: Any,
+) -> bool:
+    """Edits the list of the file `file` as edit_text() does (without `at`
+    under read_file()'s rules: white_space='ascii', comments=True) and gives
+    whether the file changed. The new text replaces the file whole: written
+    to a new file beside it, flushed to disk, then renamed over it, keeping
+    its owner, group, extended attributes (a POSIX ACL among them) and
+    permission bits; a symbolic link is followed and stays, a hard link is
+    broken. Where one of those cannot be kept (another owner's file, when not
+    root), OSError is raised and the file is left as it was, as on any error.
+    """
+    data, name = _read_bytes(file)
+    if at is None:
+        given = dict(_FILE_RULES)
+        given.update(rules)
+    else:
+        given = rules
+    try:
+        edited = edit_text(
+            data,
+            at=at,
+            add=add,
+            remove=remove,
+            unique=unique,
+            add_if_absent=add_if_absent,
+            ignore_case=ignore_case,
+            **given,
+        )
+    except EditError as error:
+        raise EditError("%s: %s" % (name, error), error.finding) from None
+    except PathError as error:
+        raise PathError("%s: %s" % (name, error)) from None
+    if edited == data:
+        return False
+    target = os.path.realpath(os.fsdecode(file))
+    status = os.stat(target)
+    handle, temporary = tempfile.mkstemp(dir=os.path.dirname(target), prefix=".dnsarray-")
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(edited)
+            stream.flush()
+            _keep_attributes(target, status, stream.fileno())
+            os.fsync(stream.fileno())
+        os.replace(temporary, target)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+    return True
+
+
+def _extended_attributes(path: Union[str, int]) -> List[str]:
+    try:
+        return os.listxattr(path)
+    except OSError as error:
+        if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):
+            return []
+        raise
+
+
+def _keep_attributes(target: str, status: os.stat_result, fd: int) -> None:
+    """Gives the new file at `fd` what `target` has: owner and group, every
+    extended attribute (a POSIX ACL is one), then the permission bits, in that
+    order, since a change of owner clears set-id bits. Raises OSError where one
+    cannot be kept, so that access is never widened by an edit."""
+    if (status.st_uid, status.st_gid) != (os.fstat(fd).st_uid, os.fstat(fd).st_gid):
+        os.fchown(fd, status.st_uid, status.st_gid)
+    kept = _extended_attributes(target)
+    for name in kept:
+        os.setxattr(fd, name, os.getxattr(target, name))
+    for name in _extended_attributes(fd):
+        if name not in kept:  # inherited from the directory's default ACL
+            os.removexattr(fd, name)
+    os.fchmod(fd, status.st_mode & 0o7777)

@@ -1,0 +1,199 @@
+# SPDX-License-Identifier: MIT
+"""The reading rules (one table of their names and defaults), the finding kinds,
+findings and the errors that carry them."""
+
+from __future__ import annotations
+
+import ctypes
+from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
+
+from ._capi import _ALL_WHITE_SPACE, _COMMENTS, _NO_VALUE, _Rules, _StatementRules, _c
+
+# The finding kinds, one bit each from the lowest, by the names Finding.kind
+# takes. Public: they are what read_strict's fail_on names and Finding.kind
+# holds, so a program may list them or check a name against them.
+KINDS: Tuple[str, ...] = (
+    "joined_words",
+    "brace_in_value",
+    "nested_brace",
+    "unbalanced_brace",
+    "outside_braces",
+    "empty_value",
+    "missing_semicolon",
+    "white_space_in_value",
+    "byte_order_mark",
+    "comment_like",
+    "quote",
+    "nul_byte",
+    "open_comment",
+    "too_many_values",
+    "value_too_long",
+    "too_many_findings",
+    "more_braces",
+    "open_quote",
+    "nested_list",
+    "too_deep",
+)
+# DNSARRAY_FINDING_ALL: the kinds before the statement reader's.
+_ALL_KINDS = (1 << 17) - 1
+
+# The reading rules, the one table of their names and defaults: every call that
+# reads takes them as keywords. read_file reads a configuration file under
+# _FILE_RULES unless told otherwise.
+_RULES: Dict[str, Any] = {"white_space": "spaces", "comments": False, "max_values": 0, "max_value_bytes": 0}
+_FILE_RULES: Dict[str, Any] = {"white_space": "ascii", "comments": True}
+# The statement reader's limits (0: none), likewise.
+_STATEMENT_RULES: Dict[str, int] = {"max_values": 0, "max_value_bytes": 0, "max_depth": 0, "max_findings": 0}
+
+
+def _limit(name: str, limit: object) -> int:
+    if not isinstance(limit, int) or isinstance(limit, bool):
+        raise TypeError("%s is an int, not %s" % (name, type(limit).__name__))
+    if limit < 0:
+        raise ValueError("%s is 0 (no limit) or more, not %d" % (name, limit))
+    if limit > _NO_VALUE:
+        raise OverflowError("%s is at most 2**64 - 1, not %d" % (name, limit))
+    return limit
+
+
+def _take_rules(given: Dict[str, Any], table: Dict[str, Any]) -> Dict[str, Any]:
+    unknown = sorted(set(given) - set(table))
+    if unknown:
+        raise TypeError("unknown rule %s; the rules are %s" % (", ".join(unknown), ", ".join(table)))
+    rules = dict(table)
+    rules.update(given)
+    return rules
+
+
+def _rules(given: Dict[str, Any]) -> Any:
+    """A rules structure for keyword rules, or None for the text form's own."""
+    rules = _take_rules(given, _RULES)
+    white_space = rules["white_space"]
+    if white_space not in ("spaces", "ascii"):
+        raise ValueError("white_space is 'spaces' or 'ascii', not %r" % (white_space,))
+    max_values = _limit("max_values", rules["max_values"])
+    max_value_bytes = _limit("max_value_bytes", rules["max_value_bytes"])
+    flags = (_ALL_WHITE_SPACE if white_space == "ascii" else 0) | (_COMMENTS if rules["comments"] else 0)
+    if flags == 0 and max_values == 0 and max_value_bytes == 0:
+        return None
+    return ctypes.pointer(_Rules(flags, max_values, max_value_bytes))
+
+
+def _statement_rules(given: Dict[str, Any]) -> Any:
+    rules = _take_rules(given, _STATEMENT_RULES)
+    return ctypes.pointer(_StatementRules(*(_limit(name, rules[name]) for name in _STATEMENT_RULES)))
+
+
+class Finding:
+    """A place where reading changed or dropped what a person may have meant.
+
+    kind: one of KINDS, such as 'joined_words'; offset: in bytes from the
+    start of the text (of its UTF-8 form, for a str); line and column:
+    1-based, the column in bytes; value: the index, among the values the read
+    appended, of the value it belongs to, or None; message: what the kind
+    means, in a few words; file: the file read, for read_file's findings, or
+    None. str() gives 'LINE:COLUMN: MESSAGE', or 'FILE:LINE:COLUMN: MESSAGE'.
+    """
+
+    __slots__ = ("kind", "offset", "line", "column", "value", "message", "file")
+
+    def __init__(
+        self,
+        kind: str,
+        offset: int,
+        line: int,
+        column: int,
+        value: Optional[int],
+        message: str,
+        file: Optional[str] = None,
+    ) -> None:
+        self.kind = kind
+        self.offset = offset
+        self.line = line
+        self.column = column
+        self.value = value
+        self.message = message
+        self.file = file
+
+    @classmethod
+    def _from_c(cls, finding: Any) -> "Finding":
+        bit = finding.kind
+        known = bit and bit & (bit - 1) == 0 and bit < 1 << len(KINDS)
+        kind = KINDS[bit.bit_length() - 1] if known else str(bit)
+        value = None if finding.value == _NO_VALUE else finding.value
+        return cls(kind, finding.offset, finding.line, finding.column, value, _message(bit))
+
+    def _key(self) -> Tuple[Any, ...]:
+        return (self.kind, self.offset, self.line, self.column, self.value, self.message, self.file)
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Finding):
+            return NotImplemented
+        return self._key() == other._key()
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __repr__(self) -> str:
+        return "Finding(%r, offset=%d, line=%d, column=%d, value=%r%s)" % (
+            self.kind,
+            self.offset,
+            self.line,
+            self.column,
+            self.value,
+            "" if self.file is None else ", file=%r" % (self.file,),
+        )
+
+    def __str__(self) -> str:
+        place = "%d:%d" % (self.line, self.column)
+        return "%s: %s" % (place if self.file is None else "%s:%s" % (self.file, place), self.message)
+
+
+# One message string a kind, shared by every finding of that kind.
+_messages: Dict[int, str] = {}
+
+
+def _message(bit: int) -> str:
+    message = _messages.get(bit)
+    if message is None:
+        message = _messages[bit] = _c.dnsarray_finding_describe(bit).decode("utf-8", "replace")
+    return message
+
+
+def _findings(block: Any, count: int) -> List[Finding]:
+    return [Finding._from_c(block[i]) for i in range(count)]
+
+
+class ReadError(ValueError):
+    """A strict read refused the text: .finding is the first finding that
+    made it refuse."""
+
+    def __init__(self, finding: Finding) -> None:
+        super().__init__(str(finding))
+        self.finding = finding
+
+
+class PathError(LookupError):
+    """A statement path selects no list, several lists, or a statement with
+    no list: str() says which, naming the candidates with LINE:COL."""
+
+
+class EditError(ValueError):
+    """An edit refused to change the text, which stays as it was: str() says
+    why; .finding is the finding that made it refuse, or None."""
+
+    def __init__(self, message: str, finding: Optional[Finding] = None) -> None:
+        super().__init__(message)
+        self.finding = finding
+
+
+def _fail_on(kinds: Union[None, str, Iterable[str]]) -> int:
+    if kinds is None:
+        return _ALL_KINDS
+    if isinstance(kinds, str):
+        kinds = (kinds,)
+    mask = 0
+    for kind in kinds:
+        if kind not in KINDS:
+            raise ValueError("no finding kind %r" % (kind,))
+        mask |= 1 << KINDS.index(kind)
+    return mask
