@@ -47,6 +47,7 @@
 
 #include "Bits.h"
 #include "Classify.h"
+#include "Views.h"
 #include "internal.h"
 
 namespace {
@@ -152,6 +153,73 @@ void appendAcrossBlocks(Elements& elements, const char* from, std::size_t length
     elements.push_back(std::move(value));
 }
 
+// Where the pass puts each value: the element list, a batch of views, or a
+// count. `origin` is where `block` stands in the text: the last partial block
+// is read from a copy on the stack, which no view may point into.
+struct ListSink {
+    Elements& elements;
+
+    static constexpr bool room() { return true; }
+    void run(const char* from, std::size_t length, std::size_t readable) {
+        appendBytes(elements, from, length, readable);
+    }
+    void buffered(const char* from, std::size_t length, std::size_t readable) {
+        appendBytes(elements, from, length, readable);
+    }
+    template <bool kShuffle>
+    void inBlock(const char* block, const char*, std::size_t readable, std::uint64_t bits) {
+        appendInBlock<kShuffle>(elements, block, readable, bits);
+    }
+    template <bool kShuffle>
+    void across(const char* from, std::size_t length, std::size_t readable) {
+        appendAcrossBlocks<kShuffle>(elements, from, length, readable);
+    }
+};
+
+struct ViewSink {
+    dnsarray_internal::ViewBatch& batch;
+    std::size_t atLeast;
+
+    bool room() const { return batch.views.size() < atLeast; }
+    void run(const char* from, std::size_t length, std::size_t) { batch.text(from, length); }
+    void buffered(const char* from, std::size_t length, std::size_t) { batch.copy(from, length); }
+    template <bool kShuffle>
+    void inBlock(const char* block, const char* origin, std::size_t readable, std::uint64_t bits) {
+        if (oneRun(bits)) {
+            batch.text(origin + lowest(bits), span(bits));
+            return;
+        }
+        char* out = batch.room(kPackRoom);  // packed in place, then cut to its length
+        batch.shrink(pack<kShuffle>(block, readable, bits, out));
+    }
+    template <bool kShuffle>
+    void across(const char* from, std::size_t length, std::size_t readable) {
+        char* out = batch.room(length);
+        std::size_t count = 0;
+        packBlocks<kShuffle>(from, length, readable, [&](const char* bytes, std::size_t n) {
+            std::memcpy(out + count, bytes, n);
+            count += n;
+        });
+        batch.shrink(count);
+    }
+};
+
+struct CountSink {
+    std::size_t count = 0;
+
+    static constexpr bool room() { return true; }
+    void run(const char*, std::size_t, std::size_t) { ++count; }
+    void buffered(const char*, std::size_t, std::size_t) { ++count; }
+    template <bool>
+    void inBlock(const char*, const char*, std::size_t, std::uint64_t) {
+        ++count;
+    }
+    template <bool>
+    void across(const char*, std::size_t, std::size_t) {
+        ++count;
+    }
+};
+
 // A value cut by a block boundary: where its kept bytes start and end, and
 // whether a dropped byte stands between them. Once one does, its kept bytes
 // are packed block by block as they arrive (the run before the first gap
@@ -197,30 +265,37 @@ struct Carried {
         any = true;
     }
 
-    template <bool kShuffle>
-    void appendTo(Elements& elements, const char* text, std::size_t length) {
+    template <bool kShuffle, typename Sink>
+    void appendTo(Sink& sink, const char* text, std::size_t length) {
         if (!any) {
             return;
         }
         any = false;
         if (!gap) {
-            appendBytes(elements, text + first, last - first + 1, length - first);
+            sink.run(text + first, last - first + 1, length - first);
         } else if (!overflow) {
-            appendBytes(elements, buffer, packed, sizeof buffer);
+            sink.buffered(buffer, packed, sizeof buffer);
         } else {
-            appendAcrossBlocks<kShuffle>(elements, text + first, last - first + 1, length - first);
+            sink.template across<kShuffle>(text + first, last - first + 1, length - first);
         }
         gap = overflow = false;
     }
 };
 
-// The whole pass, with the packer chosen by kShuffle.
-template <bool kShuffle>
-__attribute__((always_inline)) inline void readBlocks(Elements& elements, const char* text,
-                                                      std::size_t length) {
-    Carried carried;
+// How far a pass has read: the next block, and the value it cuts.
+struct Progress {
     std::size_t base = 0;
-    while (base < length) {
+    Carried carried;
+};
+
+// The pass, with the packer chosen by kShuffle, from `progress` on while the
+// sink has room; to the end of the text for a sink that always has.
+template <bool kShuffle, typename Sink>
+__attribute__((always_inline)) inline void readBlocks(Sink& sink, const char* text, std::size_t length,
+                                                      Progress& progress) {
+    Carried& carried = progress.carried;
+    std::size_t base = progress.base;
+    while (base < length && sink.room()) {
         const char* block = text + base;
         std::size_t readable = length - base;
         char tail[kPackRoom];  // the last partial block, so that no pass reads past the text
@@ -230,6 +305,7 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
             std::memcpy(tail, block, readable);
             block = tail;
         }
+        const char* const origin = text + base;
         const Classes classes = dnsarray_internal::classify(block);
         std::uint64_t kept = ~(classes.semicolons | classes.dropped);
         const std::uint64_t semicolons = classes.semicolons;
@@ -251,53 +327,149 @@ __attribute__((always_inline)) inline void readBlocks(Elements& elements, const 
         if (semicolons != 0 && carried.any) {  // the first ';' ends the value carried in
             taken = semicolons ^ (semicolons - 1);
             carried.extend<kShuffle>(text, block, readable, kept & taken, base);
-            carried.appendTo<kShuffle>(elements, text, length);
+            carried.appendTo<kShuffle>(sink, text, length);
             ends &= ~taken;
         }
         for (; ends != 0; ends &= ends - 1) {
             const std::uint64_t upTo = ends ^ (ends - 1);
-            appendInBlock<kShuffle>(elements, block, readable, kept & upTo & ~taken);
+            sink.template inBlock<kShuffle>(block, origin, readable, kept & upTo & ~taken);
             taken = upTo;
         }
         kept &= ~taken;  // kept bytes after the last ';' belong to a value cut by the boundary
         carried.extend<kShuffle>(text, block, readable, kept, base);
         base = next;
     }
-    carried.appendTo<kShuffle>(elements, text, length);
+    progress.base = base;
+    if (base >= length) {
+        carried.appendTo<kShuffle>(sink, text, length);
+    }
 }
 
 using ReadFunction = void (*)(Elements&, const char*, std::size_t);
+using FillFunction = void (*)(dnsarray_internal::ViewBatch&, std::size_t, const char*, std::size_t,
+                              Progress&);
+using CountFunction = std::size_t (*)(const char*, std::size_t);
 
 // Each whole pass is flattened too, so that the rest of building a value calls
 // only what the standard library keeps out of line (allocating, linking the
 // node): 2-7% fewer instructions per value than the inliner's own choice.
+template <bool kShuffle>
+__attribute__((always_inline)) inline void readList(Elements& elements, const char* text,
+                                                    std::size_t length) {
+    ListSink sink{elements};
+    Progress progress;
+    readBlocks<kShuffle>(sink, text, length, progress);
+}
+
+template <bool kShuffle>
+__attribute__((always_inline)) inline void fillViews(dnsarray_internal::ViewBatch& batch, std::size_t atLeast,
+                                                     const char* text, std::size_t length,
+                                                     Progress& progress) {
+    ViewSink sink{batch, atLeast};
+    readBlocks<kShuffle>(sink, text, length, progress);
+}
+
+template <bool kShuffle>
+__attribute__((always_inline)) inline std::size_t countValues(const char* text, std::size_t length) {
+    CountSink sink;
+    Progress progress;
+    readBlocks<kShuffle>(sink, text, length, progress);
+    return sink.count;
+}
+
 __attribute__((flatten)) void readPacking(Elements& elements, const char* text, std::size_t length) {
-    readBlocks<false>(elements, text, length);
+    readList<false>(elements, text, length);
+}
+
+__attribute__((flatten)) void fillPacking(dnsarray_internal::ViewBatch& batch, std::size_t atLeast,
+                                          const char* text, std::size_t length, Progress& progress) {
+    fillViews<false>(batch, atLeast, text, length, progress);
+}
+
+__attribute__((flatten)) std::size_t countPacking(const char* text, std::size_t length) {
+    return countValues<false>(text, length);
 }
 
 #if defined(DNSARRAY_HAVE_SHUFFLE)
 __attribute__((target("ssse3"), flatten)) void readShuffling(Elements& elements, const char* text,
                                                              std::size_t length) {
-    readBlocks<true>(elements, text, length);
+    readList<true>(elements, text, length);
+}
+
+__attribute__((target("ssse3"), flatten)) void fillShuffling(dnsarray_internal::ViewBatch& batch,
+                                                             std::size_t atLeast, const char* text,
+                                                             std::size_t length, Progress& progress) {
+    fillViews<true>(batch, atLeast, text, length, progress);
+}
+
+__attribute__((target("ssse3"), flatten)) std::size_t countShuffling(const char* text, std::size_t length) {
+    return countValues<true>(text, length);
+}
+#endif
+
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+bool shuffles() {
+    // Asked on the first read; the initialisation of a local static is
+    // thread-safe, and every later call only loads it.
+    static const bool can = dnsarray_internal::canShuffle();
+    return can;
 }
 #endif
 
 ReadFunction chooseReader() {
 #if defined(DNSARRAY_HAVE_SHUFFLE)
-    if (dnsarray_internal::canShuffle()) {
+    if (shuffles()) {
         return readShuffling;
     }
 #endif
     return readPacking;
 }
 
+FillFunction chooseFiller() {
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if (shuffles()) {
+        return fillShuffling;
+    }
+#endif
+    return fillPacking;
+}
+
+CountFunction chooseCounter() {
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if (shuffles()) {
+        return countShuffling;
+    }
+#endif
+    return countPacking;
+}
+
 }  // namespace
 
 void dnsarray_internal::readInto(Elements& elements, const char* text, std::size_t length) {
-    // Chosen on the first read; the initialisation of a local static is
-    // thread-safe, and every later call only loads it.
     static const ReadFunction read = chooseReader();
     read(elements, text, length);
+}
+
+struct dnsarray_internal::PlainViews::State {
+    const char* text;
+    std::size_t length;
+    Progress progress;
+};
+
+dnsarray_internal::PlainViews::PlainViews(const char* text, std::size_t length)
+    : state_(new State{text, length, Progress()}) {}
+
+dnsarray_internal::PlainViews::~PlainViews() = default;
+
+bool dnsarray_internal::PlainViews::fill(ViewBatch& batch, std::size_t atLeast) {
+    static const FillFunction fill = chooseFiller();
+    fill(batch, atLeast, state_->text, state_->length, state_->progress);
+    return state_->progress.base < state_->length;
+}
+
+std::size_t dnsarray_internal::countPlain(const char* text, std::size_t length) noexcept {
+    static const CountFunction count = chooseCounter();
+    return count(text, length);
 }
 
 DnsArray::DnsArray(const char* text) {

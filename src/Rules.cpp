@@ -79,12 +79,12 @@ bool shuffles() {
 }
 #endif
 
+}  // namespace
+
 bool isPlainRules(const ReadRules& rules) {
     return rules.whiteSpace == DnsArray::WhiteSpace::spaces && !rules.comments && rules.maxValues == 0 &&
            rules.maxValueBytes == 0;
 }
-
-}  // namespace
 
 RulesReader::RulesReader(const ReadRules& rules, bool positions, std::size_t maxFindings) noexcept
     : rules_(rules),
@@ -573,22 +573,22 @@ __attribute__((always_inline)) inline bool RulesReader::closeValue(Elements& int
         place.begin = valueAt_.offset;
         place.end = after_.offset;
         if (straight) {
-            into.emplace_back(pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)));
+            put(into, pending_, pendingLength_ + (bits == 0 ? 0 : span(bits)), true);
             pending_ = nullptr;
         } else {
             materialize();
             appendBits(p, bits);
-            into.emplace_back(openBytes_);
+            put(into, openBytes_.data(), openBytes_.size(), false);
             openBytes_.clear();
         }
     } else {
         place.begin = blockAt + lowest(bits);
         place.end = blockAt + highest(bits) + 1;
         if (oneRun(bits)) {  // straight from the text
-            into.emplace_back(p + lowest(bits), span(bits));
+            put(into, p + lowest(bits), span(bits), true);
         } else {  // words joined, and no findings asked for: packed on the stack
             char packed[kPackRoom];
-            into.emplace_back(packed, packPortable(p, kBlock, bits, packed));
+            put(into, packed, packPortable(p, kBlock, bits, packed), false);
         }
     }
     if (placed && places_ != nullptr) {
@@ -863,7 +863,7 @@ void RulesReader::endValue(std::size_t semicolon) {
     if (stopped_) {  // the findings limit, reached by the findings this value settled
         return;
     }
-    into_->emplace_back(openBytes_);
+    put(*into_, openBytes_.data(), openBytes_.size(), false);
     valueOpen_ = false;
     gap_ = false;
     if (places_ != nullptr) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The reading engine under rules, for the files that read with it (Rules.cpp,
-// CReading.cpp); the design and its figures are at the head of Rules.cpp.
+// The reading engine under rules, for every reader that reads under them; its
+// design and figures are at the head of Rules.cpp.
 #ifndef DNSARRAY_SRC_RULESREADER_H
 #define DNSARRAY_SRC_RULESREADER_H
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classify.h"
+#include "Views.h"
 #include "internal.h"
 
 namespace dnsarray_internal {
@@ -30,6 +31,11 @@ public:
     bool feed(Elements& into, const char* data, std::size_t size, std::vector<Finding>* findings,
               std::vector<Place>* places);
     bool finish(Elements& into, std::vector<Finding>* findings, std::vector<Place>* places);
+
+    // Values go to `batch` instead of the list given to feed and finish: as
+    // views into the pieces, which must then stay as they are, or copies in
+    // the batch's scratch bytes. Null: to the list again.
+    void viewInto(ViewBatch* batch) noexcept { views_ = batch; }
 
     std::size_t offset() const { return offset_; }
     std::size_t line() const { return line_; }
@@ -98,6 +104,16 @@ private:
     void closeBrace(Pos at);
     void semicolon(Pos at);
     void endValue(std::size_t semicolon);
+    // A value done: `inPiece` when its bytes stand in the piece being read.
+    void put(Elements& into, const char* bytes, std::size_t size, bool inPiece) {
+        if (views_ == nullptr) {
+            into.emplace_back(bytes, size);
+        } else if (inPiece) {
+            views_->text(bytes, size);
+        } else {
+            views_->copy(bytes, size);
+        }
+    }
     bool stop(Finding::Kind kind, Pos at);
     void emit(Finding::Kind kind, Pos at, std::size_t value);
     void give(const Finding& finding);
@@ -117,6 +133,7 @@ private:
     ReadRules rules_;
     const ByteClass* classes_;  // the byte engine's table for rules_
     bool positions_;
+    ViewBatch* views_ = nullptr;
 
     // Valid during one call.
     Elements* into_ = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -105,6 +106,54 @@ TEST(ExhaustedMemoryRules, StrictReadingLeavesTheArrayUnchanged) {
             return outcome;
         });
         EXPECT_GE(points, static_cast<long>(kRead.size()));
+    }
+}
+
+// The view reader allocates its state and its batches: at each point the
+// values it gave are the text's first, and after the failure it gives none.
+TEST(ExhaustedMemoryRules, TheViewReaderGivesAPrefixThenNoMore) {
+    using Views = DnsArray::Views;
+    const std::string longText =
+        "{ " + std::string(300, 'w') + " x; " + kText + std::string(600, 'y') + "; }";
+    struct Way {
+        const std::string& text;
+        DnsArray::ReadRules rules;
+        unsigned asks;
+    };
+    const Way ways[] = {{kText, DnsArray::ReadRules(), Views::valuesAlone},
+                        {longText, DnsArray::ReadRules(), Views::valuesAlone},
+                        {kText, kRules, Views::valuesAlone},
+                        {longText, kRules, Views::withPlaces | Views::withFindings}};
+    for (const Way& way : ways) {
+        DnsArray read;
+        read.read(way.text, way.rules);
+        const std::vector<std::string> expected(read.begin(), read.end());
+        const long points = sweep([&](long k) {
+            std::unique_ptr<Views> views;
+            std::size_t seen = 0;
+            bool prefix = true;
+            const Outcome outcome = runFailing(k, [&] {
+                views.reset(new Views(way.text.data(), way.text.size(), way.rules, way.asks));
+                while (views->next()) {
+                    for (std::size_t i = 0; i < views->size(); ++i, ++seen) {
+                        const DnsArray::View v = views->values()[i];
+                        prefix = prefix && seen < expected.size() && v.size == expected[seen].size() &&
+                                 std::equal(v.data, v.data + v.size, expected[seen].data());
+                    }
+                }
+            });
+            EXPECT_TRUE(prefix);
+            if (!outcome.threw) {
+                EXPECT_EQ(seen, expected.size());
+                EXPECT_TRUE(views->complete());
+            } else if (views != nullptr) {
+                EXPECT_FALSE(views->next());
+                EXPECT_FALSE(views->complete());
+            }
+            views.reset();
+            return outcome;
+        });
+        EXPECT_GE(points, 2);
     }
 }
 

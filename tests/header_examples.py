@@ -36,7 +36,7 @@ import tempfile
 NOT_YET_BUILT = set()
 
 HEADERS = [("DnsArray.h", "cpp"), ("dnsarray/reading.h", "cpp"), ("dnsarray/statements.h", "cpp"),
-           ("dnsarray/edits.h", "cpp"), ("dnsarray/c.h", "c")]
+           ("dnsarray/edits.h", "cpp"), ("dnsarray/views.h", "cpp"), ("dnsarray/c.h", "c")]
 
 STRING = r'"(?:[^"\\]|\\.)*"'
 

@@ -14,6 +14,7 @@
 
 #include "reference.h"
 #include "test_support.h"
+#include "views_check.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ TEST(Rules, TextsReadToValuesAndLocatedFindings) {
         EXPECT_TRUE(plain.read(c.text, c.rules));
         EXPECT_THAT(values(plain), ElementsAreArray(c.values));
         EXPECT_THAT(reference::readRules(c.text, c.rules).values, ElementsAreArray(c.values));
+        EXPECT_EQ(views_check::disagreement(c.text, c.rules), "");
     }
 }
 
@@ -306,6 +308,8 @@ TEST(Rules, ReadsAgreeWithTheModel) {
         reader.finish(pieced, &piecedFindings);
         EXPECT_EQ(pieced, checked);
         EXPECT_EQ(exact(piecedFindings), exact(findings));
+
+        EXPECT_EQ(views_check::disagreement(text, rules, random() % 3 == 0 ? random() % 6 : 0), "");
     }
 }
 
@@ -368,6 +372,7 @@ TEST(Rules, PiecesOfEverySizeReadAsTheWhole) {
         ASSERT_EQ(exact(checked.readChecked(c.text, c.rules)), exact(wholeFindings));
         checked.erase(checked.begin(), std::next(checked.begin(), 2));
         ASSERT_EQ(checked, whole);
+        EXPECT_EQ(views_check::disagreement(c.text, c.rules), "");
         for (std::size_t size = 1; size <= c.text.size(); ++size) {
             SCOPED_TRACE(size);
             DnsArray array = DnsArray::fromValues({"held"});
@@ -459,6 +464,7 @@ TEST(Rules, LimitsStopTheReadAtTheFirstValuePastThem) {
         EXPECT_FALSE(reader.feed(fed, "z;", 2));
         EXPECT_FALSE(reader.finish(fed));
         EXPECT_THAT(values(fed), ElementsAreArray(c.values));
+        EXPECT_EQ(views_check::disagreement(c.text, rules), "");
     }
     // At the limit is within it.
     Rules rules;
@@ -572,6 +578,7 @@ TEST(Rules, AFindingsLimitStopsTheReadWithALastFinding) {
         DnsArray whole;
         EXPECT_THAT(brief(whole.readChecked(c.text, rules)), ElementsAreArray(c.findings));
         EXPECT_THAT(values(whole), ElementsAreArray(c.values));
+        EXPECT_EQ(views_check::disagreement(c.text, kConfiguration, c.maxFindings), "");
         for (std::size_t size = 1; size <= c.text.size(); ++size) {
             DnsArray array;
             std::vector<Finding> findings;

@@ -12,6 +12,7 @@
 
 #include "reference.h"
 #include "test_support.h"
+#include "views_check.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -46,6 +47,7 @@ TEST(Read, ConstructorTable) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
         DnsArray array(c.text);
         EXPECT_THAT(values(array), ElementsAreArray(c.values));
+        EXPECT_EQ(views_check::disagreement(c.text, DnsArray::ReadRules()), "");
     }
 }
 
@@ -94,6 +96,7 @@ TEST(Read, AgreesWithTheRulesOnValuesOfEveryLengthAndPlace) {
         DnsArray array;
         array.splitArrayStr(text);
         ASSERT_THAT(values(array), ElementsAreArray(reference::read(text)));
+        ASSERT_EQ(views_check::disagreement(text, DnsArray::ReadRules()), "");
     }
 }
 
