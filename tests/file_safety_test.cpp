@@ -312,6 +312,38 @@ TEST(Files, ManyConcurrentEditsKeepEveryValue) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
 }
 
+// The edit goes out as the file's unchanged stretches around its changes:
+// writes that take only part of what they are given still make the edit
+// whole, whichever span they stop in.
+TEST(Files, ShortWritesMakeTheWholeEdit) {
+    const Directory dir;
+    std::string text = "# hosts\n{\n";
+    for (int i = 0; i < 2000; ++i) {
+        text += "    192.0.2." + std::to_string(i) + "; # host " + std::to_string(i) + "\n";
+    }
+    text += "};\n";
+    put(dir / "clean", text);
+    const std::vector<std::string> edit = {"-i", "--comments",   "-r", "192.0.2.3",
+                                           "-r", "192.0.2.1500", "-a", "x"};
+    std::vector<std::string> args = {""};
+    args.push_back("-f");
+    args.push_back(dir / "clean");
+    args.insert(args.end(), edit.begin(), edit.end());
+    ASSERT_EQ(run(args).status, 0);
+    const std::string expected = slurp(dir / "clean");
+    ASSERT_NE(expected, text);
+    for (const char* faults : {"write:1:short", "write:1:short,write:2:short,write:3:short,write:4:short"}) {
+        SCOPED_TRACE(faults);
+        put(dir / "f", text);
+        args[2] = dir / "f";
+        const Result result =
+            run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + faults});
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(slurp(dir / "f"), expected);
+    }
+}
+
 // A file system that fills up: the original stays whole and nothing is left.
 TEST(Files, AFullFileSystemLeavesTheOriginal) {
     const Directory dir;
