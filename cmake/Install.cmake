@@ -64,6 +64,10 @@ install(FILES ${PROJECT_BINARY_DIR}/dnsarray.pc DESTINATION ${CMAKE_INSTALL_LIBD
 install(FILES ${PROJECT_BINARY_DIR}/doc/libdnsarray.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
 if(TARGET dnsarray_cli)
     install(TARGETS dnsarray_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+    # The file library comes with the command, which needs it, and serves
+    # Python's edit_file; it is no development interface: no link name.
+    install(TARGETS dnsarray_files LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tool NAMELINK_SKIP)
+    install(FILES include/dnsarray/files.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dnsarray COMPONENT dev)
     install(FILES ${PROJECT_BINARY_DIR}/tools/dnsarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
     install(FILES tools/dnsarray.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME dnsarray COMPONENT tool)

@@ -495,6 +495,7 @@ public:
     struct ListLookup;
     struct Edits;
     struct EditResult;
+    struct EditSplice;
     struct View;
     class Views;
 
@@ -767,6 +768,53 @@ public:
     static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits,
                              const StatementRules& rules);
     static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits);
+
+    /// As `editList`, giving the changes in place of the new text: on
+    /// `edited`, `splices` holds them in text order, each at or past the end
+    /// of the one before (none when nothing changes), and `text` of the
+    /// result stays empty. The new text is the old one's bytes between the
+    /// changes, each change's `insert` in its place: a caller writes those
+    /// stretches of the text it holds (with `writev`, say) and never holds a
+    /// second copy. The edit is read back all the same, a piece at a time.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Edits e;
+    ///   e.remove.push_back("a");
+    ///   e.add.push_back("c");
+    ///   std::vector<DnsArray::EditSplice> s;
+    ///   const std::string t = "{ a; b; }";
+    ///   DnsArray::EditResult r = DnsArray::editListSplices(t.data(), t.size(), DnsArray::ReadRules(), e, s);
+    ///   // r.outcome == DnsArray::EditResult::edited; s.size() == 2;
+    ///   // s[0].at == 2, s[0].length == 3, s[0].insert == "";
+    ///   // s[1].at == 7, s[1].length == 0, s[1].insert == " c;"
+    /// @endcode
+    ///
+    /// On any other outcome `splices` is empty. Holds what `editList` holds
+    /// but the new text. Throws std::bad_alloc, and then gives nothing.
+    static EditResult editListSplices(const char* text, std::size_t length, const ReadRules& rules,
+                                      const Edits& edits, std::vector<EditSplice>& splices);
+
+    /// As `editAt`, giving the changes in place of the new text, as
+    /// `editListSplices` does; they all fall inside the list's braces.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Edits e;
+    ///   e.add.push_back("192.0.2.9");
+    ///   std::vector<DnsArray::EditSplice> s;
+    ///   const std::string conf = "acl a { 192.0.2.1; };\n";
+    ///   DnsArray::editAtSplices(conf.data(), conf.size(), "acl a", 5, e, s);
+    ///   // s.size() == 1; s[0].at == 18; s[0].insert == " 192.0.2.9;"
+    /// @endcode
+    ///
+    /// Throws std::bad_alloc, and then gives nothing.
+    static EditResult editAtSplices(const char* text, std::size_t length, const char* path,
+                                    std::size_t pathLength, const Edits& edits,
+                                    std::vector<EditSplice>& splices, const StatementRules& rules);
+    static EditResult editAtSplices(const char* text, std::size_t length, const char* path,
+                                    std::size_t pathLength, const Edits& edits,
+                                    std::vector<EditSplice>& splices);
     /// @}
 
 private:
@@ -853,6 +901,11 @@ inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std:
 inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std::string& path,
                                              const Edits& edits) {
     return editAt(text.data(), text.size(), path.data(), path.size(), edits, StatementRules());
+}
+inline DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_t length, const char* path,
+                                                    std::size_t pathLength, const Edits& edits,
+                                                    std::vector<EditSplice>& splices) {
+    return editAtSplices(text, length, path, pathLength, edits, splices, StatementRules());
 }
 
 /// Writes the written form of `array`, as `toString` gives it, with no line break.

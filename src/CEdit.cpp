@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "Edit.h"
@@ -44,15 +43,6 @@ bool toEdits(const dnsarray_edits* in, Edits& out) {
     return true;
 }
 
-char* copyOf(const std::string& s) {
-    char* const block = static_cast<char*>(std::malloc(s.size() + 1));
-    if (block != nullptr) {
-        std::memcpy(block, s.data(), s.size());
-        block[s.size()] = '\0';
-    }
-    return block;
-}
-
 int statusOf(EditResult::Outcome outcome) {
     switch (outcome) {
         case EditResult::edited:
@@ -79,8 +69,8 @@ int statusOf(EditResult::Outcome outcome) {
 
 // Hands `r` over to `out`: all or nothing.
 int handOver(const EditResult& r, dnsarray_edit_result* out) {
-    char* const block =
-        r.outcome == EditResult::edited ? copyOf(r.text) : dnsarray_internal::cMessage(r.message);
+    char* const block = r.outcome == EditResult::edited ? dnsarray_internal::copyOf(r.text)
+                                                        : dnsarray_internal::cMessage(r.message);
     if (block == nullptr) {
         return -ENOMEM;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The C interface: each function is a thin boundary around one DnsArray,
-// catching std::bad_alloc there and comparing in place where a C++ member
-// would first build a std::string.
+// The C interface to the array, its cursor and its exports: each function is
+// a thin boundary around one DnsArray, catching std::bad_alloc there and
+// comparing in place where a C++ member would first build a std::string.
 #include <DnsArray.h>
 #include <dnsarray/c.h>
 
@@ -40,6 +40,15 @@ bool dnsarray_internal::measureText(const char*& text, std::size_t& length) {
         return false;  // past any object: a read of it would walk off the caller's memory
     }
     return true;
+}
+
+char* dnsarray_internal::copyOf(const std::string& s) {
+    char* const block = static_cast<char*>(std::malloc(s.size() + 1));
+    if (block != nullptr) {
+        std::memcpy(block, s.data(), s.size());
+        block[s.size()] = '\0';
+    }
+    return block;
 }
 
 dnsarray* dnsarray_new(void) { return new (std::nothrow) dnsarray; }

@@ -62,19 +62,10 @@ dnsarray_finding toC(const Finding& f) {
 
 dnsarray_place toC(const Place& p) { return dnsarray_place{p.begin, p.end, p.semicolon}; }
 
-char* copyString(const std::string& s) {
-    char* copy = static_cast<char*>(std::malloc(s.size() + 1));
-    if (copy != nullptr) {
-        std::memcpy(copy, s.data(), s.size());
-        copy[s.size()] = '\0';
-    }
-    return copy;
-}
-
 // The list with its path copied; path NULL when memory ran out.
 dnsarray_statement_list toC(const StatementList& l) {
-    return dnsarray_statement_list{copyString(l.path), l.path.size(), l.offset, l.line,
-                                   l.column,           l.open,        l.close};
+    return dnsarray_statement_list{
+        dnsarray_internal::copyOf(l.path), l.path.size(), l.offset, l.line, l.column, l.open, l.close};
 }
 
 int errorOf(ListLookup::Outcome outcome) {

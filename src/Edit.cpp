@@ -286,6 +286,26 @@ std::string applySplices(std::string_view text, const std::vector<Splice>& splic
     return result;
 }
 
+std::vector<std::string_view> splicedSpans(std::string_view text, const std::vector<Splice>& splices) {
+    std::vector<std::string_view> spans;
+    spans.reserve(2 * splices.size() + 1);
+    std::size_t from = 0;
+    for (const Splice& splice : splices) {
+        const std::size_t at = std::max(splice.at, from);  // as applySplices places it
+        if (at > from) {
+            spans.emplace_back(text.data() + from, at - from);
+        }
+        if (!splice.insert.empty()) {
+            spans.emplace_back(splice.insert);
+        }
+        from = at + splice.length;
+    }
+    if (from < text.size()) {
+        spans.emplace_back(text.data() + from, text.size() - from);
+    }
+    return spans;
+}
+
 std::size_t ValueCompare::operator()(std::string_view s) const noexcept {
     // 64-bit FNV-1a on every target; a 32-bit size_t keeps its low half.
     std::uint64_t h = 1469598103934665603ULL;
@@ -352,6 +372,10 @@ class ValuePull {
 public:
     ValuePull(std::string_view text, const ReadRules& rules, unsigned refuse)
         : reader_(rules), text_(text), refuse_(refuse) {}
+    // The text that `spans` make in order, gathered a piece at a time into a
+    // buffer of a piece's size: the text itself is never put together.
+    ValuePull(const std::vector<std::string_view>& spans, const ReadRules& rules, unsigned refuse)
+        : reader_(rules), spans_(&spans), refuse_(refuse) {}
 
     // The next value and its place; false once the text (or a limit) ends it.
     bool next(std::string& value, Place* place = nullptr) {
@@ -362,7 +386,9 @@ public:
             places_.clear();
             index_ = 0;
             std::vector<Finding>* const findings = refuse_ != 0 ? &findings_ : nullptr;
-            if (at_ < text_.size() && !stopped_) {
+            if (spans_ != nullptr && !stopped_ && gather()) {
+                stopped_ = !reader_.feed(values_, piece_.data(), piece_.size(), findings, &places_);
+            } else if (spans_ == nullptr && at_ < text_.size() && !stopped_) {
                 const std::size_t size = std::min(kPiece, text_.size() - at_);
                 stopped_ = !reader_.feed(values_, text_.data() + at_, size, findings, &places_);
                 at_ += size;
@@ -391,6 +417,22 @@ public:
 private:
     static constexpr std::size_t kPiece = std::size_t{1} << 16;
 
+    // The next piece of the spans into piece_; false at their end.
+    bool gather() {
+        piece_.clear();
+        while (piece_.size() < kPiece && span_ < spans_->size()) {
+            const std::string_view span = (*spans_)[span_];
+            const std::size_t take = std::min(kPiece - piece_.size(), span.size() - at_);
+            piece_.append(span.data() + at_, take);
+            at_ += take;
+            if (at_ == span.size()) {
+                ++span_;
+                at_ = 0;
+            }
+        }
+        return !piece_.empty();
+    }
+
     void note() {
         for (const Finding& f : findings_) {
             if ((f.kind & refuse_) != 0 && (!refused_ || f.offset < refusal_.offset)) {
@@ -412,6 +454,9 @@ private:
 
     RulesReader reader_;
     std::string_view text_;
+    const std::vector<std::string_view>* spans_ = nullptr;
+    std::size_t span_ = 0;  // with spans_: the span being read, from at_
+    std::string piece_;
     unsigned refuse_;
     std::size_t at_ = 0;
     bool stopped_ = false;
@@ -501,8 +546,9 @@ EditResult notReadBack(const std::string& why) {
 
 // Why `edited` does not read to the values of `text` that `kept` marks, then
 // `added`; empty when it does.
-std::string readBackFault(std::string_view text, std::string_view edited, const ReadRules& rules,
-                          const std::vector<bool>& kept, const std::vector<std::string>& added) {
+std::string readBackFault(std::string_view text, const std::vector<std::string_view>& edited,
+                          const ReadRules& rules, const std::vector<bool>& kept,
+                          const std::vector<std::string>& added) {
     ValuePull before(text, rules, 0);
     ValuePull after(edited, rules, kMisreadings);
     std::string a;
@@ -524,16 +570,34 @@ std::string readBackFault(std::string_view text, std::string_view edited, const 
     if (after.next(b)) {
         return "the edited text would read more values than intended";
     }
-    const Finding* const refusal = after.refusal(edited.find('{') != std::string_view::npos);
+    const Finding* const refusal = after.refusal(std::any_of(
+        edited.begin(), edited.end(), [](std::string_view span) { return span.find('{') != span.npos; }));
     if (refusal != nullptr) {
         return "the edited text would read with a finding: " + located(*refusal);
     }
     return std::string();
 }
 
+// The splices as the caller gets them: each at or past the end of the one
+// before, as applySplices makes them.
+void give(const std::vector<Splice>& splices, std::vector<DnsArray::EditSplice>& out) {
+    out.clear();
+    out.reserve(splices.size());
+    std::size_t from = 0;
+    for (const Splice& splice : splices) {
+        const std::size_t at = std::max(splice.at, from);
+        out.push_back({at, splice.length, splice.insert});
+        from = at + splice.length;
+    }
+}
+
 }  // namespace
 
-EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits) {
+EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits,
+                    std::vector<DnsArray::EditSplice>* spliced) {
+    if (spliced != nullptr) {
+        spliced->clear();
+    }
     EditPlan plan(edits);
     ListLayout layout;
     layout.comments = rules.comments;
@@ -577,19 +641,28 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
     }
     EditResult result;
     if (splices.empty()) {
-        result.text.assign(text.data(), text.size());
+        if (spliced == nullptr) {
+            result.text.assign(text.data(), text.size());
+        }
         return result;
     }
-    result.text = applySplices(text, splices);
-    const std::string fault = readBackFault(text, result.text, rules, kept, added);
+    const std::string fault = readBackFault(text, splicedSpans(text, splices), rules, kept, added);
     if (!fault.empty()) {
         return notReadBack(fault);
+    }
+    if (spliced != nullptr) {
+        give(splices, *spliced);
+    } else {
+        result.text = applySplices(text, splices);
     }
     return result;
 }
 
 EditResult editPath(std::string_view text, std::string_view path, const StatementRules& rules,
-                    const Edits& edits) {
+                    const Edits& edits, std::vector<DnsArray::EditSplice>* spliced) {
+    if (spliced != nullptr) {
+        spliced->clear();
+    }
     Elements values;
     const ListLookup lookup = readList(values, text.data(), text.size(), path.data(), path.size(), rules);
     EditResult result;
@@ -634,17 +707,29 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
     std::vector<Splice> splices;
     listSplices(text, layout, added, splices);  // a list found has its braces: always room
     if (splices.empty()) {
-        result.text.assign(text.data(), text.size());
+        if (spliced == nullptr) {
+            result.text.assign(text.data(), text.size());
+        }
         return result;
     }
-    result.text = applySplices(text, splices);
     // Read back: the bytes outside the block are as they were, and the reader
     // stands at its '{' as it stood before, so the block read as the list of a
     // statement of its own reads as it does in the file. That costs the list,
-    // not the file again.
-    const std::size_t close = lookup.list.close + result.text.size() - text.size();
+    // not the file again, as the splices fall inside the block.
+    const std::size_t open = lookup.list.open;
+    const std::size_t close = lookup.list.close;
     std::string alone = "x ";
-    alone.append(result.text, lookup.list.open, close + 1 - lookup.list.open);
+    if (std::all_of(splices.begin(), splices.end(),
+                    [&](const Splice& s) { return s.at > open && s.at + s.length <= close; })) {
+        std::vector<Splice> inBlock = splices;
+        for (Splice& splice : inBlock) {
+            splice.at -= open;
+        }
+        alone += applySplices(text.substr(open, close + 1 - open), inBlock);
+    } else {
+        const std::string whole = applySplices(text, splices);
+        alone.append(whole, open, close + whole.size() - text.size() + 1 - open);
+    }
     alone += ";";
     Elements again;
     const ListLookup back = readList(again, alone.data(), alone.size(), "x", 1, rules);
@@ -682,6 +767,11 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
             nested(lookup.findings, lookup.list.open, lookup.list.close)) {
         return notReadBack("the edited list would read with a finding it did not have");
     }
+    if (spliced != nullptr) {
+        give(splices, *spliced);
+    } else {
+        result.text = applySplices(text, splices);
+    }
     return result;
 }
 
@@ -699,4 +789,19 @@ DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, co
                                         const Edits& edits) {
     return dnsarray_internal::editBare(
         std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits);
+}
+
+DnsArray::EditResult DnsArray::editListSplices(const char* text, std::size_t length, const ReadRules& rules,
+                                               const Edits& edits, std::vector<EditSplice>& splices) {
+    return dnsarray_internal::editBare(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, &splices);
+}
+
+DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_t length, const char* path,
+                                             std::size_t pathLength, const Edits& edits,
+                                             std::vector<EditSplice>& splices, const StatementRules& rules) {
+    return dnsarray_internal::editPath(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
+        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits,
+        &splices);
 }

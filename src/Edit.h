@@ -85,12 +85,13 @@ private:
     std::deque<std::string> copies_;  // ...whose bytes these hold
 };
 
-// As DnsArray::editList.
-EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits);
+// As DnsArray::editList; with `spliced`, as DnsArray::editListSplices.
+EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits,
+                    std::vector<DnsArray::EditSplice>* spliced = nullptr);
 
-// As DnsArray::editAt.
+// As DnsArray::editAt; with `spliced`, as DnsArray::editAtSplices.
 EditResult editPath(std::string_view text, std::string_view path, const DnsArray::StatementRules& rules,
-                    const Edits& edits);
+                    const Edits& edits, std::vector<DnsArray::EditSplice>* spliced = nullptr);
 
 }  // namespace dnsarray_internal
 

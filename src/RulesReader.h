@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The reading engine under rules, for the files that read with it (Rules.cpp,
-// CReading.cpp); the design and its figures are at the head of Rules.cpp.
+// The reading engine under rules, for every reader that reads under them; its
+// design and figures are at the head of Rules.cpp.
 #ifndef DNSARRAY_SRC_RULESREADER_H
 #define DNSARRAY_SRC_RULESREADER_H
 

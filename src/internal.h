@@ -42,6 +42,11 @@ char** exportArray(const Elements& elements, bool nullTerminated);
 // measures up to the first NUL. `text` becomes "" for NULL.
 bool measureText(const char*& text, std::size_t& length);
 
+// A malloc'd copy of `s` for the C interface with a NUL after it, the NUL
+// bytes inside kept (the caller passes the length on); NULL when memory ran
+// out.
+char* copyOf(const std::string& s);
+
 // A malloc'd NUL-terminated copy of a message for the C interface, each NUL
 // byte in it (a path word may hold one) written as "\0" so that a C caller
 // sees the whole message; NULL when memory ran out.

@@ -181,21 +181,23 @@ static dnsarray *array_of(const char *const *values, const size_t *lengths, size
     return a;
 }
 
-static void additions(void) {
-    static const char *const values[] = {"b", "a\0x", "", "b", "a\0y", "a\0x", ""};
-    static const size_t lengths[] = {1, 3, 0, 1, 3, 3, 0};
-    const size_t count = sizeof lengths / sizeof lengths[0];
-    dnsarray *a = array_of(values, lengths, count);
+/* Elements that only NUL bytes, repeats and empty values tell apart. */
+static const char *const mixed[] = {"b", "a\0x", "", "b", "a\0y", "a\0x", ""};
+static const size_t mixed_lengths[] = {1, 3, 0, 1, 3, 3, 0};
+enum { mixed_count = sizeof mixed_lengths / sizeof mixed_lengths[0] };
 
-    /* The cursor yields each element whole, NUL bytes included, and stops. */
+/* The cursor yields each element whole, NUL bytes included, and stops. */
+static void cursor_walks(void) {
+    dnsarray *a = array_of(mixed, mixed_lengths, mixed_count);
     dnsarray_cursor c;
     const char *value = NULL;
     size_t length = 0;
     size_t walked = 0;
     for (dnsarray_cursor_init(&c, a); dnsarray_cursor_next(&c, &value, &length); ++walked) {
-        CHECK(walked < count && length == lengths[walked] && memcmp(value, values[walked], length) == 0);
+        CHECK(walked < mixed_count && length == mixed_lengths[walked] &&
+              memcmp(value, mixed[walked], length) == 0);
     }
-    CHECK(walked == count);
+    CHECK(walked == mixed_count);
     value = "untouched";
     length = 7;
     CHECK(!dnsarray_cursor_next(&c, &value, &length));
@@ -219,7 +221,7 @@ static void additions(void) {
     /* Appending keeps a cursor's place: one before the last element walks on
      * into what was appended; one at the end stays at the end, as an end
      * iterator does. */
-    dnsarray *grown = array_of(values, lengths, 1);
+    dnsarray *grown = array_of(mixed, mixed_lengths, 1);
     dnsarray_cursor_init(&c, grown);
     CHECK(dnsarray_add(grown, "z", NUL) == 0);
     CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
@@ -228,22 +230,35 @@ static void additions(void) {
     CHECK(dnsarray_add(grown, "y", NUL) == 0);
     CHECK(!dnsarray_cursor_next(&c, &value, &length));
     dnsarray_free(grown);
+    dnsarray_free(a);
+}
 
-    /* copy is independent and equal; equality is whole bytes, in order. */
+/* A copy is independent and equal; equality is whole bytes, in order. */
+static void copies_and_equality(void) {
+    dnsarray *a = array_of(mixed, mixed_lengths, mixed_count);
     dnsarray *copy = NULL;
     CHECK(dnsarray_copy(a, &copy) == 0 && copy != NULL && copy != a);
     CHECK(dnsarray_equal(a, copy) && dnsarray_equal(copy, a));
     CHECK(dnsarray_add(copy, "z", NUL) == 0);
-    CHECK(!dnsarray_equal(a, copy) && dnsarray_size(a) == count);
-    dnsarray *other = array_of(values, lengths, count);
+    CHECK(!dnsarray_equal(a, copy) && dnsarray_size(a) == mixed_count);
+    dnsarray *other = array_of(mixed, mixed_lengths, mixed_count);
     CHECK(dnsarray_equal(a, other));
-    dnsarray *y = array_of(values + 4, lengths + 4, 1);
-    dnsarray *x = array_of(values + 1, lengths + 1, 1);
+    dnsarray *y = array_of(mixed + 4, mixed_lengths + 4, 1);
+    dnsarray *x = array_of(mixed + 1, mixed_lengths + 1, 1);
     CHECK(!dnsarray_equal(x, y)); /* same size and text form, other bytes past a NUL */
     dnsarray_free(x);
     dnsarray_free(y);
+    dnsarray *out = copy;
+    CHECK(dnsarray_copy(NULL, &out) == -EINVAL && out == copy); /* errors leave the output untouched */
+    CHECK(dnsarray_copy(a, NULL) == -EINVAL);
+    dnsarray_free(a);
+    dnsarray_free(copy);
+    dnsarray_free(other);
+}
 
-    /* keep-first removal of duplicates, wherever they stand */
+/* Duplicates go keep-first, wherever they stand; clear empties in place. */
+static void duplicates_and_clearing(void) {
+    dnsarray *a = array_of(mixed, mixed_lengths, mixed_count);
     size_t removed = 99;
     CHECK(dnsarray_remove_duplicates(a, &removed) == 0 && removed == 3);
     static const char *const kept[] = {"b", "a\0x", "", "a\0y"};
@@ -260,17 +275,10 @@ static void additions(void) {
     CHECK(dnsarray_read(a, "{ q; }", NUL) == 0 && text_is(a, "{ q; }"));
     dnsarray_clear(NULL);
 
-    /* errors leave the outputs untouched */
-    dnsarray *const sentinel = (dnsarray *)&removed;
-    dnsarray *out = sentinel;
     removed = 99;
-    CHECK(dnsarray_copy(NULL, &out) == -EINVAL && out == sentinel);
-    CHECK(dnsarray_copy(a, NULL) == -EINVAL);
-    CHECK(dnsarray_remove_duplicates(NULL, &removed) == -EINVAL && removed == 99);
+    CHECK(dnsarray_remove_duplicates(NULL, &removed) == -EINVAL && removed == 99); /* output untouched */
 
     dnsarray_free(a);
-    dnsarray_free(copy);
-    dnsarray_free(other);
     dnsarray_free(expected);
 }
 
@@ -437,7 +445,12 @@ static void positions(void) {
         {"a;b;c;d", 'i', 1, 0, "x", 0, "{ a; x; b; c; d; }"},
         {"a;b;c;d", 'i', 3, 0, "x", 0, "{ a; b; c; x; d; }"}, /* reached from the end */
         {"a;b;c;d", 'i', 4, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', 5, 0, "x", 0, "{ a; b; c; d; x; }"}, /* every index past the size appends */
+        {"a;b;c;d", 'i', 6, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', 7, 0, "x", 0, "{ a; b; c; d; x; }"},
         {"a;b;c;d", 'i', 99, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"a;b;c;d", 'i', (size_t)-1, 0, "x", 0, "{ a; b; c; d; x; }"},
+        {"", 'i', 1, 0, "x", 0, "{ x; }"},
         {"", 'i', 0, 0, "x", 0, "{ x; }"},
         {"a", 'i', 0, 0, NULL, 0, "{ a; }"}, /* no string: nothing inserted */
         {"a;b;c;d", 'e', 0, 1, NULL, 1, "{ b; c; d; }"},
@@ -480,7 +493,9 @@ int main(void) {
     editing();
     invalid_arguments();
     null_strings();
-    additions();
+    cursor_walks();
+    copies_and_equality();
+    duplicates_and_clearing();
     batches();
     copied_batches();
     positions();

@@ -277,6 +277,87 @@ TEST(EditAt, KeepsTheFileByteForByte) {
     }
 }
 
+// The text that `splices` make of `text`, checking that they come in order
+// and within it.
+std::string spliced(const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::string out;
+    std::size_t from = 0;
+    for (const DnsArray::EditSplice& s : splices) {
+        EXPECT_GE(s.at, from);
+        EXPECT_LE(s.at + s.length, text.size());
+        if (s.at < from || s.at + s.length > text.size()) {
+            return "(splices out of order)";
+        }
+        out.append(text, from, s.at - from);
+        out += s.insert;
+        from = s.at + s.length;
+    }
+    return out.append(text, from, std::string::npos);
+}
+
+// The splices give the text, outcome and message of every row above, read
+// back the same way: a refusal of the new text refuses them too.
+TEST(EditSplices, MakeWhatTheEditGives) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DnsArray::Edits edits;
+        edits.add = c.add;
+        edits.remove = c.remove;
+        std::vector<DnsArray::EditSplice> splices(1, {0, 0, "stale"});
+        const DnsArray::EditResult r =
+            DnsArray::editListSplices(c.text.data(), c.text.size(), rulesOf(c.comments), edits, splices);
+        const DnsArray::EditResult whole = DnsArray::editList(c.text, rulesOf(c.comments), edits);
+        EXPECT_EQ(r.outcome, whole.outcome);
+        EXPECT_EQ(r.message, whole.message);
+        EXPECT_TRUE(r.text.empty());
+        if (r.outcome == Outcome::edited) {
+            EXPECT_EQ(spliced(c.text, splices), whole.text);
+            EXPECT_EQ(splices.empty(), whole.text == c.text);
+        } else {
+            EXPECT_TRUE(splices.empty());
+        }
+    }
+    for (const PathCase& c : kPathCases) {
+        SCOPED_TRACE(c.name);
+        DnsArray::Edits edits;
+        edits.add = c.add;
+        edits.remove = c.remove;
+        std::vector<DnsArray::EditSplice> splices(1, {0, 0, "stale"});
+        const DnsArray::EditResult r = DnsArray::editAtSplices(c.text.data(), c.text.size(), c.path.data(),
+                                                               c.path.size(), edits, splices);
+        const DnsArray::EditResult whole = DnsArray::editAt(c.text, c.path, edits);
+        EXPECT_EQ(r.outcome, whole.outcome);
+        EXPECT_EQ(r.message, whole.message);
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_EQ(r.outcome == Outcome::edited ? spliced(c.text, splices) : std::string(), whole.text);
+        EXPECT_EQ(splices.empty(), whole.text.empty() || whole.text == c.text);
+    }
+}
+
+// A long text is read back a piece at a time across the splices: a value
+// cut by a piece's end, or made by joining an insert to its neighbours, still
+// reads as one.
+TEST(EditSplices, ReadBackAcrossPieces) {
+    std::string text = "{\n";
+    for (int i = 0; text.size() < 300000; ++i) {
+        text += "    v" + std::to_string(i) + "; # host\n";
+    }
+    text += "}\n";
+    DnsArray::Edits edits;
+    edits.remove = {"v7", "v5000", "v9999"};
+    edits.add = {"new"};
+    std::vector<DnsArray::EditSplice> splices;
+    const DnsArray::ReadRules rules = rulesOf(true);
+    const DnsArray::EditResult r = DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices);
+    ASSERT_EQ(r.outcome, Outcome::edited) << r.message;
+    EXPECT_EQ(splices.size(), 4u);
+    EXPECT_EQ(spliced(text, splices), DnsArray::editList(text, rules, edits).text);
+    edits.add = {"a;b"};  // two values once written: refused however far the pieces go
+    EXPECT_EQ(DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices).outcome,
+              Outcome::notReadBack);
+    EXPECT_TRUE(splices.empty());
+}
+
 TEST(EditAt, NamesTheCandidates) {
     DnsArray::Edits edits;
     edits.add = {"x"};

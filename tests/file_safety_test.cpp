@@ -94,6 +94,7 @@ Result run(std::vector<std::string> argv, const std::vector<std::string>& enviro
             args.push_back(&arg[0]);
         }
         args.push_back(nullptr);
+        alarm(60);  // kept across exec: a run that hangs (a deadlock) ends, and fails
         execv(args[0], args.data());
         _exit(127);
     }
@@ -256,6 +257,48 @@ TEST(Files, ConcurrentEditsSerialise) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
 }
 
+// Two runs that name two files in opposite orders: the second starts while
+// the first holds one lock and waits for the other. Both take the locks in
+// one order, so both finish with both edits.
+TEST(Files, OppositeOrdersBothFinish) {
+    const Directory dir;
+    put(dir / "f1", "{\n}\n");
+    put(dir / "f2", "{\n}\n");
+    const std::string second = "timeout 20 " + std::string(DNSARRAY_TOOL) + " -i -f " + dir / "f2" + " -f " +
+                               dir / "f1" + " -a second & echo $! > " + dir / "pid" +
+                               "; pid=$!; i=0; while ! grep -q -- '-> FLOCK.* '$pid' ' /proc/locks" +
+                               " && [ $i -lt 300 ]; do sleep 0.01; i=$((i+1)); done";
+    const Result first = run(
+        {"", "-i", "-f", dir / "f1", "-f", dir / "f2", "-a", "first"},
+        {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=flock:2:run", "DNSARRAY_FAULT_RUN=" + second});
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.status, 0);
+    for (int i = 0; i < 2000 && slurp(dir / "f1").find("second") == std::string::npos; ++i) {
+        usleep(10000);
+    }
+    usleep(50000);  // and its directory sync
+    std::remove((dir / "pid").c_str());
+    EXPECT_EQ(slurp(dir / "f1"), "{\n    first;\n    second;\n}\n");
+    EXPECT_EQ(slurp(dir / "f2"), "{\n    first;\n    second;\n}\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "f2"}));
+}
+
+// Another writer rewrites the file in place, as many bytes, within the
+// timestamp tick of the read: only its bytes show it, and they must.
+TEST(Files, ASameSizeRewriteInOneTickIsSeen) {
+    const Directory dir;
+    put(dir / "f", "{ a; b; }\n");
+    const Result result = run({"", "-i", "-f", dir / "f", "-a", "x"},
+                              {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=fsync:1:rewrite",
+                               "DNSARRAY_FAULT_FILE=" + dir / "f"});
+    EXPECT_EQ(result.err,
+              "dnsarray: " + dir / "f" +
+                  ": changed by another writer while it was being edited; no file was replaced\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(slurp(dir / "f"), "{ b; c; }\n") << "the other writer's content stays";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+}
+
 #endif
 
 // Many edits of one file at once, each adding its own value: none is lost.
@@ -267,6 +310,38 @@ TEST(Files, ManyConcurrentEditsKeepEveryValue) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(run({"", "--count", "-f", dir / "f"}).out, "24\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+}
+
+// The edit goes out as the file's unchanged stretches around its changes:
+// writes that take only part of what they are given still make the edit
+// whole, whichever span they stop in.
+TEST(Files, ShortWritesMakeTheWholeEdit) {
+    const Directory dir;
+    std::string text = "# hosts\n{\n";
+    for (int i = 0; i < 2000; ++i) {
+        text += "    192.0.2." + std::to_string(i) + "; # host " + std::to_string(i) + "\n";
+    }
+    text += "};\n";
+    put(dir / "clean", text);
+    const std::vector<std::string> edit = {"-i", "--comments",   "-r", "192.0.2.3",
+                                           "-r", "192.0.2.1500", "-a", "x"};
+    std::vector<std::string> args = {""};
+    args.push_back("-f");
+    args.push_back(dir / "clean");
+    args.insert(args.end(), edit.begin(), edit.end());
+    ASSERT_EQ(run(args).status, 0);
+    const std::string expected = slurp(dir / "clean");
+    ASSERT_NE(expected, text);
+    for (const char* faults : {"write:1:short", "write:1:short,write:2:short,write:3:short,write:4:short"}) {
+        SCOPED_TRACE(faults);
+        put(dir / "f", text);
+        args[2] = dir / "f";
+        const Result result =
+            run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + faults});
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(slurp(dir / "f"), expected);
+    }
 }
 
 // A file system that fills up: the original stays whole and nothing is left.
@@ -382,6 +457,128 @@ TEST(Files, AnOutputFileThatIsAnInputIsRefused) {
     // Standard input from another file is no input of the output's.
     EXPECT_EQ(run({"", "-a", "b", "-o", dir / "link"}, {}, dir / "other").status, 0);
     EXPECT_EQ(slurp(dir / "f"), "{ a; b; }\n");
+}
+
+// Symbolic links, as the standard tools treat them: followed through a chain
+// and kept; -o refuses a dangling one (its target would be the link maker's
+// choice); -i.bak names the backup after the name given.
+TEST(Files, SymbolicLinks) {
+    const Directory dir;
+    put(dir / "real", "{ a; }\n");
+    ASSERT_EQ(symlink("real", (dir / "one").c_str()), 0);
+    ASSERT_EQ(symlink("one", (dir / "chain").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (dir / "dang").c_str()), 0);
+    ASSERT_EQ(symlink("dang", (dir / "dangchain").c_str()), 0);
+    const auto isLink = [&](const char* name) {
+        struct stat st;
+        return lstat((dir / name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    for (const char* name : {"dang", "dangchain"}) {
+        SCOPED_TRACE(name);
+        const Result output = run({"", "-o", dir / name, "x"});
+        EXPECT_EQ(output.err,
+                  "dnsarray: " + dir / name +
+                      ": a symbolic link to no file; name the file to create, or create it first\n");
+        EXPECT_EQ(output.status, 2);
+        const Result edit = run({"", "-i.bak", "-f", dir / name, "-a", "x"});
+        EXPECT_EQ(edit.err, "dnsarray: " + dir / name + ": No such file or directory\n");
+        EXPECT_EQ(edit.status, 2);
+        EXPECT_TRUE(isLink(name));
+    }
+    const Result output = run({"", "-o", dir / "chain", "b"});
+    EXPECT_EQ(output.err, "");
+    EXPECT_EQ(slurp(dir / "real"), "{ b; }\n");
+    const Result edit = run({"", "-i.bak", "-f", dir / "chain", "-a", "c"});
+    EXPECT_EQ(edit.err, "");
+    EXPECT_EQ(slurp(dir / "real"), "{ b; c; }\n");
+    EXPECT_EQ(slurp(dir / "chain.bak"), "{ b; }\n");
+    EXPECT_TRUE(isLink("chain") && isLink("one") && !isLink("chain.bak"));
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"chain", "chain.bak", "dang", "dangchain", "one", "real"}));
+}
+
+// The owner and group are set whenever either differs, and before the mode,
+// which a change of owner would strip of its set-ID bits; a set-group-ID bit
+// that the system would drop (the editor is not in the group) refuses.
+TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving files to other users needs root";
+    }
+    struct Case {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {0, 1, 0644},         // root:daemon, as root: the group differs from root's alone
+        {4321, 4321, 06755},  // another user's set-ID program
+        {4321, 1, 02640},     // set-group-ID, another user and group
+        {0, 0, 04750},
+    };
+    const Directory dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " " << std::oct << c.mode);
+        const std::string file = dir / "f";
+        put(file, "{ a; }\n");
+        ASSERT_EQ(chown(file.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        struct Run {
+            std::vector<std::string> args;
+            const char* after;
+        };
+        const Run runs[] = {{{"", "-i", "-f", file, "-a", "b"}, "{ a; b; }\n"},
+                            {{"", "-o", file, "c"}, "{ c; }\n"}};
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.args[1]);
+            const Result edit = run(r.args);
+            EXPECT_EQ(edit.err, "");
+            EXPECT_EQ(slurp(file), r.after);
+            struct stat st;
+            ASSERT_EQ(stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.uid);
+            EXPECT_EQ(st.st_gid, c.gid);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+    }
+    // An editor outside the file's group, in a set-group-ID directory (so
+    // the copy gets the group without a change of owner): refused.
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, 1), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 02777), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string file = shared + "/f";
+    put(file, "{ a; }\n");
+    ASSERT_EQ(chown(file.c_str(), 65534, 1), 0);
+    ASSERT_EQ(chmod(file.c_str(), 02664), 0);
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "setpriv (util-linux) runs the command as another user";
+    }
+    for (const char* mode : {"-i", "-o"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups", DNSARRAY_TOOL};
+        for (const std::string& arg : std::string(mode) == "-i"
+                                          ? std::vector<std::string>{"-i", "-f", file, "-a", "b"}
+                                          : std::vector<std::string>{"-o", file, "b"}) {
+            args.push_back(arg);
+        }
+        const Result refused = run(args);
+        EXPECT_EQ(refused.err,
+                  "dnsarray: " + file +
+                      ": cannot keep its set-ID bits (mode 2664), since its group is not one of the "
+                      "editor's; it is left as it was (edit it as root, or in its group)\n");
+        EXPECT_EQ(refused.status, 2);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02664U);
+        EXPECT_EQ(slurp(file), "{ a; }\n");
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(shared)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"f"});
 }
 
 // getfacl's view of `path`, or "" where there is no getfacl.

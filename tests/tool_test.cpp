@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -617,7 +618,7 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(slurp(dir.file(0)), "{ b; }\n");
-    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ a; b; }\n");
+    EXPECT_EQ(slurp(link + ".orig"), "{ a; b; }\n") << "named after the name given, as the user will look";
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -627,11 +628,11 @@ TEST(Tool, InPlaceKeepsLinkModeAndBackup) {
         EXPECT_EQ(st.st_uid, 4321U);
         EXPECT_EQ(st.st_gid, 4322U);
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "f1.orig", "link"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f1", "link", "link.orig"}));
     // A second run replaces the backup.
     EXPECT_EQ(run({"--in-place=.orig", "-f", link, "-a", "c"}, "").status, 0);
     EXPECT_EQ(slurp(dir.file(0)), "{ b; c; }\n");
-    EXPECT_EQ(slurp(dir.file(0) + ".orig"), "{ b; }\n");
+    EXPECT_EQ(slurp(link + ".orig"), "{ b; }\n");
 }
 
 // An output or in-place file that is not a regular one, a pipe here, is
@@ -1146,6 +1147,57 @@ TEST(Tool, StrictKeepsOnlyTheFirstFindingOfAStatementFile) {
     EXPECT_EQ(edited.err, "dnsarray: " + dir.file(0) + message);
     EXPECT_EQ(edited.status, 2);
     EXPECT_EQ(slurp(dir.file(0)), text);
+}
+
+// --at and -i hold a statement file once: 24 MiB read and edited within 44
+// MiB of address space, where a second copy of the file, or a string grown by
+// doubling, does not fit; from a pipe too, whose buffer grows in place.
+TEST(Tool, AStatementFileIsHeldOnce) {
+#ifdef DNSARRAY_SANITIZED
+    GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
+#endif
+    std::string text = "options {\n\tallow-query { trusted; };\n};\n";
+    for (int i = 0; text.size() < (std::size_t{24} << 20); ++i) {
+        text += "zone \"z" + std::to_string(i) + ".example\" {\n\ttype secondary;\n\tprimaries { 192.0.2." +
+                std::to_string(i % 250) + "; };\n};\n";
+    }
+    const std::string acl = "acl \"trusted\" { 192.0.2.0/24; localhost; };\n";
+    const rlim_t limit = rlim_t{44} << 20;
+    const Directory dir({text + acl});
+    const Result listed =
+        run({"--at", "acl trusted", "--list", "-f", dir.file(0)}, "", RunOptions().addressSpaceLimit(limit));
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, "192.0.2.0/24\nlocalhost\n");
+
+    const std::string pipePath = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN);  // a reader that fails ends the writing, not the test
+    std::thread writer([&] {
+        const int fd = open(pipePath.c_str(), O_WRONLY);  // the child opens it before it runs
+        for (std::size_t at = 0; fd >= 0 && at < text.size() + acl.size();) {
+            const std::string& part = at < text.size() ? text : acl;
+            const std::size_t from = at < text.size() ? at : at - text.size();
+            const ssize_t put =
+                write(fd, part.data() + from, std::min<std::size_t>(part.size() - from, 100000));
+            if (put <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+        close(fd);
+    });
+    const Result piped = run({"--at", "acl trusted", "--count"}, pipePath,
+                             RunOptions().inputFromPath().addressSpaceLimit(limit));
+    writer.join();
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, "2\n");
+    ASSERT_EQ(unlink(pipePath.c_str()), 0);
+
+    const Result edited = run({"-i", "--at", "acl trusted", "-r", "localhost", "-a", "x", "-f", dir.file(0)},
+                              "", RunOptions().addressSpaceLimit(limit));
+    EXPECT_EQ(edited.err, "");
+    EXPECT_EQ(edited.status, 0);
+    EXPECT_TRUE(slurp(dir.file(0)) == text + "acl \"trusted\" { 192.0.2.0/24; x; };\n");
 }
 
 TEST(Tool, ExhaustedMemoryIsReported) {

@@ -7,13 +7,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "Messages.h"
+#include "Failing.h"
 
 namespace tool {
 namespace {
+
+std::string octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
 
 // The names of the extended attributes of `fd`, or none where the file
 // system has none.
@@ -93,6 +100,24 @@ void keepAttributes(int original, int to, const std::string& name) {
     // After the ACL, whose mask the group bits are: both as the original's.
     if (fchmod(to, st.st_mode & 07777) != 0) {
         fail(name + ": cannot keep its mode: " + std::strerror(errno) + "; it is left as it was");
+    }
+    // The kernel drops a set-group-ID bit without a word when the caller is
+    // not in the file's group: a copy without it would run with other rights.
+    if (fstat(to, &mine) != 0) {
+        fail(name + ": " + std::strerror(errno));
+    }
+    const unsigned lost = (st.st_mode & 07777) & ~(mine.st_mode & 07777);
+    if ((lost & 06000) != 0) {
+        errno = EPERM;
+        fail(
+            name + ": cannot keep its set-ID bits (mode " + octal(st.st_mode & 07777) +
+            "), since its group is not one of the editor's; it is left as it was (edit it as root, or in its "
+            "group)");
+    }
+    if ((mine.st_mode & 07777) != (st.st_mode & 07777)) {
+        errno = EPERM;
+        fail(name + ": cannot keep its mode " + octal(st.st_mode & 07777) + " (the copy has " +
+             octal(mine.st_mode & 07777) + "); it is left as it was");
     }
 }
 

@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
+#include "Failing.h"
 #include "Files.h"
-#include "Messages.h"
-#include "Replacement.h"
 
 namespace tool {
 namespace {
@@ -47,11 +45,22 @@ EditedFiles::EditedFiles(const std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         files_[i].path = paths[i];
     }
-    lockAll();
+    try {
+        lockAll();
+    } catch (...) {
+        // No destructor runs for what never was: the locks go here.
+        for (File& file : files_) {
+            if (file.fd >= 0) {
+                close(file.fd);
+            }
+        }
+        throw;
+    }
 }
 
 EditedFiles::~EditedFiles() {
     for (File& file : files_) {
+        file.made.reset();
         if (file.fd >= 0) {
             close(file.fd);
         }
@@ -63,6 +72,7 @@ void EditedFiles::lockAll() {
         for (File& file : files_) {
             const std::string name = named(file.path);
             if (descriptorNamed(file.path) != kNoDescriptor) {
+                errno = EPERM;
                 fail(name + ": names an open file descriptor, not a file that can be replaced");
             }
             file.target = resolved(file.path);
@@ -71,6 +81,7 @@ void EditedFiles::lockAll() {
                 fail(name + ": " + std::strerror(errno));
             }
             if (fstat(file.fd, &file.state) != 0 || !S_ISREG(file.state.st_mode)) {
+                errno = EPERM;
                 fail(name + ": not a regular file, so it cannot be replaced");
             }
             for (const File& other : files_) {
@@ -78,6 +89,7 @@ void EditedFiles::lockAll() {
                     break;
                 }
                 if (other.state.st_dev == file.state.st_dev && other.state.st_ino == file.state.st_ino) {
+                    errno = EINVAL;
                     fail(name + ": the same file as " + named(other.path) + "; name it once");
                 }
             }
@@ -127,9 +139,13 @@ const std::string& EditedFiles::text(std::size_t i) {
     return file.text;
 }
 
-void EditedFiles::replace(std::size_t i, std::string content) {
-    files_[i].content = std::move(content);
-    files_[i].replaced = true;
+void EditedFiles::replace(std::size_t i, const dnsarray_span* spans, std::size_t count) {
+    File& file = files_[i];
+    text(i);  // what the change check compares with
+    file.made.reset();
+    file.made.reset(new Replacement(named(file.path), file.target, file.fd));
+    writeSpans(file.made->fd(), spans, count, named(file.path));
+    file.made->sync();
 }
 
 // Whether `file` is still what it was when read: the same file at its name,
@@ -161,47 +177,79 @@ bool EditedFiles::unchanged(const File& file) const {
 }
 
 void EditedFiles::commit(const std::string& suffix) {
-    std::vector<std::unique_ptr<Replacement>> made(files_.size());
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        File& file = files_[i];
-        if (file.replaced) {
-            made[i].reset(new Replacement(named(file.path), file.target, file.fd));
-            writeAll(made[i]->fd(), file.content.data(), file.content.size(), named(file.path));
-            made[i]->sync();
-            std::string().swap(file.content);
-        }
-    }
     for (const File& file : files_) {
-        if (file.replaced && !unchanged(file)) {
+        if (file.made && !unchanged(file)) {
+            errno = EAGAIN;
             fail(named(file.path) +
                  ": changed by another writer while it was being edited; no file was replaced");
         }
     }
-    for (const std::unique_ptr<Replacement>& replacement : made) {
-        if (replacement) {
-            replacement->prepare(suffix);
+    for (File& file : files_) {
+        if (file.made) {
+            // Beside the name given, as the user named it, a link or not.
+            file.made->prepare(suffix.empty() ? std::string() : file.path + suffix);
         }
     }
     {
         const SignalsHeld held;
         for (std::size_t i = 0; i < files_.size(); ++i) {
-            const std::string failed = made[i] ? made[i]->install() : std::string();
+            const std::string failed = files_[i].made ? files_[i].made->install() : std::string();
             if (!failed.empty()) {
+                const int error = errno;
                 std::string done;
                 for (std::size_t k = 0; k < i; ++k) {
-                    done += made[k] ? " " + named(files_[k].path) : std::string();
+                    done += files_[k].made ? " " + named(files_[k].path) : std::string();
                 }
+                errno = error;
                 fail(failed + (done.empty()
                                    ? "; no file was replaced"
                                    : "; replaced already:" + done + "; the others are as they were"));
             }
         }
     }
-    for (const std::unique_ptr<Replacement>& replacement : made) {
-        if (replacement) {
-            replacement->syncDirectory();
+    for (const File& file : files_) {
+        if (file.made) {
+            file.made->syncDirectory();
         }
     }
+}
+
+OutputFile::OutputFile(const std::string& path) : name_(named(path)) {
+    const std::string target = resolved(path);
+    original_ = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat link;
+    if (original_ < 0 && errno == ENOENT && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // Creating what a dangling link names would write where anyone who
+        // could plant the link chose.
+        fail(name_ + ": a symbolic link to no file; name the file to create, or create it first");
+    }
+    if (original_ < 0 && errno != ENOENT) {
+        fail(name_ + ": " + std::strerror(errno) + "; it is needed to keep its attributes");
+    }
+    if (original_ >= 0) {
+        lockWhole(original_, target, name_);
+    }
+    replacement_.reset(new Replacement(name_, target, original_));
+}
+
+OutputFile::~OutputFile() {
+    replacement_.reset();
+    if (original_ >= 0) {
+        close(original_);
+    }
+}
+
+void OutputFile::commit() {
+    replacement_->sync();
+    replacement_->prepare("");
+    {
+        const SignalsHeld held;
+        const std::string failed = replacement_->install();
+        if (!failed.empty()) {
+            fail(failed);
+        }
+    }
+    replacement_->syncDirectory();
 }
 
 }  // namespace tool

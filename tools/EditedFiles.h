@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The files of an in-place edit, locked, read, and replaced together.
+// The files of an in-place edit, locked, read, and replaced together, and a
+// file written anew: the file library's engine (include/dnsarray/files.h).
 #ifndef DNSARRAY_TOOLS_EDITEDFILES_H
 #define DNSARRAY_TOOLS_EDITEDFILES_H
 
+#include <dnsarray/files.h>
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Replacement.h"
 
 namespace tool {
 
@@ -18,22 +23,21 @@ namespace tool {
 class EditedFiles {
 public:
     // Opens and locks every file; an irregular file, a descriptor name or one
-    // file named twice ends the command. Concurrent edits lock in one order,
-    // so that they serialise without a deadlock.
+    // file named twice fails. Concurrent edits lock in one order, so that they
+    // serialise without a deadlock.
     explicit EditedFiles(const std::vector<std::string>& paths);
     ~EditedFiles();
     EditedFiles(const EditedFiles&) = delete;
     EditedFiles& operator=(const EditedFiles&) = delete;
 
     std::size_t size() const { return files_.size(); }
-    // The name given for file `i`, and its content (read once, then held).
-    const std::string& path(std::size_t i) const { return files_[i].path; }
+    // The content of file `i` (read once, then held).
     const std::string& text(std::size_t i);
-    // File `i` gets `content` on commit.
-    void replace(std::size_t i, std::string content);
+    // Writes and flushes file `i`'s new content, the spans in order, beside it.
+    void replace(std::size_t i, const dnsarray_span* spans, std::size_t count);
 
     // Replaces the files given new contents, keeping each original as its
-    // name then `suffix` when that is not empty.
+    // name as given then `suffix` when that is not empty.
     void commit(const std::string& suffix);
 
 private:
@@ -43,14 +47,35 @@ private:
         int fd = -1;         // locked
         struct stat state {};
         bool read = false;
-        bool replaced = false;
         std::string text;
-        std::string content;
+        std::unique_ptr<Replacement> made;
     };
     void lockAll();
     bool unchanged(const File& file) const;
 
     std::vector<File> files_;
+    const TemporariesOnSignals guard_;
+};
+
+// A file replaced whole (the command's -o): written to a temporary file beside
+// it, flushed, and renamed over it, keeping what the original had. A
+// symbolic link is followed, so that the link stays; a dangling one fails. An
+// existing file is locked until the end.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int fd() const { return replacement_->fd(); }
+    void commit();
+
+private:
+    std::string name_;
+    int original_ = -1;  // locked; -1 for a new file
+    const TemporariesOnSignals guard_;
+    std::unique_ptr<Replacement> replacement_;
 };
 
 }  // namespace tool

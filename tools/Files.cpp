@@ -4,16 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include "Messages.h"
-#include "Replacement.h"
+#include "Failing.h"
 
 namespace tool {
 namespace {
@@ -69,6 +71,46 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
     }
 }
 
+void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std::string& name) {
+    std::vector<iovec> batch;
+    std::size_t next = 0;  // the first span not yet in a batch
+    for (;;) {
+        if (batch.empty()) {
+            for (; next < count && batch.size() < IOV_MAX; ++next) {
+                if (spans[next].length > 0) {
+                    batch.push_back({const_cast<char*>(spans[next].data), spans[next].length});
+                }
+            }
+            if (batch.empty()) {
+                return;
+            }
+        }
+        ssize_t put = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLOUT, 0};
+            (void)poll(&wait, 1, -1);
+            continue;
+        }
+        if (put < 0) {
+            fail("cannot write " + name + ": " + std::strerror(errno));
+        }
+        // A short write: drop what went, and go on from inside the span it stopped in.
+        std::size_t done = 0;
+        while (done < batch.size() && static_cast<std::size_t>(put) >= batch[done].iov_len) {
+            put -= static_cast<ssize_t>(batch[done].iov_len);
+            ++done;
+        }
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(done));
+        if (!batch.empty()) {
+            batch.front().iov_base = static_cast<char*>(batch.front().iov_base) + put;
+            batch.front().iov_len -= static_cast<std::size_t>(put);
+        }
+    }
+}
+
 int descriptorNamed(const std::string& path) {
     std::string at = path;
     for (int hop = 0; hop < 40; ++hop) {
@@ -120,40 +162,6 @@ void lockWhole(int& fd, const std::string& target, const std::string& name) {
         fd = writable;
         reopened = true;
     }
-}
-
-AtomicFile::AtomicFile(const std::string& path) : name_(named(path)) {
-    const std::string target = resolved(path);
-    original_ = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (original_ < 0 && errno != ENOENT) {
-        fail(name_ + ": " + std::strerror(errno) + "; it is needed to keep its attributes");
-    }
-    if (original_ >= 0) {
-        lockWhole(original_, target, name_);
-    }
-    replacement_.reset(new Replacement(name_, target, original_));
-}
-
-AtomicFile::~AtomicFile() {
-    replacement_.reset();
-    if (original_ >= 0) {
-        close(original_);
-    }
-}
-
-int AtomicFile::fd() const { return replacement_->fd(); }
-
-void AtomicFile::commit() {
-    replacement_->sync();
-    replacement_->prepare("");
-    {
-        const SignalsHeld held;
-        const std::string failed = replacement_->install();
-        if (!failed.empty()) {
-            fail(failed);
-        }
-    }
-    replacement_->syncDirectory();
 }
 
 }  // namespace tool

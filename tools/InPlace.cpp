@@ -4,13 +4,14 @@
 #include "InPlace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Diff.h"
-#include "EditedFiles.h"
-#include "Files.h"
+#include "FileLibrary.h"
 #include "Input.h"
 #include "Messages.h"
 #include "Plan.h"
@@ -30,12 +31,14 @@ DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
 }
 
 // With --strict: the first finding of any kind, as the filter refuses it.
-void refuseAnyFinding(const std::string& path, const std::string& text, const Options& options) {
+void refuseAnyFinding(const std::string& path, std::string_view text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
         DnsArray::StatementRules firstOnly;
         firstOnly.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
         const std::vector<DnsArray::Finding> findings =
-            DnsArray().readList(text, options.at, firstOnly).findings;
+            DnsArray()
+                .readList(text.data(), text.size(), options.at, std::strlen(options.at), firstOnly)
+                .findings;
         if (!findings.empty()) {
             fail(findingLine(path, findings.front()));
         }
@@ -55,6 +58,38 @@ void refuseAnyFinding(const std::string& path, const std::string& text, const Op
     if (!findings.empty()) {
         fail(findingLine(path, findings.front()));
     }
+}
+
+// Whether `splices` leave `text` as it is (a value removed and added back in
+// its place): then the file is not replaced, and keeps its inode and times.
+bool changesNothing(std::string_view text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::size_t from = 0;  // in the text
+    std::size_t at = 0;    // in the new text, which is compared with the old as it goes
+    const auto same = [&](const char* data, std::size_t size) {
+        const bool fits = at + size <= text.size() && text.compare(at, size, data, size) == 0;
+        at += size;
+        return fits;
+    };
+    for (const DnsArray::EditSplice& splice : splices) {
+        if (!same(text.data() + from, splice.at - from) ||
+            !same(splice.insert.data(), splice.insert.size())) {
+            return false;
+        }
+        from = splice.at + splice.length;
+    }
+    return same(text.data() + from, text.size() - from) && at == text.size();
+}
+
+// `text` with `splices` made, for a diff to show.
+std::string madeOf(std::string_view text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::string made;
+    std::size_t from = 0;
+    for (const DnsArray::EditSplice& splice : splices) {
+        made.append(text, from, splice.at - from);
+        made += splice.insert;
+        from = splice.at + splice.length;
+    }
+    return made.append(text, from, std::string::npos);
 }
 
 // Why the edit of `path` was refused, as one message line.
@@ -83,23 +118,39 @@ int editInPlace(const Options& options) {
     const Plan plan(options);
     const DnsArray::Edits edits = editsOf(options, plan);
     const DnsArray::ReadRules rules = options.rules();
-    EditedFiles files(options.files);  // locked until the end
-    std::string diffs;                 // shown once every file is read and edited, as -i writes
+    InPlaceFiles files(options.files);  // locked until the end
+    std::string diffs;                  // shown once every file is read and edited, as -i writes
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
-        const std::string& text = files.text(i);
+        const std::string_view text = files.text(i);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
         }
-        DnsArray::EditResult result = options.at != nullptr ? DnsArray::editAt(text, options.at, edits)
-                                                            : DnsArray::editList(text, rules, edits);
+        // The changes alone: the file is written from its text as read, so
+        // that the edit holds the file once, not beside a new copy.
+        std::vector<DnsArray::EditSplice> splices;
+        const DnsArray::EditResult result =
+            options.at != nullptr
+                ? DnsArray::editAtSplices(text.data(), text.size(), options.at, std::strlen(options.at),
+                                          edits, splices)
+                : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices);
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
         if (options.dryRun) {
-            diffs += unifiedDiff(text, result.text, path, path);
-        } else if (result.text != text) {
-            files.replace(i, std::move(result.text));
+            diffs += unifiedDiff(text, madeOf(text, splices), path, path);
+        } else if (!changesNothing(text, splices)) {
+            // The text's unchanged stretches, each change's insert between.
+            std::vector<dnsarray_span> spans;
+            spans.reserve(2 * splices.size() + 1);
+            std::size_t from = 0;
+            for (const DnsArray::EditSplice& splice : splices) {
+                spans.push_back({text.data() + from, splice.at - from});
+                spans.push_back({splice.insert.data(), splice.insert.size()});
+                from = splice.at + splice.length;
+            }
+            spans.push_back({text.data() + from, text.size() - from});
+            files.replace(i, spans);
         }
     }
     if (options.dryRun) {

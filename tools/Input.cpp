@@ -2,6 +2,10 @@
 #include "Input.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <new>
 
 #include "StatementFile.h"
 #include "ValueStream.h"
@@ -30,6 +34,71 @@ int openInput(const Source& source) {
         failInput(source.name() + ": " + std::strerror(errno));
     }
     return fd;
+}
+
+WholeInput::WholeInput(const Source& source) {
+    if (source.text != nullptr) {
+        text_ = source.text;
+        return;
+    }
+    const int fd = openInput(source);
+    const struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd != 0) {
+                close(fd);
+            }
+        }
+    } closer{fd};
+    const std::string name = fd == 0 ? "standard input" : source.name();
+    struct stat st;
+    // One byte past the size, so that a file that has not grown ends in the
+    // mapping's first read past it rather than in a second mapping.
+    grow(fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+             ? static_cast<std::size_t>(st.st_size) + 1
+             : std::size_t{65536});
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity_) {
+            grow(capacity_ + capacity_ / 4);  // moved, not copied: no need to grow fast
+        }
+        const ssize_t got = ::read(fd, map_ + size, capacity_ - size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLIN, 0};
+            (void)poll(&wait, 1, -1);
+            continue;
+        }
+        if (got < 0) {
+            failInput(name + ": " + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    text_ = std::string_view(map_, size);
+}
+
+WholeInput::~WholeInput() {
+    if (map_ != nullptr) {
+        munmap(map_, capacity_);
+    }
+}
+
+// Pages never written cost nothing, and the kernel moves the written ones
+// rather than copying them.
+void WholeInput::grow(std::size_t at_least) {
+    void* const moved =
+        map_ == nullptr ? mmap(nullptr, at_least, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                        : mremap(map_, capacity_, at_least, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    map_ = static_cast<char*>(moved);
+    capacity_ = at_least;
 }
 
 bool readSource(const Options& options, const Source& source, Writer& writer) {

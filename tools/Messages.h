@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Failing.h"
 #include "ValueStream.h"
 
 namespace tool {
@@ -20,22 +21,14 @@ struct Failure {};
 // A failure to open or read one input, which --check reports and goes past.
 struct InputFailure : Failure {};
 
-// Writes "dnsarray: MESSAGE" to standard error and throws Failure.
-[[noreturn]] void fail(const std::string& message);
+// fail (Failing.h), in the command: writes "dnsarray: MESSAGE" to standard
+// error and throws Failure.
 
 // fail, throwing InputFailure.
 [[noreturn]] void failInput(const std::string& message);
 
 // fail, with a pointer to --help after the message.
 [[noreturn]] void usageError(const std::string& message);
-
-// A value shown in a message: its first 64 bytes, each byte outside printable
-// ASCII escaped, then its length when it is longer.
-std::string shown(std::string_view value);
-
-// A file name shown in a message: whole, unquoted, its bytes escaped as
-// shown() escapes them, so that no control byte reaches the terminal.
-std::string named(std::string_view name);
 
 // Where a value came from, for a message: "FILE:LINE:COL" or "FILE:LINE".
 std::string located(const std::string& source, Where where);

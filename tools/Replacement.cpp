@@ -10,10 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "Attributes.h"
-#include "Messages.h"
+#include "Failing.h"
 
 namespace tool {
 namespace {
@@ -81,17 +82,42 @@ void renameInPlace(std::string& name) {
 
 }  // namespace
 
-void removeTemporariesOnSignals() {
-    for (const int signal : kEndingSignals) {
-        struct sigaction now {};
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
-            continue;  // as under nohup
+namespace {
+
+std::mutex guardLock;  // the count and the actions saved, and the list's changes
+int guards = 0;
+struct sigaction before[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+bool taken[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+}  // namespace
+
+TemporariesOnSignals::TemporariesOnSignals() {
+    const std::lock_guard<std::mutex> hold(guardLock);
+    if (guards++ != 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        taken[i] = sigaction(kEndingSignals[i], nullptr, &before[i]) == 0 &&
+                   (before[i].sa_flags & SA_SIGINFO) == 0 && before[i].sa_handler == SIG_DFL;
+        if (taken[i]) {
+            struct sigaction action {};
+            action.sa_handler = removeAndEnd;
+            action.sa_flags = SA_RESETHAND;
+            action.sa_mask = endingSignals();
+            taken[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
         }
-        struct sigaction action {};
-        action.sa_handler = removeAndEnd;
-        action.sa_flags = SA_RESETHAND;
-        action.sa_mask = endingSignals();
-        (void)sigaction(signal, &action, nullptr);
+    }
+}
+
+TemporariesOnSignals::~TemporariesOnSignals() {
+    const std::lock_guard<std::mutex> hold(guardLock);
+    if (--guards != 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        if (taken[i]) {
+            (void)sigaction(kEndingSignals[i], &before[i], nullptr);
+        }
     }
 }
 
@@ -138,14 +164,17 @@ void Replacement::forget() {
     }
 }
 
-// Both with the signals held.
+// Both with the signals held in this thread; the lock keeps other threads'
+// changes apart.
 void Replacement::enlist() {
+    const std::lock_guard<std::mutex> hold(guardLock);
     pending_ = {temporary_.c_str(), pendingList};
     pendingList = &pending_;
     named_ = true;
 }
 
 void Replacement::unlist() {
+    const std::lock_guard<std::mutex> hold(guardLock);
     Pending* volatile* at = &pendingList;
     while (*at != nullptr && *at != &pending_) {
         at = &(*at)->next;
@@ -178,14 +207,14 @@ void Replacement::sync() {
     }
 }
 
-void Replacement::prepare(const std::string& suffix) {
+void Replacement::prepare(const std::string& backup) {
     self_ = "/proc/self/fd/" + std::to_string(fd_);
     if (!named_) {
         temporary_ = temporaryName(directory_);
     }
-    if (!suffix.empty()) {
-        backup_ = target_ + suffix;
-        backupTemporary_ = temporaryName(directory_);
+    if (!backup.empty()) {
+        backup_ = backup;
+        backupTemporary_ = temporaryName(directoryOf(backup));
     }
 }
 

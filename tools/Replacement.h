@@ -19,12 +19,21 @@
 
 namespace tool {
 
-// On a catchable signal that ends the command, the named temporary files are
-// removed before it ends. A signal ignored at the start stays ignored.
-void removeTemporariesOnSignals();
+// While one of these lives, a catchable signal that would end the process by
+// its default action removes the named temporary files first; the actions
+// before the first are back once the last goes. A signal that the process
+// ignores or handles itself is left to it (an interpreter's handler lets the
+// call finish, all or nothing).
+class TemporariesOnSignals {
+public:
+    TemporariesOnSignals();
+    ~TemporariesOnSignals();
+    TemporariesOnSignals(const TemporariesOnSignals&) = delete;
+    TemporariesOnSignals& operator=(const TemporariesOnSignals&) = delete;
+};
 
-// Blocks the catchable signals that end the command while it lives, so that
-// the renames of an edit are not cut short but by SIGKILL.
+// Blocks the catchable signals that end the process, in this thread, while it
+// lives, so that the renames of an edit are not cut short but by SIGKILL.
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -56,11 +65,12 @@ public:
     // Flushes the content to the disk and closes it; an error ends the command.
     void sync();
     // Names what install needs, so that it allocates nothing: once a file is
-    // replaced, nothing may fail for want of memory.
-    void prepare(const std::string& suffix);
-    // Keeps the original as target then the suffix (when not empty) and
-    // renames the new content over it. Gives "", or what failed. Call it with
-    // the signals held.
+    // replaced, nothing may fail for want of memory. `backup`, when not
+    // empty, is where the original is kept.
+    void prepare(const std::string& backup);
+    // Keeps the original as the backup (when there is one) and renames the
+    // new content over it. Gives "", or what failed. Call it with the
+    // signals held.
     std::string install();
     // Makes the rename last, once every file is in place.
     void syncDirectory() const;

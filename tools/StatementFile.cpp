@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Messages.h"
@@ -12,7 +13,7 @@ namespace tool {
 namespace {
 
 // The line and column of text[offset], for a message.
-Where whereIs(const std::string& text, std::size_t offset) {
+Where whereIs(std::string_view text, std::size_t offset) {
     const auto begin = text.begin();
     const auto at = begin + static_cast<std::ptrdiff_t>(std::min(offset, text.size()));
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(begin, at, '\n'));
@@ -35,27 +36,12 @@ const char* unwritableInList(std::string_view value) {
     return nullptr;
 }
 
-std::string wholeText(const Source& source) {
-    if (source.text != nullptr) {
-        return source.text;
-    }
-    const int fd = openInput(source);
-    std::string text;
-    readBlocks(fd, fd == 0 ? "standard input" : source.name(), [&](const char* data, std::size_t size) {
-        text.append(data, size);
-        return true;
-    });
-    if (fd != 0) {
-        close(fd);
-    }
-    return text;
-}
-
 bool readStatementFile(const Options& options, const Source& source, Writer& writer) {
     const std::string name = source.name();
-    const std::string text = wholeText(source);
+    const WholeInput input(source);
+    const std::string_view text = input.text();
     if (options.output == Output::paths) {
-        for (const DnsArray::StatementList& list : DnsArray::listPaths(text)) {
+        for (const DnsArray::StatementList& list : DnsArray::listPaths(text.data(), text.size())) {
             writer.line(located(name, {list.line, list.column}) + ": " + list.path + "\n");
         }
         return true;
@@ -65,7 +51,8 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
         rules.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
     }
     DnsArray values;
-    const DnsArray::ListLookup at = values.readList(text, options.at, rules);
+    const DnsArray::ListLookup at =
+        values.readList(text.data(), text.size(), options.at, std::strlen(options.at), rules);
     for (const DnsArray::Finding& finding : at.findings) {
         if (options.output == Output::check) {
             writer.finding(name, finding);

@@ -12,9 +12,6 @@
 
 namespace tool {
 
-// The whole of one input.
-std::string wholeText(const Source& source);
-
 // Reads one input as a statement file into the writer: with --paths every
 // list's place and path, else the values of the list that --at names (and,
 // for --check, the findings of the whole file). Gives false when the writer

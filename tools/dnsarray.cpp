@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Diff.h"
+#include "FileLibrary.h"
 #include "Files.h"
 #include "HeldOutput.h"
 #include "InPlace.h"
@@ -25,7 +26,6 @@
 #include "Options.h"
 #include "Output.h"
 #include "Plan.h"
-#include "Replacement.h"
 
 namespace tool {
 namespace {
@@ -208,7 +208,6 @@ int filter(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        tool::removeTemporariesOnSignals();
         const tool::Options options = tool::parseOptions(argc, argv);
         return options.inPlace ? tool::editInPlace(options) : tool::filter(options);
     } catch (const tool::Failure&) {

@@ -5,10 +5,11 @@ text in its own layout; a file is replaced whole or not at all."""
 from __future__ import annotations
 
 import ctypes
+import difflib
 import errno
 import os
 import tempfile
-from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tuple, Union, overload
 
 from ._capi import (
     FileName,
@@ -48,9 +49,7 @@ def _read_bytes(file: FileName) -> Tuple[bytes, str]:
 
 
 def _located(findings: List[Finding], name: str) -> List[Finding]:
-    for finding in findings:
-        finding.file = name
-    return findings
+    return [finding._in(name) for finding in findings]
 
 
 def _string(address: Optional[int]) -> str:
@@ -87,12 +86,19 @@ def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tupl
     if data.startswith(_BOM) and given["white_space"] != "ascii":
         data, shift = data[len(_BOM) :], len(_BOM)  # the 'ascii' rule drops it itself
     array = DnsArray()
-    findings = array.read(data, **given)
-    for finding in findings:
-        finding.offset += shift
-        if finding.line == 1:
-            finding.column += shift
-    return array, _located(findings, name)
+    findings = [
+        Finding(
+            f.kind,
+            f.offset + shift,
+            f.line,
+            f.column + (shift if f.line == 1 else 0),
+            f.value,
+            f.message,
+            name,
+        )
+        for f in array.read(data, **given)
+    ]
+    return array, findings
 
 
 def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[DnsArray, List[Finding]]:
@@ -153,6 +159,36 @@ def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[A
     return edits, arrays  # the arrays live as long as the edits use them
 
 
+@overload
+def edit_text(
+    text: str,
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    **rules: Any,
+) -> str:
+    ...
+
+
+@overload
+def edit_text(
+    text: Union[bytes, bytearray, memoryview],
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    **rules: Any,
+) -> bytes:
+    ...
+
+
 def edit_text(
     text: Value,
     *,
@@ -163,7 +199,7 @@ def edit_text(
     add_if_absent: bool = False,
     ignore_case: bool = False,
     **rules: Any,
-) -> Any:
+) -> Union[str, bytes]:
     """The text with its list edited and every other byte kept: each value
     equal to one of `remove` erased, then `add` appended after the values
     kept. unique=True keeps the first of equal values; add_if_absent=True
@@ -216,6 +252,7 @@ def edit_text(
     return _decode(edited) if isinstance(text, str) else edited
 
 
+@overload
 def edit_file(
     file: FileName,
     *,
@@ -225,8 +262,56 @@ def edit_file(
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
+    dry_run: Literal[False] = False,
     **rules: Any,
 ) -> bool:
+    ...
+
+
+@overload
+def edit_file(
+    file: FileName,
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    dry_run: Literal[True],
+    **rules: Any,
+) -> str:
+    ...
+
+
+@overload
+def edit_file(
+    file: FileName,
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    dry_run: bool,
+    **rules: Any,
+) -> Union[bool, str]:
+    ...
+
+
+def edit_file(
+    file: FileName,
+    *,
+    at: Optional[str] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    dry_run: bool = False,
+    **rules: Any,
+) -> Union[bool, str]:
     """Edits the list of the file `file` as edit_text() does (without `at`
     under read_file()'s rules: white_space='ascii', comments=True) and gives
     whether the file changed. The new text replaces the file whole: written
@@ -235,6 +320,11 @@ def edit_file(
     permission bits; a symbolic link is followed and stays, a hard link is
     broken. Where one of those cannot be kept (another owner's file, when not
     root), OSError is raised and the file is left as it was, as on any error.
+
+    dry_run=True writes nothing and gives what would change: the unified
+    diff that `diff -u` prints (three lines of context, headed by
+    '--- FILE' and '+++ FILE'), '' when nothing would; every error of the
+    edit is raised as it would be.
     """
     data, name = _read_bytes(file)
     if at is None:
@@ -257,6 +347,8 @@ def edit_file(
         raise EditError("%s: %s" % (name, error), error.finding) from None
     except PathError as error:
         raise PathError("%s: %s" % (name, error)) from None
+    if dry_run:
+        return _unified_diff(data, edited, name)
     if edited == data:
         return False
     target = os.path.realpath(os.fsdecode(file))
@@ -273,6 +365,69 @@ def edit_file(
         os.unlink(temporary)
         raise
     return True
+
+
+def _lines(text: bytes) -> List[bytes]:
+    """The lines of `text`, each with its line feed: a line ends at LF only,
+    as for diff, so a CRLF line keeps its CR."""
+    lines = [line + b"\n" for line in text.split(b"\n")]
+    lines[-1] = lines[-1][:-1]
+    return lines if lines[-1] else lines[:-1]
+
+
+def _span(start: int, stop: int) -> str:
+    # diff's form: one line as "N", none as the line before it and ",0".
+    if stop - start == 1:
+        return str(start + 1)
+    return "%d,%d" % (start + 1 if stop > start else start, stop - start)
+
+
+def _unified_diff(before: bytes, after: bytes, name: str, context: int = 3) -> str:
+    """The unified diff from `before` to `after`, as `diff -u` prints it;
+    '' when they are equal. The common head and tail are set aside before
+    the lines between are matched, so an edit of a long file costs little."""
+    if before == after:
+        return ""
+    a, b = _lines(before), _lines(after)
+    head = 0
+    while head < min(len(a), len(b)) and a[head] == b[head]:
+        head += 1
+    tail = 0
+    while tail < min(len(a), len(b)) - head and a[-1 - tail] == b[-1 - tail]:
+        tail += 1
+    matcher = difflib.SequenceMatcher(None, a[head : len(a) - tail], b[head : len(b) - tail], autojunk=False)
+    changes = [
+        (i1 + head, i2 + head, j1 + head, j2 + head)
+        for tag, i1, i2, j1, j2 in matcher.get_opcodes()
+        if tag != "equal"
+    ]
+    out = ["--- %s\n+++ %s\n" % (name, name)]
+
+    def put(mark: str, lines: List[bytes]) -> None:
+        for line in lines:
+            out.append(
+                mark + _decode(line) + ("" if line.endswith(b"\n") else "\n\\ No newline at end of file\n")
+            )
+
+    first = 0
+    while first < len(changes):
+        last = first  # a hunk takes the changes whose context would touch
+        while last + 1 < len(changes) and changes[last + 1][0] - changes[last][1] <= 2 * context:
+            last += 1
+        lead = min(context, changes[first][0])
+        trail = min(context, len(a) - changes[last][1])
+        a_start, b_start = changes[first][0] - lead, changes[first][2] - lead
+        a_stop, b_stop = changes[last][1] + trail, changes[last][3] + trail
+        out.append("@@ -%s +%s @@\n" % (_span(a_start, a_stop), _span(b_start, b_stop)))
+        at = a_start
+        for i1, i2, j1, j2 in changes[first : last + 1]:
+            put(" ", a[at:i1])
+            put("-", a[i1:i2])
+            put("+", b[j1:j2])
+            at = i2
+        put(" ", a[at:a_stop])
+        first = last + 1
+    return "".join(out)
 
 
 def _extended_attributes(path: Union[str, int]) -> List[str]:

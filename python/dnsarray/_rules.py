@@ -96,6 +96,13 @@ class Finding:
     """
 
     __slots__ = ("kind", "offset", "line", "column", "value", "message", "file")
+    kind: str
+    offset: int
+    line: int
+    column: int
+    value: Optional[int]
+    message: str
+    file: Optional[str]
 
     def __init__(
         self,
@@ -107,13 +114,15 @@ class Finding:
         message: str,
         file: Optional[str] = None,
     ) -> None:
-        self.kind = kind
-        self.offset = offset
-        self.line = line
-        self.column = column
-        self.value = value
-        self.message = message
-        self.file = file
+        # Frozen, so that a finding can be a key or in a set.
+        for name, given in zip(self.__slots__, (kind, offset, line, column, value, message, file)):
+            object.__setattr__(self, name, given)
+
+    def __setattr__(self, name: str, value: object) -> None:
+        raise AttributeError("a Finding cannot be changed")
+
+    def __delattr__(self, name: str) -> None:
+        raise AttributeError("a Finding cannot be changed")
 
     @classmethod
     def _from_c(cls, finding: Any) -> "Finding":
@@ -123,6 +132,10 @@ class Finding:
         value = None if finding.value == _NO_VALUE else finding.value
         return cls(kind, finding.offset, finding.line, finding.column, value, _message(bit))
 
+    def _in(self, file: str) -> "Finding":
+        """The same finding, in the file `file`."""
+        return Finding(self.kind, self.offset, self.line, self.column, self.value, self.message, file)
+
     def _key(self) -> Tuple[Any, ...]:
         return (self.kind, self.offset, self.line, self.column, self.value, self.message, self.file)
 
@@ -131,7 +144,11 @@ class Finding:
             return NotImplemented
         return self._key() == other._key()
 
-    __hash__ = None  # type: ignore[assignment]
+    def __hash__(self) -> int:
+        return hash(self._key())
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (Finding, self._key())
 
     def __repr__(self) -> str:
         return "Finding(%r, offset=%d, line=%d, column=%d, value=%r%s)" % (

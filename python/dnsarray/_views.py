@@ -57,7 +57,7 @@ def _read(data: bytes, c_rules: Any, rules: Any, as_bytes: bool) -> List[Any]:
                 _check(rc)
             if used.value != 0:
                 view = memoryview(buffer)[: used.value]
-                piece = (
+                piece: List[Any] = (
                     bytes(view).split(b";") if as_bytes else str(view, "utf-8", "surrogateescape").split(";")
                 )
                 piece.pop()  # after the last ';'

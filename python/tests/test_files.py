@@ -215,3 +215,83 @@ def test_a_refused_file_edit_leaves_the_file(tmp_path):
         dnsarray.edit_file(path, at="zone allow-transfer", add=["b"])
     assert path.read_bytes() == STATEMENTS
     assert sorted(p.name for p in tmp_path.iterdir()) == ["list.conf", "named.conf"]
+
+
+LONG = b"{\n" + b"".join(b"\tv%d;\n" % i for i in range(10)) + b"}\n"
+
+
+def system_diff(before, after, name):
+    """What `diff -u` prints from the file `before` to `after`, headed by `name`."""
+    out = subprocess.run(["diff", "-u", str(before), str(after)], capture_output=True).stdout.decode()
+    return "\n".join(["--- " + name, "+++ " + name] + out.split("\n")[2:]) if out else ""
+
+
+@pytest.mark.skipif(shutil.which("diff") is None, reason="no diff command on this machine")
+@pytest.mark.parametrize(
+    "data, edit",
+    [
+        (STATEMENTS, {"at": "acl trusted", "add": ["192.0.2.9"], "remove": ["localhost"]}),
+        (STATEMENTS, {"at": "zone example.org allow-transfer", "add": ["192.0.2.2"], "remove": ["none"]}),
+        (STATEMENTS + b"# the last line, with no line feed", {"at": "acl trusted", "remove": ["localhost"]}),
+        (MESSY, {"remove": ["ns1.example.net"], "add": ["192.0.2.53"]}),
+        (b"{\n\ta;\n\ta;\n\ta;\n\tb;\n}\n", {"unique": True}),  # equal lines: diff's choice
+        (b"{ a; b; }", {"add": ["c"]}),
+        (b"", {"add": ["a"]}),  # from no line at all
+        (LONG, {"remove": ["v3"], "add": ["new"]}),  # six lines between: one hunk
+        (LONG, {"remove": ["v2"], "add": ["new"]}),  # seven: two
+    ],
+    ids=[
+        "acl",
+        "zone",
+        "no-line-feed",
+        "crlf-bom-comments",
+        "equal-lines",
+        "one-line",
+        "empty",
+        "one-hunk",
+        "two-hunks",
+    ],
+)
+def test_a_dry_run_gives_the_diff_of_the_edit_and_writes_nothing(tmp_path, data, edit):
+    path = write(tmp_path, data, "named.conf")
+    before = path.stat()
+    diff = dnsarray.edit_file(path, dry_run=True, **edit)
+    assert path.read_bytes() == data
+    assert (path.stat().st_ino, path.stat().st_mtime_ns) == (before.st_ino, before.st_mtime_ns)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["named.conf"]
+    edited = write(tmp_path, data, "edited.conf")
+    assert dnsarray.edit_file(edited, **edit)
+    assert diff == system_diff(path, edited, str(path))
+
+
+def test_a_dry_run_of_no_change_is_empty_and_its_errors_are_the_edits(tmp_path):
+    path = write(tmp_path, STATEMENTS, "named.conf")
+    assert (
+        dnsarray.edit_file(path, at="acl trusted", add=["localhost"], add_if_absent=True, dry_run=True) == ""
+    )
+    with pytest.raises(PathError):
+        dnsarray.edit_file(path, at="zone allow-transfer", add=["b"], dry_run=True)
+    stray = write(tmp_path, b"{ a; } } # stray\n")
+    with pytest.raises(EditError) as caught:
+        dnsarray.edit_file(stray, add=["b"], dry_run=True)
+    assert caught.value.finding.kind == "unbalanced_brace" and str(caught.value).startswith(str(stray) + ": ")
+    assert path.read_bytes() == STATEMENTS and stray.read_bytes() == b"{ a; } } # stray\n"
+
+
+def test_findings_are_frozen_and_hashable(tmp_path):
+    import copy
+    import pickle
+
+    path = write(tmp_path, b"{ a b; c d; }\n")
+    _, findings = read_file(path)
+    again = read_file(path)[1]
+    assert len(findings) == 2 and set(findings) == set(again) and len(set(findings + again)) == 2
+    counted = {finding: 1 for finding in findings}
+    assert counted[again[0]] == 1
+    assert hash(findings[0]) != hash(findings[1])
+    with pytest.raises(AttributeError):
+        findings[0].line = 9
+    with pytest.raises(AttributeError):
+        del findings[0].file
+    assert pickle.loads(pickle.dumps(findings[0])) == findings[0] == copy.copy(findings[0])
+    assert findings[0].file == str(path)

@@ -46,7 +46,7 @@ def test_typing_mistakes_are_refused():
     result = mypy(str(client))
     # Each mistake is a line of code with a comment after it.
     wrong = [n for n, line in enumerate(client.read_text().splitlines(), 1) if "  # " in line]
-    assert len(wrong) == 4
+    assert len(wrong) == 6
     flagged = {int(line.split(":")[1]) for line in result.stdout.splitlines() if ": error:" in line}
     assert flagged == set(wrong), result.stdout
 

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """A small program written against the module's hints: the type checker must
 accept it as it stands (test_typing.py), and running it must work."""
-from typing import List, MutableSequence, Optional, Tuple
+import os
+import tempfile
+from typing import Dict, List, MutableSequence, Optional, Set, Tuple
 
 import dnsarray
 from dnsarray import DnsArray, Finding
@@ -9,6 +11,14 @@ from dnsarray import DnsArray, Finding
 
 def servers(text: str) -> Tuple[DnsArray, List[Finding]]:
     return DnsArray.read_checked(text, white_space="ascii", comments=True)
+
+
+def edited(text: str) -> str:
+    return dnsarray.edit_text(text, add=["192.0.2.9"], add_if_absent=True)
+
+
+def edited_bytes(data: bytes) -> bytes:
+    return dnsarray.edit_text(data, at="acl trusted", remove=[b"localhost"])
 
 
 def first_and_last(values: MutableSequence[str]) -> Tuple[str, str]:
@@ -28,3 +38,17 @@ at: Optional[int] = findings[0].value if findings else None
 version: str = dnsarray.__version__
 both: DnsArray = array + tail
 print(first_and_last(array), head, len(tail), erased, popped, where, at, version.count("."), len(both))
+print(edited("{ a; }"), edited_bytes(b"acl trusted { localhost; 192.0.2.1; };"))
+
+folder = tempfile.mkdtemp()
+path = os.path.join(folder, "trusted.acl")
+with open(path, "w") as stream:
+    stream.write("{ 192.0.2.1; }\n")
+diff: str = dnsarray.edit_file(path, add=["192.0.2.2"], dry_run=True)
+changed: bool = dnsarray.edit_file(path, add=["192.0.2.2"])
+either = dnsarray.edit_file(path, add=["192.0.2.3"], dry_run=len(diff) > 0)
+os.remove(path)
+os.rmdir(folder)
+seen: Set[Finding] = set(findings)
+first: Dict[Finding, int] = {finding: finding.line for finding in findings}
+print(diff.count("\n"), changed, either, len(seen), len(first))
