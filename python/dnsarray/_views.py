@@ -57,9 +57,11 @@ def _read(data: bytes, c_rules: Any, rules: Any, as_bytes: bool) -> List[Any]:
                 _check(rc)
             if used.value != 0:
                 view = memoryview(buffer)[: used.value]
-                piece: List[Any] = (
-                    bytes(view).split(b";") if as_bytes else str(view, "utf-8", "surrogateescape").split(";")
-                )
+                piece: List[Any]
+                if as_bytes:
+                    piece = bytes(view).split(b";")
+                else:
+                    piece = str(view, "utf-8", "surrogateescape").split(";")
                 piece.pop()  # after the last ';'
                 out += piece
             if rc != 1:
