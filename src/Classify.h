@@ -9,6 +9,10 @@
 #ifndef DNSARRAY_SRC_CLASSIFY_H
 #define DNSARRAY_SRC_CLASSIFY_H
 
+#ifdef DNSARRAY_READER_SHARED
+#error "this file depends on the reader's path: name it in dnsarray_path_sources (CMakeLists.txt)"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
