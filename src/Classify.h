@@ -289,9 +289,10 @@ inline std::size_t packPortable(const char* block, std::size_t readable, std::ui
     const std::size_t length = span(bits);
     const std::size_t steps = length <= 16 && low + 16 <= readable ? 16 : length;
     const std::uint64_t run = bits >> low;
+    const char* const from = block + low;  // hoisted: else the step may index from `block` afresh
     std::size_t count = 0;
     for (std::size_t i = 0; i < steps; ++i) {
-        out[count] = block[low + i];
+        out[count] = from[i];
         count += static_cast<std::size_t>((run >> i) & 1U);
     }
     return count;
