@@ -216,6 +216,17 @@ Where whereAt(std::string_view text, std::size_t offset) {
 // when the writer needs no more.
 bool readViews(const Options& options, std::string_view text, const std::string& name, Writer& writer,
                MappedInput* mapped) {
+    // A statement file is no bare list (StatementFile.h): told from its first bytes.
+    StatementSniffer sniffer(options, name);
+    const auto ignore = [](const char*, std::size_t) {};
+    constexpr std::size_t kTold = std::size_t{64} << 10;  // all that the sniffer looks at
+    sniffer.take(text.data(), std::min(text.size(), kTold), ignore);
+    if (text.size() <= kTold) {
+        sniffer.finish(ignore);
+    }
+    if (sniffer.statements()) {
+        return checkStatementFile(name, std::string(text), writer);
+    }
     const DnsArray::ReadRules rules = options.rules();
     const bool findings = options.output == Output::check || options.strict;
     if (!findings && writer.countsAlone()) {
@@ -309,18 +320,25 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
     stream.handPieces([&](const DnsArray& values, const std::vector<DnsArray::Place>& places) {
         writer.takeAll(values, places, [&](std::size_t mark) { return located(name, self->where(mark)); });
     });
+    // A statement file is no bare list: told from its first bytes (StatementFile.h).
+    StatementSniffer sniffer(options, name);
+    const auto feed = [&](const char* data, std::size_t size) { stream.feed(data, size); };
     if (source.text != nullptr) {
-        stream.feed(source.text, std::strlen(source.text));
+        sniffer.take(source.text, std::strlen(source.text), feed);
     } else {
         bool stopped = false;
         readBlocks(fd, readName, [&](const char* data, std::size_t size) {
-            stream.feed(data, size);
+            sniffer.take(data, size, feed);
             stopped = writer.done();
             return !stopped;
         });
         if (stopped) {
             return false;
         }
+    }
+    sniffer.finish(feed);
+    if (sniffer.statements()) {
+        return checkStatementFile(name, sniffer.text(), writer);
     }
     stream.finish();
     return !writer.done();
