@@ -159,7 +159,7 @@ public:
     // for a refusal.
     template <typename Locate>
     void takeViews(const DnsArray::View* values, std::size_t size, std::size_t first, const Locate& locate) {
-        if (options_.output == Output::count && plan_.removed.empty() && !options_.unique) {
+        if (options_.output == Output::count && plan_.keepsAll()) {
             count_ += size;
             return;
         }
@@ -169,9 +169,7 @@ public:
     }
 
     // Whether the values themselves matter, or only how many there are.
-    bool countsAlone() const {
-        return options_.output == Output::count && plan_.removed.empty() && !options_.unique;
-    }
+    bool countsAlone() const { return options_.output == Output::count && plan_.keepsAll(); }
     void addCount(std::size_t n) { count_ += n; }
 
     // A line of --paths, as it stands.
