@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Located.h"
 #include "StatementParser.h"
 #include "Statements.h"
 
@@ -93,10 +94,6 @@ std::vector<Block> allBlocks(const char* text, std::size_t length, std::vector<F
     return blocks;
 }
 
-std::string lineColumn(std::size_t line, std::size_t column) {
-    return std::to_string(line) + ":" + std::to_string(column);
-}
-
 std::string lineColumnOf(const char* text, std::size_t length, std::size_t offset) {
     std::size_t line = 0, column = 0;
     Locator(text, length).locate(offset, line, column);
@@ -156,7 +153,7 @@ std::vector<StatementList> likelyLists(std::vector<Block> blocks, const Path& pa
         parser.seek(head);
         parser.run();
         const std::vector<Named>& named = parser.notLists();
-        if (parser.matches().empty() && named.size() == 1 && named.front().open != kNoValue) {
+        if (parser.matches().empty() && named.size() == 1 && named.front().open != kNoPosition) {
             const Named block = named.front();
             pick([&](const Block& b) { return b.list.open > block.open && b.list.open < block.close; });
             which = "lists of `" + pathOf(head) + "`: ";
@@ -228,7 +225,7 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
         const Named& n = parser.notLists().front();
         const std::string at = lineColumnOf(text, length, n.first);
         out.outcome = ListLookup::notAList;
-        if (n.open == kNoValue) {
+        if (n.open == kNoPosition) {
             out.message = "`" + named + "` at " + at + " is a statement with no block";
             return;
         }
@@ -266,8 +263,7 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
     if (!whole) {
         const Finding& last = out.findings.back();
         out.outcome = ListLookup::stopped;
-        out.message =
-            "the read stopped at " + lineColumn(last.line, last.column) + ": " + Finding::describe(last.kind);
+        out.message = "the read stopped at " + findingAt(last);
         return out;
     }
     for (const Block& b : blocks) {
@@ -282,7 +278,7 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
                           : "`" + named + "` selects " + std::to_string(out.candidates.size()) +
                                 " lists: " + nameLists(out.candidates);
         for (Finding& f : out.findings) {
-            f.value = kNoValue;
+            f.value = kNoPosition;
         }
         return out;
     }
@@ -399,8 +395,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
     if (!whole) {
         const Finding& last = out.findings.back();
         out.outcome = ListLookup::stopped;
-        out.message =
-            "the read stopped at " + lineColumn(last.line, last.column) + ": " + Finding::describe(last.kind);
+        out.message = "the read stopped at " + findingAt(last);
     } else if (!valid) {
         out.outcome = ListLookup::badPath;
         out.message = "bad path `" + std::string(path, pathLength) + "`: " + error;
@@ -422,7 +417,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
         return out;
     }
     for (const std::size_t i : parser.valueFindings()) {
-        out.findings[i].value = kNoValue;
+        out.findings[i].value = kNoPosition;
     }
     return out;
 }
@@ -549,8 +544,7 @@ DnsArray::Selection publicSelection(dnsarray_internal::Selection&& in) {
     } else if (!in.whole) {
         const DnsArray::Finding& last = out.findings.back();
         out.outcome = DnsArray::Selection::stopped;
-        out.message = "the read stopped at " + std::to_string(last.line) + ":" + std::to_string(last.column) +
-                      ": " + DnsArray::Finding::describe(last.kind);
+        out.message = "the read stopped at " + dnsarray_internal::findingAt(last);
     }
     out.blocks.reserve(in.blocks.size());
     for (dnsarray_internal::Block& b : in.blocks) {
