@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "Located.h"
 #include "RulesReader.h"
 #include "Statements.h"
 
@@ -474,15 +475,11 @@ BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
     return scan;
 }
 
-std::string located(const Finding& f) {
-    return std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + Finding::describe(f.kind);
-}
-
 EditResult refusedFor(EditResult::Outcome outcome, const Finding& finding, const std::string& why) {
     EditResult result;
     result.outcome = outcome;
     result.finding = finding;
-    result.message = located(finding) + why;
+    result.message = findingAt(finding) + why;
     return result;
 }
 
@@ -629,7 +626,7 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
     const Finding* const misread = again.refusal(std::any_of(
         spans.begin(), spans.end(), [](std::string_view span) { return span.find('{') != span.npos; }));
     if (fault.empty() && misread != nullptr) {
-        fault = "the edited text would read with a finding: " + located(*misread);
+        fault = "the edited text would read with a finding: " + findingAt(*misread);
     }
     if (!fault.empty()) {
         return notReadBack(fault);
