@@ -148,6 +148,26 @@ def test_editing_a_text_keeps_its_layout(text, edits, edited):
     assert dnsarray.edit_text(text, white_space="ascii", comments=True, **edits) == edited
 
 
+@pytest.mark.parametrize("at", [None, "acl a"])
+def test_ignore_case_folds_every_letter_and_nothing_else(at):
+    # Each letter in values the hash takes in different words, the list in one
+    # case and the removals in the other; bytes 0x20 apart that are not letters
+    # stay apart.
+    letters = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+    held = [
+        shape.replace("@", c if i % 2 == 0 else c.lower())
+        for i, c in enumerate(letters)
+        for shape in ("@", "ns@-1", "host-@.example")
+    ]
+    removed = [v.swapcase() for v in held] + ["`", "~", "|"]
+    kept = "@; ^; \\; "
+    text = "{ " + "".join(v + "; " for v in held) + kept + "}"
+    if at is not None:
+        text = "acl a " + text + ";"
+    edited = dnsarray.edit_text(text, at=at, remove=removed, ignore_case=True)
+    assert edited == ("{ " + kept + "}" if at is None else "acl a { " + kept + "};")
+
+
 def test_edits_refused_leave_the_text(tmp_path):
     with pytest.raises(EditError) as caught:
         dnsarray.edit_text("{ a; } b; }", add=["c"])
