@@ -456,7 +456,7 @@ TEST(Tool, InPlace) {
         {{"-i", "-f", "FILE1", "-r", "c"}, "", "", "", 0, {"{ a;\n  c; }"}, {"{ a;\n  }"}},
         {{"-i", "-f", "FILE1", "-r", "b", "-r", "c"}, "", "", "", 0, {"{\r\n  a; b;\r\n  c;\r\n}\r\n"}, {"{\r\n  a;\r\n}\r\n"}},
         {{"-i", "-f", "FILE1", "--unique", "-I"}, "", "", "", 0, {"{ a; B; A; b; c; }"}, {"{ a; B; c; }"}},
-        {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
+        {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "dnsarray: note: FILE1: 'absent' is not in the list\n", 0, {"{a;b}"}},
         // Each file on its own; nothing is written when one is refused.
         {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"}, "", "", "", 0, {"{ a; }", "{\n  b;\n}\n"}, {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
         {{"-i", "--unique", "-f", "FILE1", "-f", "FILE2"}, "", "", "", 0, {"{ a; b; a; }", "{ a; c; b; }"}, {"{ a; b; }", "{ a; c; b; }"}},  // each file unique in itself
@@ -732,7 +732,7 @@ TEST(Tool, IgnoreCaseFoldsEveryLetter) {
         cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", u, "-r", "ns" + u + "-1", "-r", "host-" + u + ".example"}, "", "", "", 0, {inFile}, {"{ 1; }\n"}});
         cases.push_back({{"-i", "-I", "--at", "acl a", "-f", "FILE1", "-r", u, "-r", "host-" + u + ".example"}, "", "", "", 0, {"acl a " + inFile}, {"acl a { ns" + l + "-1; 1; }\n"}});
     }
-    cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", "`", "-r", "~"}, "", "", "", 0, {"{ @; ^; }"}});
+    cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", "`", "-r", "~"}, "", "", "dnsarray: note: FILE1: '`' is not in the list\ndnsarray: note: FILE1: '~' is not in the list\n", 0, {"{ @; ^; }"}});
     cases.push_back({{"-I", "--unique", "@;`;[;_;\xc3\xa9;\xc3\x89"}, "", "{ @; `; [; _; \xc3\xa9; \xc3\x89; }\n", "", 0});
     // clang-format on
     runCases(cases);
@@ -761,6 +761,34 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
         {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
         {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+    });
+    // clang-format on
+}
+
+// Under --at, a removal matches an element word for word, quotes aside, and
+// an address matches whatever port or key words follow; a removal that
+// matches nothing is noted, and --must-change makes it status 1 with nothing
+// written. Several --at edit each list in one run, all or nothing.
+TEST(Tool, RemovalsMatchElementsAndMissesAreNoted) {
+    const std::string conf =
+        "zone \"lab.example\" {\n\tallow-transfer { \"lab\"; key xfr; };\n\tprimaries { 192.0.2.1 port 5353; "
+        "};\n};\n";
+    const std::string at = "zone lab.example allow-transfer";
+    // clang-format off
+    runCases({
+        {{"-i", "--at", at, "-f", "FILE1", "-r", "lab", "-r", "key \"xfr\""}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { };\n\tprimaries { 192.0.2.1 port 5353; };\n};\n"}},
+        {{"-i", "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.1", "-a", "192.0.2.2"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { \"lab\"; key xfr; };\n\tprimaries { 192.0.2.2; };\n};\n"}},
+        // A miss is noted, naming the nearest element; the rest of the edit is made.
+        {{"-i", "--at", at, "-f", "FILE1", "-r", "Lab2", "-a", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: 'Lab2' is not in " + at + "; it holds '\"lab\"'\n", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { \"lab\"; key xfr; 192.0.2.9; };\n\tprimaries { 192.0.2.1 port 5353; };\n};\n"}},
+        // --must-change: a miss, or no change at all, is status 1 and nothing written.
+        {{"-i", "--must-change", "--at", at, "-f", "FILE1", "-r", "Lab2", "-a", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: 'Lab2' is not in " + at + "; it holds '\"lab\"'\n", 1, {conf}},
+        {{"-i", "--must-change", "--if-absent", "--at", at, "-f", "FILE1", "-a", "lab"}, "", "", "", 1, {conf}},
+        {{"-i", "--must-change", "--at", at, "-f", "FILE1", "-r", "lab"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { key xfr; };\n\tprimaries { 192.0.2.1 port 5353; };\n};\n"}},
+        // Several --at: each list edited, once, in one run; one that names nothing refuses all.
+        {{"-i", "--at", at, "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.1", "-r", "lab"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { key xfr; };\n\tprimaries { };\n};\n"}},
+        {{"-i", "--at", at, "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: '192.0.2.9' is not in any of the 2 lists named by --at; one holds '192.0.2.1 port 5353'\n", 0, {conf}},
+        {{"-i", "--at", at, "--at", "zone lab.example also-notify", "-f", "FILE1", "-r", "lab"}, "", "", "dnsarray: FILE1: no list at `zone lab.example also-notify`; lists of `zone lab.example`: `zone lab.example allow-transfer` (2:2), `zone lab.example primaries` (3:2); nothing written\n", 2, {conf}},
+        {{"--at", at, "--at", "acl x", "-l", "-f", "FILE1"}, "", "", "dnsarray: --at more than once edits each list it names with -i: a read names one list (or a pattern)\n" + std::string(kTryHelp), 2, {conf}},
     });
     // clang-format on
 }

@@ -22,35 +22,23 @@ namespace {
 }
 
 const option kLongOptions[] = {
-    {"add", required_argument, nullptr, 'a'},
-    {"remove", required_argument, nullptr, 'r'},
-    {"list", no_argument, nullptr, 'l'},
-    {"count", no_argument, nullptr, 'c'},
-    {"contains", required_argument, nullptr, 256},
-    {"file", required_argument, nullptr, 'f'},
-    {"from-list", no_argument, nullptr, 257},
-    {"null", no_argument, nullptr, 'z'},
-    {"exact", no_argument, nullptr, 258},
-    {"pretty", no_argument, nullptr, 259},
-    {"json", no_argument, nullptr, 260},
-    {"unique", no_argument, nullptr, 261},
+    {"add", required_argument, nullptr, 'a'},      {"remove", required_argument, nullptr, 'r'},
+    {"list", no_argument, nullptr, 'l'},           {"count", no_argument, nullptr, 'c'},
+    {"contains", required_argument, nullptr, 256}, {"file", required_argument, nullptr, 'f'},
+    {"from-list", no_argument, nullptr, 257},      {"null", no_argument, nullptr, 'z'},
+    {"exact", no_argument, nullptr, 258},          {"pretty", no_argument, nullptr, 259},
+    {"json", no_argument, nullptr, 260},           {"unique", no_argument, nullptr, 261},
     {"if-absent", no_argument, nullptr, 267},  // kIfAbsent
-    {"ignore-case", no_argument, nullptr, 'I'},
-    {"output", required_argument, nullptr, 'o'},
-    {"in-place", optional_argument, nullptr, 'i'},
-    {"check", no_argument, nullptr, 262},
-    {"strict", no_argument, nullptr, 263},
-    {"comments", no_argument, nullptr, 264},
-    {"at", required_argument, nullptr, 265},
-    {"paths", no_argument, nullptr, 266},
-    {"dry-run", no_argument, nullptr, 300},
-    {"files", no_argument, nullptr, 'F'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"must-change", no_argument, nullptr, 268},    {"ignore-case", no_argument, nullptr, 'I'},
+    {"output", required_argument, nullptr, 'o'},   {"in-place", optional_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, 262},          {"strict", no_argument, nullptr, 263},
+    {"comments", no_argument, nullptr, 264},       {"at", required_argument, nullptr, 265},
+    {"paths", no_argument, nullptr, 266},          {"dry-run", no_argument, nullptr, 300},
+    {"files", no_argument, nullptr, 'F'},          {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
-enum { kIfAbsent = 267 };
+enum { kIfAbsent = 267, kMustChange };
 enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
@@ -109,7 +97,8 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             options.probes.emplace_back(optarg);
             break;
         case kAt:
-            options.at = optarg;
+            options.at = options.at == nullptr ? optarg : options.at;
+            options.ats.emplace_back(optarg);
             break;
         case 'f':
             options.files.emplace_back(optarg);
@@ -150,6 +139,9 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             break;
         case kIfAbsent:
             options.ifAbsent = true;
+            break;
+        case kMustChange:
+            options.mustChange = true;
             break;
         case 'I':
             options.ignoreCase = true;
@@ -202,6 +194,13 @@ void checkOptions(Options& options) {
             usageError(
                 "--in-place writes the text form in its layout: it takes no other output or input form");
         }
+    }
+    if (options.ats.size() > 1 && !options.inPlace) {
+        usageError(
+            "--at more than once edits each list it names with -i: a read names one list (or a pattern)");
+    }
+    if (options.mustChange && !options.inPlace) {
+        usageError("--must-change tells whether -i changed each file: it needs --in-place");
     }
     if (options.dryRun) {
         if (!options.inPlace && options.outputFile == nullptr) {
