@@ -1042,6 +1042,10 @@ const char* DnsArray::Finding::describe(Kind kind) {
             return "a block with no words before it: left as it stands, no value";
         case tooDeep:
             return "blocks nested too deep: the read stopped here";
+        case runOnStatement:
+            return "words run across a line end into the next statement's block: a ';' likely missing";
+        case joinedAddresses:
+            return "two addresses in one element: a ';' likely missing between them";
     }
     return "unknown finding";
 }

@@ -389,7 +389,8 @@ TEST(Tool, ChecksStrictAndComments) {
         {{"--comments"}, acl, "{ 192.0.2.0/24; !203.0.113.7; localhost; }\n", "", 0},
         {{"--comments", "--contains", "localhost"}, acl, "", "", 0},
         {{"--contains", "localhost"}, acl, "", "", 1},
-        {{"--check", "-f", "FILE1", "-f", "FILE2"}, "", "FILE1:1:1: text outside the braces, read as a value\nFILE1:1:11: " + joined + "FILE1:1:11: a brace inside a value: dropped, and the bytes around it joined\n" "FILE2:2:11: " + joined, "", 1, {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
+        // FILE1 is a statement file, checked whole; FILE2 a bare list.
+        {{"--check", "-f", "FILE1", "-f", "FILE2"}, "", "FILE2:2:11: " + joined, "", 1, {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
         {{"--check", "{ 192.0.2.10 port 5353; }"}, "", "TEXT:1:13: " + joined + "TEXT:1:18: " + joined, "", 1},
         {{"--check"}, "{ \"ns2 example\"; }", "-:1:3: a quote kept in a value: quotes are value bytes\n-:1:7: " + joined, "", 1},
         {{"--check"}, "{ a; { b; }; c; }", "-:1:6: a '{' inside braces: nested blocks are read as one list\n", "", 1},
@@ -526,7 +527,7 @@ TEST(Tool, StatementFiles) {
         // Errors: a path that names no list, or no list alone; a file in doubt; options that do not fit.
         {{"--at", "acl trustd", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl trustd`; lists under `acl`: `acl trusted` (9:1)\n", 2, {conf}},
         {{"-i", "--at", "options", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1: `options` at 2:1 is a block of statements, not a list; its lists: `options allow-query` (3:2), `options forwarders` (4:2); nothing written\n", 2, {conf}},
-        {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:3:1: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
+        {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:9: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
         {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: it would not read back as itself from a list of a statement file\n", 2},
         {{"--at", "acl a", "--from-list"}, "", "", "dnsarray: --at reads a file of statements, with comments and white space: it takes no --from-list\n" + tryHelp, 2},
         {{"--paths", "--at", "acl a"}, "", "", "dnsarray: --paths lists every list of the input: it takes no --at and no edit\n" + tryHelp, 2},

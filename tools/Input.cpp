@@ -126,8 +126,11 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
     stream.handPieces([&](const DnsArray& values, const std::vector<DnsArray::Place>& places) {
         writer.takeAll(values, places, [&](std::size_t mark) { return located(name, self->where(mark)); });
     });
+    // A statement file is no bare list: told from its first bytes (StatementFile.h).
+    StatementSniffer sniffer(options, name);
+    const auto feed = [&](const char* data, std::size_t size) { stream.feed(data, size); };
     if (source.text != nullptr) {
-        stream.feed(source.text, std::strlen(source.text));
+        sniffer.take(source.text, std::strlen(source.text), feed);
     } else {
         const int fd = openInput(source);
         const struct Closer {
@@ -140,13 +143,17 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
         } closer{fd};
         bool stopped = false;
         readBlocks(fd, fd == 0 ? "standard input" : name, [&](const char* data, std::size_t size) {
-            stream.feed(data, size);
+            sniffer.take(data, size, feed);
             stopped = writer.done();
             return !stopped;
         });
         if (stopped) {
             return false;
         }
+    }
+    sniffer.finish(feed);
+    if (sniffer.statements()) {
+        return checkStatementFile(name, sniffer.text(), writer);
     }
     stream.finish();
     return !writer.done();

@@ -158,6 +158,11 @@ public:
     void line(const std::string& text) { out_.put(text); }
 
     void finding(const std::string& source, const DnsArray::Finding& finding);
+    // A finding as a line of its own (the whole-file check's, with its message).
+    void checked(const std::string& line) {
+        ++findings_;
+        out_.put(line);
+    }
 
     // --contains can stop reading once every value sought is found.
     bool done() const { return options_.output == Output::contains && missing_.empty() && !options_.strict; }
