@@ -14,33 +14,17 @@ import subprocess
 import sys
 
 before, after = sys.argv[1:3]
-pattern = (
-    sys.argv[3]
-    if len(sys.argv) > 3
-    else "^(read_ctor|floor_build|floor_cheap|floor_classify|write|contains_hit|contains_miss|export)/"
-)
+pattern = (sys.argv[3] if len(sys.argv) > 3 else
+           "^(read_ctor|floor_build|floor_cheap|floor_classify|write|contains_hit|contains_miss|export)/")
 rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 4
 
 
 def run(program):
-    out = subprocess.run(
-        [
-            program,
-            f"--benchmark_filter={pattern}",
-            "--benchmark_repetitions=3",
-            "--benchmark_min_time=0.1",
-            "--benchmark_report_aggregates_only=true",
-            "--benchmark_format=json",
-        ],
-        check=True,
-        capture_output=True,
-        text=True,
-    ).stdout
-    return {
-        row["run_name"]: row["real_time"]
-        for row in json.loads(out)["benchmarks"]
-        if row.get("aggregate_name") == "median"
-    }
+    out = subprocess.run([program, f"--benchmark_filter={pattern}", "--benchmark_repetitions=3",
+                          "--benchmark_min_time=0.1", "--benchmark_report_aggregates_only=true",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return {row["run_name"]: row["real_time"] for row in json.loads(out)["benchmarks"]
+            if row.get("aggregate_name") == "median"}
 
 
 samples = {"before": {}, "after": {}}
@@ -55,12 +39,8 @@ def noise(times):
     return (max(times) - min(times)) / middle
 
 
-print(
-    "| benchmark | before (us) | after (us) | after / before | noise before | noise after |"
-)
+print("| benchmark | before (us) | after (us) | after / before | noise before | noise after |")
 print("| --- | ---: | ---: | ---: | ---: | ---: |")
-
-
 def order(name):
     """By shape, then row, then size; a row without a shape (walk_many/1024) sorts first."""
     parts = name.split("/")
@@ -72,31 +52,15 @@ for name in sorted(samples["before"], key=order):
     if name not in samples["after"]:
         continue
     b, a = samples["before"][name], samples["after"][name]
-    print(
-        f"| {name} | {statistics.median(b):.2f} | {statistics.median(a):.2f} | "
-        f"{statistics.median(a) / statistics.median(b):.3f} | {noise(b):.1%} | {noise(a):.1%} |"
-    )
+    print(f"| {name} | {statistics.median(b):.2f} | {statistics.median(a):.2f} | "
+          f"{statistics.median(a) / statistics.median(b):.3f} | {noise(b):.1%} | {noise(a):.1%} |")
 
 
-FLOORS = [
-    ("floor_build", "floor"),
-    ("floor_cheap", "cheap floor"),
-    ("floor_classify", "classify pass"),
-]
-reads = [
-    n for n in samples["after"] if n.startswith("read_ctor/") and n in samples["before"]
-]
-if reads and any(
-    n.replace("read_ctor", floor, 1) in samples["after"]
-    for n in reads
-    for floor, _ in FLOORS
-):
+FLOORS = [("floor_build", "floor"), ("floor_cheap", "cheap floor"), ("floor_classify", "classify pass")]
+reads = [n for n in samples["after"] if n.startswith("read_ctor/") and n in samples["before"]]
+if reads and any(n.replace("read_ctor", floor, 1) in samples["after"] for n in reads for floor, _ in FLOORS):
     print()
-    print(
-        "| text | "
-        + " | ".join(f"READ / {label} before | after" for _, label in FLOORS)
-        + " |"
-    )
+    print("| text | " + " | ".join(f"READ / {label} before | after" for _, label in FLOORS) + " |")
     print("| --- |" + " ---: | ---: |" * len(FLOORS))
     for name in sorted(reads, key=lambda n: (n.split("/")[1], int(n.split("/")[2]))):
         cells = []
@@ -104,9 +68,7 @@ if reads and any(
             floor_name = name.replace("read_ctor", floor, 1)
             for side in ("before", "after"):
                 if floor_name in samples[side]:
-                    cells.append(
-                        f"{statistics.median(samples[side][name]) / statistics.median(samples[side][floor_name]):.3f}"
-                    )
+                    cells.append(f"{statistics.median(samples[side][name]) / statistics.median(samples[side][floor_name]):.3f}")
                 else:
                     cells.append("")
         print(f"| {name.split('/', 1)[1]} | " + " | ".join(cells) + " |")

@@ -18,19 +18,11 @@ from dnsarray import DnsArray
 
 
 def value(i):
-    return (
-        "192.0.%d.%d" % (i // 256 % 256, i % 256),
-        "2001:db8::%d" % (i % 65536),
-        "ns%d.example.net" % i,
-    )[i % 3]
+    return ("192.0.%d.%d" % (i // 256 % 256, i % 256), "2001:db8::%d" % (i % 65536), "ns%d.example.net" % i)[i % 3]
 
 
 def pure_read(text):
-    return [
-        v
-        for v in text.replace(" ", "").replace("{", "").replace("}", "").split(";")
-        if v
-    ]
+    return [v for v in text.replace(" ", "").replace("{", "").replace("}", "").split(";") if v]
 
 
 def walk(iterable):
@@ -43,13 +35,7 @@ def measure(count):
     joined = ";".join(values)
     text = "{ " + "; ".join(values) + "; }"
     array = DnsArray(text)
-    assert (
-        array.to_list()
-        == values
-        == joined.split(";")
-        == pure_read(text)
-        == dnsarray.values(text)
-    )
+    assert array.to_list() == values == joined.split(";") == pure_read(text) == dnsarray.values(text)
     cases = [
         ("`joined.split(';')` (floor)", lambda: joined.split(";")),
         ("pure-Python read of the text form", lambda: pure_read(text)),
@@ -59,10 +45,7 @@ def measure(count):
         ("`for v in joined.split(';')`", lambda: walk(joined.split(";"))),
         ("`array.to_bytes_list()`", array.to_bytes_list),
         ("read then list: `values(text)`", lambda: dnsarray.values(text)),
-        (
-            "read then list: `DnsArray(text).to_list()`",
-            lambda: DnsArray(text).to_list(),
-        ),
+        ("read then list: `DnsArray(text).to_list()`", lambda: DnsArray(text).to_list()),
         ("`count(text)`", lambda: dnsarray.count(text)),
     ]
     number = max(1, 200_000 // count)
@@ -92,8 +75,7 @@ for count in counts:
             table[count]["`array.to_list()`"] / floor,
             table[count]["`array.to_list()`"] / read,
             table[count]["`list(array)`"] / floor,
-            table[count]["`for v in array`"]
-            / table[count]["`for v in joined.split(';')`"],
+            table[count]["`for v in array`"] / table[count]["`for v in joined.split(';')`"],
         )
     )
     print(

@@ -33,28 +33,9 @@ def size_name(size):
 def main(path):
     runs = load(path)
     sizes = sorted({k[2] for k in runs if k[1] != "half"})
-    ops = [
-        "read_ctor",
-        "read_split",
-        "floor_build",
-        "floor_cheap",
-        "floor_classify",
-        "floor_scan",
-        "plain_read",
-        "literal_read",
-        "write",
-        "plain_join",
-        "contains_hit",
-        "plain_find_hit",
-        "contains_miss",
-        "plain_find_miss",
-        "remove",
-        "plain_remove",
-        "export",
-        "plain_export",
-        "copy",
-        "plain_copy",
-    ]
+    ops = ["read_ctor", "read_split", "floor_build", "floor_cheap", "floor_classify", "floor_scan", "plain_read", "literal_read",
+           "write", "plain_join", "contains_hit", "plain_find_hit", "contains_miss", "plain_find_miss",
+           "remove", "plain_remove", "export", "plain_export", "copy", "plain_copy"]
     ratios = [
         ("READ / floor", "read_ctor", "floor_build"),
         ("READ / cheap floor", "read_ctor", "floor_cheap"),
@@ -74,50 +55,26 @@ def main(path):
         print("| benchmark | " + " | ".join(size_name(s) for s in sizes) + " |")
         print("| --- |" + " ---: |" * len(sizes))
         for op in ops:
-            cells = [
-                f"{runs[(op, shape, s)]['per_elem']:.2f}"
-                if (op, shape, s) in runs
-                else ""
-                for s in sizes
-            ]
+            cells = [f"{runs[(op, shape, s)]['per_elem']:.2f}" if (op, shape, s) in runs else "" for s in sizes]
             print(f"| {op} | " + " | ".join(cells) + " |")
         print(f"\n### {shape}: ratios\n")
         print("| ratio | " + " | ".join(size_name(s) for s in sizes) + " |")
         print("| --- |" + " ---: |" * len(sizes))
         for label, a, b in ratios:
-            cells = [
-                f"{runs[(a, shape, s)]['ns'] / runs[(b, shape, s)]['ns']:.3f}"
-                if (a, shape, s) in runs and (b, shape, s) in runs
-                else ""
-                for s in sizes
-            ]
+            cells = [f"{runs[(a, shape, s)]['ns'] / runs[(b, shape, s)]['ns']:.3f}"
+                     if (a, shape, s) in runs and (b, shape, s) in runs else "" for s in sizes]
             print(f"| {label} | " + " | ".join(cells) + " |")
         big, small = max(sizes), 1048576
         if ("read_ctor", shape, small) in runs and big != small:
-            read = (
-                runs[("read_ctor", shape, big)]["ns"]
-                / runs[("read_ctor", shape, small)]["ns"]
-            )
-            floor = (
-                runs[("floor_build", shape, big)]["ns"]
-                / runs[("floor_build", shape, small)]["ns"]
-            )
-            print(
-                f"\nScaling {size_name(big)} / {size_name(small)}: READ {read:.2f}x, floor {floor:.2f}x, "
-                f"READ's over the floor's {read / floor:.3f}"
-            )
+            read = runs[("read_ctor", shape, big)]["ns"] / runs[("read_ctor", shape, small)]["ns"]
+            floor = runs[("floor_build", shape, big)]["ns"] / runs[("floor_build", shape, small)]["ns"]
+            print(f"\nScaling {size_name(big)} / {size_name(small)}: READ {read:.2f}x, floor {floor:.2f}x, "
+                  f"READ's over the floor's {read / floor:.3f}")
         print("\nAllocations per operation (count, bytes):\n")
         for op in ("read_ctor", "read_split", "floor_build", "write"):
-            cells = [
-                f"{runs[(op, shape, s)]['allocs']:.0f} / {runs[(op, shape, s)]['bytes']:.0f}"
-                if (op, shape, s) in runs
-                else ""
-                for s in sizes
-            ]
-            print(
-                f"- {op}: "
-                + "; ".join(f"{size_name(s)} {c}" for s, c in zip(sizes, cells))
-            )
+            cells = [f"{runs[(op, shape, s)]['allocs']:.0f} / {runs[(op, shape, s)]['bytes']:.0f}"
+                     if (op, shape, s) in runs else "" for s in sizes]
+            print(f"- {op}: " + "; ".join(f"{size_name(s)} {c}" for s, c in zip(sizes, cells)))
     half = sorted(k[2] for k in runs if k[1] == "half")
     if half:
         print("\n### Reading text that is half spaces and braces\n")

@@ -48,20 +48,12 @@ VALUES = DROP + " | tr -s ';' '\\n' | grep -v '^$'"
 
 # mode: (the command's options, the peer pipeline, whether the outputs must match)
 MODES = [
-    (
-        "written form",
-        [],
-        VALUES + " | sed 's/$/; /' | { printf '{ '; tr -d '\\n'; printf '}\\n'; }",
-    ),
+    ("written form", [], VALUES + " | sed 's/$/; /' | { printf '{ '; tr -d '\\n'; printf '}\\n'; }"),
     ("--list", ["--list"], VALUES),
     ("--count", ["--count"], DROP + " | tr -s ';' '\\n' | grep -vc '^$'"),
     ("--contains", None, VALUES + " | grep -Fxf {probes} | sort -u | wc -l"),
     ("--unique --list", ["--unique", "--list"], VALUES + " | awk '!seen[$0]++'"),
-    (
-        "--unique --list (sort -u)",
-        ["--unique", "--list"],
-        VALUES + " | LC_ALL=C sort -u",
-    ),
+    ("--unique --list (sort -u)", ["--unique", "--list"], VALUES + " | LC_ALL=C sort -u"),
     ("--json", ["--json"], VALUES + " | jq -cRn '[inputs]'"),
 ]
 
@@ -74,23 +66,8 @@ def run(command, stdin, stdout, cpu):
     report = stdout + ".time"
     with open(stdin, "rb") as source, open(stdout, "wb") as sink:
         start = time.perf_counter()
-        status = subprocess.run(
-            [
-                "/usr/bin/time",
-                "-f",
-                "%U %S %M",
-                "-o",
-                report,
-                "taskset",
-                "-c",
-                str(cpu),
-                "bash",
-                "-c",
-                command,
-            ],
-            stdin=source,
-            stdout=sink,
-        ).returncode
+        status = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", report, "taskset", "-c", str(cpu),
+                                 "bash", "-c", command], stdin=source, stdout=sink).returncode
         seconds = time.perf_counter() - start
     if status not in (0, 1):
         sys.exit(f"failed ({status}): {command}")
@@ -108,78 +85,43 @@ def shell_quote(word):
 
 
 def main():
-    parser = argparse.ArgumentParser(
-        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
-    )
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("tool")
     parser.add_argument("--before")
     parser.add_argument("--mib", type=int, default=64)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cpu", type=int, default=os.cpu_count() - 1)
     parser.add_argument("--shapes", default="typical,dense,short,long")
-    parser.add_argument(
-        "--modes", default="", help="a comma-separated subset of the modes' names"
-    )
+    parser.add_argument("--modes", default="", help="a comma-separated subset of the modes' names")
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
     before = os.path.abspath(args.before) if args.before else None
     wanted = set(args.modes.split(",")) if args.modes else None
 
-    signal.signal(
-        signal.SIGTERM, lambda *_: sys.exit("stopped")
-    )  # still removes the scratch directory
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))  # still removes the scratch directory
     work = tempfile.mkdtemp(prefix="tool_peers.")
     try:
         generator = os.path.join(work, "make_text")
         with open(generator + ".cpp", "w") as f:
             f.write(GENERATOR)
-        subprocess.run(
-            [
-                "g++",
-                "-O2",
-                "-std=c++17",
-                "-I",
-                HERE,
-                generator + ".cpp",
-                "-o",
-                generator,
-            ],
-            check=True,
-        )
-        print(
-            f"{args.mib} MiB a shape, medians of {args.runs} runs, alternating, pinned to CPU {args.cpu}; "
-            "CPU seconds; memory: the peak resident set of the largest process\n"
-        )
+        subprocess.run(["g++", "-O2", "-std=c++17", "-I", HERE, generator + ".cpp", "-o", generator], check=True)
+        print(f"{args.mib} MiB a shape, medians of {args.runs} runs, alternating, pinned to CPU {args.cpu}; "
+              "CPU seconds; memory: the peak resident set of the largest process\n")
         if before:
-            print(
-                "| shape | mode | before (s) | command (s) | peer (s) | command / before | command / peer "
-                "| wall: before, command, peer (s) | MiB: before, command, peer | same output |"
-            )
-            print(
-                "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |"
-            )
+            print("| shape | mode | before (s) | command (s) | peer (s) | command / before | command / peer "
+                  "| wall: before, command, peer (s) | MiB: before, command, peer | same output |")
+            print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
         else:
-            print(
-                "| shape | mode | command (s) | peer (s) | command / peer | wall: command, peer (s) "
-                "| MiB: command, peer | same output |"
-            )
+            print("| shape | mode | command (s) | peer (s) | command / peer | wall: command, peer (s) "
+                  "| MiB: command, peer | same output |")
             print("| --- | --- | ---: | ---: | ---: | ---: | ---: | --- |")
         for shape in args.shapes.split(","):
             text = os.path.join(work, shape)
             with open(text, "wb") as f:
-                subprocess.run(
-                    [generator, shape, str(args.mib << 20)], stdout=f, check=True
-                )
-            values = subprocess.run(
-                ["bash", "-c", VALUES],
-                stdin=open(text, "rb"),
-                capture_output=True,
-                check=True,
-            ).stdout.split(b"\n")
-            present = [
-                values[len(values) // 3].decode(),
-                values[2 * len(values) // 3].decode(),
-            ]
+                subprocess.run([generator, shape, str(args.mib << 20)], stdout=f, check=True)
+            values = subprocess.run(["bash", "-c", VALUES], stdin=open(text, "rb"), capture_output=True,
+                                    check=True).stdout.split(b"\n")
+            present = [values[len(values) // 3].decode(), values[2 * len(values) // 3].decode()]
             probes_file = os.path.join(work, "probes")
             with open(probes_file, "w") as f:
                 f.write("\n".join(present + ["absent.value"]) + "\n")
@@ -195,12 +137,8 @@ def main():
                     peer = peer.replace("{probes}", probes_file)
                     expect_same = False  # an exit status against a count of lines found
                 sides = [("command", tool)] + ([("before", before)] if before else [])
-                commands = {
-                    side: " ".join(
-                        [shell_quote(path)] + [shell_quote(o) for o in options]
-                    )
-                    for side, path in sides
-                }
+                commands = {side: " ".join([shell_quote(path)] + [shell_quote(o) for o in options])
+                            for side, path in sides}
                 commands["peer"] = peer
                 runs = {side: [] for side in commands}
                 outputs = {side: os.path.join(work, "out." + side) for side in commands}
@@ -208,51 +146,27 @@ def main():
                     for side, line in commands.items():
                         runs[side].append(run(line, text, outputs[side], args.cpu))
                 out_mine, out_peer = outputs["command"], outputs["peer"]
-                if (
-                    before
-                    and subprocess.run(
-                        ["cmp", "-s", out_mine, outputs["before"]]
-                    ).returncode
-                    != 0
-                ):
+                if before and subprocess.run(["cmp", "-s", out_mine, outputs["before"]]).returncode != 0:
                     sys.exit(f"{shape} {name}: the two builds' outputs differ")
                 if "sort -u" in name:  # the same values, in another order
-                    mine_sorted = subprocess.run(
-                        [
-                            "bash",
-                            "-c",
-                            f"LC_ALL=C sort {out_mine} | cmp -s - {out_peer}",
-                        ]
-                    )
+                    mine_sorted = subprocess.run(["bash", "-c", f"LC_ALL=C sort {out_mine} | cmp -s - {out_peer}"])
                     same = "as a set" if mine_sorted.returncode == 0 else "NO"
                 elif expect_same:
-                    same = (
-                        "yes"
-                        if subprocess.run(["cmp", "-s", out_mine, out_peer]).returncode
-                        == 0
-                        else "NO"
-                    )
+                    same = "yes" if subprocess.run(["cmp", "-s", out_mine, out_peer]).returncode == 0 else "NO"
                 else:
                     with open(out_peer) as f:
                         same = "yes" if f.read().strip() == "2" else "NO"
-                cpu = {
-                    side: statistics.median(r[0] for r in runs[side]) for side in runs
-                }
-                wall = {
-                    side: statistics.median(r[1] for r in runs[side]) for side in runs
-                }
+                cpu = {side: statistics.median(r[0] for r in runs[side]) for side in runs}
+                wall = {side: statistics.median(r[1] for r in runs[side]) for side in runs}
                 mib = {side: max(r[2] for r in runs[side]) / 1024 for side in runs}
                 order = (["before"] if before else []) + ["command", "peer"]
                 cells = [f"{cpu[side]:.3f}" for side in order]
                 if before:
-                    cells.append(ratio(cpu["command"], cpu["before"]))
-                cells.append(ratio(cpu["command"], cpu["peer"]))
+                    cells.append(ratio(cpu['command'], cpu['before']))
+                cells.append(ratio(cpu['command'], cpu['peer']))
                 cells.append(", ".join(f"{wall[side]:.2f}" for side in order))
                 cells.append(", ".join(f"{mib[side]:.1f}" for side in order))
-                print(
-                    f"| {shape} | {name} | " + " | ".join(cells) + f" | {same} |",
-                    flush=True,
-                )
+                print(f"| {shape} | {name} | " + " | ".join(cells) + f" | {same} |", flush=True)
             os.unlink(text)
     finally:
         shutil.rmtree(work)

@@ -15,18 +15,14 @@ here = pathlib.Path(__file__).resolve().parent
 
 
 def version():
-    project_version = runpy.run_path(str(here / "dnsarray" / "_versioning.py"))[
-        "project_version"
-    ]
+    project_version = runpy.run_path(str(here / "dnsarray" / "_versioning.py"))["project_version"]
     found = project_version(here.parent)
     if found:
         return found
     info = here / "PKG-INFO"
     if info.is_file():
         return email.parser.Parser().parsestr(info.read_text())["Version"]
-    raise SystemExit(
-        "no version: neither ../CMakeLists.txt (a source tree) nor PKG-INFO (an sdist)"
-    )
+    raise SystemExit("no version: neither ../CMakeLists.txt (a source tree) nor PKG-INFO (an sdist)")
 
 
 class BuildWithVersion(build_py):
@@ -34,8 +30,7 @@ class BuildWithVersion(build_py):
         super().run()
         target = pathlib.Path(self.build_lib) / "dnsarray" / "_version.py"
         target.write_text(
-            "# SPDX-License-Identifier: MIT\n# Written by setup.py.\nversion = %r\n"
-            % version()
+            "# SPDX-License-Identifier: MIT\n# Written by setup.py.\nversion = %r\n" % version()
         )
 
 

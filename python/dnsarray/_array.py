@@ -11,18 +11,7 @@ import operator
 import sys
 import threading
 import weakref
-from typing import (
-    Any,
-    Dict,
-    Iterable,
-    Iterator,
-    List,
-    Optional,
-    Sequence,
-    Tuple,
-    Union,
-    overload,
-)
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union, overload
 
 # Through the module, so that a test can count the frees.
 from . import _capi
@@ -69,9 +58,7 @@ def _batch(cursor: Any, capacity: int, decode: bool) -> List[Any]:
     buffer, lengths = _buffer()
     size = _BATCH_BYTES
     used = ctypes.c_size_t()
-    got = _c.copy_many(
-        cursor, buffer, size, lengths, min(capacity, _BATCH_VALUES), ctypes.byref(used)
-    )
+    got = _c.copy_many(cursor, buffer, size, lengths, min(capacity, _BATCH_VALUES), ctypes.byref(used))
     if got == 0:
         # A value too long for the buffer (or the end): a copy of the cursor tells.
         peek = _Cursor.from_buffer_copy(cursor._obj)
@@ -138,9 +125,7 @@ def _snapshot(values: Iterable[Value]) -> List[bytes]:
     if isinstance(values, DnsArray):
         return values.to_bytes_list()
     if isinstance(values, (str, bytes, bytearray, memoryview)):
-        raise TypeError(
-            "values come as an iterable of values, not one %s" % type(values).__name__
-        )
+        raise TypeError("values come as an iterable of values, not one %s" % type(values).__name__)
     return [_encode(value) for value in values]
 
 
@@ -243,9 +228,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         return cls._adopt(_filled(_snapshot(values)))
 
     @classmethod
-    def read_checked(
-        cls, text: Value, **rules: Any
-    ) -> Tuple["DnsArray", List[Finding]]:
+    def read_checked(cls, text: Value, **rules: Any) -> Tuple["DnsArray", List[Finding]]:
         """Reads `text` under the keyword rules of DnsArray() into a new
         array and gives (array, findings): every Finding in text order. A
         limit that stops the read is the last finding, not an error.
@@ -259,11 +242,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
 
     @classmethod
     def read_strict(
-        cls,
-        text: Value,
-        *,
-        fail_on: Union[None, str, Iterable[str]] = None,
-        **rules: Any,
+        cls, text: Value, *, fail_on: Union[None, str, Iterable[str]] = None, **rules: Any
     ) -> "DnsArray":
         """Reads `text` under the keyword rules of DnsArray() into a new
         array, unless it has a finding of a kind in `fail_on` (a kind name or
@@ -280,9 +259,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         data = _encode(text, "text")
         array = cls()
         first = _Finding()
-        rc = _c.dnsarray_read_strict(
-            array, data, len(data), c_rules, mask, ctypes.byref(first)
-        )
+        rc = _c.dnsarray_read_strict(array, data, len(data), c_rules, mask, ctypes.byref(first))
         if rc == -errno.EBADMSG:
             raise ReadError(Finding._from_c(first))
         _check(rc)
@@ -328,13 +305,9 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             changes = self._changes
             size = _c.dnsarray_size(self)
             _c.dnsarray_cursor_init(cursor_ref, self)
-        return itertools.chain.from_iterable(
-            self._batches(cursor_ref, changes, size, decode)
-        )
+        return itertools.chain.from_iterable(self._batches(cursor_ref, changes, size, decode))
 
-    def _batches(
-        self, cursor_ref: Any, changes: int, left: int, decode: bool
-    ) -> Iterator["_Batch"]:
+    def _batches(self, cursor_ref: Any, changes: int, left: int, decode: bool) -> Iterator["_Batch"]:
         capacity = 16  # small at first, for a walk that stops early
         while True:
             with self._lock:
@@ -360,9 +333,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             for batch in list(walks):
                 batch.clear()
 
-    def _values(
-        self, decode: bool, start: int = 0, count: int = _NO_VALUE
-    ) -> List[Any]:
+    def _values(self, decode: bool, start: int = 0, count: int = _NO_VALUE) -> List[Any]:
         """`count` values from index `start` on (all by default), at once.
         Holds the lock."""
         cursor = _Cursor()
@@ -407,9 +378,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                 else:
                     values = self._values(False)[index]
             else:
-                values = self._values(
-                    True, _index(index, size, "DnsArray index out of range"), 1
-                )
+                values = self._values(True, _index(index, size, "DnsArray index out of range"), 1)
                 return values[0]  # type: ignore[no-any-return]
         return type(self)._adopt(_filled(values))
 
@@ -435,9 +404,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         data = _encode(value)
         with self._lock:
             self._live()
-            i = _index(
-                index, _c.dnsarray_size(self), "DnsArray assignment index out of range"
-            )
+            i = _index(index, _c.dnsarray_size(self), "DnsArray assignment index out of range")
             # Inserting first: if it fails, nothing has changed.
             _check(_c.dnsarray_insert(self, i, data, len(data)))
             _c.dnsarray_erase(self, i + 1, 1)
@@ -459,9 +426,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
                 del current[index]
                 self._replace(current)
                 return
-            _c.dnsarray_erase(
-                self, _index(index, size, "DnsArray assignment index out of range"), 1
-            )
+            _c.dnsarray_erase(self, _index(index, size, "DnsArray assignment index out of range"), 1)
             self._changed()
 
     def insert(self, index: int, value: Value) -> None:
@@ -471,9 +436,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         try:
             i = operator.index(index)
         except TypeError:
-            raise TypeError(
-                "an index is an int, not %s" % type(index).__name__
-            ) from None
+            raise TypeError("an index is an int, not %s" % type(index).__name__) from None
         with self._lock:
             self._live()
             size = _c.dnsarray_size(self)
@@ -658,9 +621,7 @@ def _unpickle(cls: type, values: List[bytes]) -> DnsArray:
     return cls.from_values(values)  # type: ignore[attr-defined,no-any-return]
 
 
-def _read_into(
-    handle: ctypes.c_void_p, data: bytes, c_rules: Any, rules: Dict[str, Any]
-) -> None:
+def _read_into(handle: ctypes.c_void_p, data: bytes, c_rules: Any, rules: Dict[str, Any]) -> None:
     if c_rules is None:
         _check(_c.dnsarray_read(handle, data, len(data)))
         return
@@ -688,7 +649,5 @@ def first_unwritable(value: Value, **rules: Any) -> Optional[int]:
     """
     data = _encode(value)
     at = ctypes.c_size_t()
-    found = _check(
-        _c.dnsarray_first_unwritable(data, len(data), _rules(rules), ctypes.byref(at))
-    )
+    found = _check(_c.dnsarray_first_unwritable(data, len(data), _rules(rules), ctypes.byref(at)))
     return at.value if found else None

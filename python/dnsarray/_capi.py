@@ -50,11 +50,7 @@ class _StatementRules(ctypes.Structure):
 
 
 class _Place(ctypes.Structure):
-    _fields_ = [
-        ("begin", ctypes.c_size_t),
-        ("end", ctypes.c_size_t),
-        ("semicolon", ctypes.c_size_t),
-    ]
+    _fields_ = [("begin", ctypes.c_size_t), ("end", ctypes.c_size_t), ("semicolon", ctypes.c_size_t)]
 
 
 class _StatementList(ctypes.Structure):
@@ -149,67 +145,33 @@ PROTOTYPES = (
     ("int", "dnsarray_to_text", ("const dnsarray *", "char **", "size_t *")),
     ("int", "dnsarray_to_strv", ("const dnsarray *", "char ***")),
     ("void", "dnsarray_strv_free", ("char **",)),
-    (
-        "int",
-        "dnsarray_foreach",
-        ("const dnsarray *", "int (*)(const char *, size_t, void *)", "void *"),
-    ),
+    ("int", "dnsarray_foreach", ("const dnsarray *", "int (*)(const char *, size_t, void *)", "void *")),
     ("void", "dnsarray_clear", ("dnsarray *",)),
     ("int", "dnsarray_copy", ("const dnsarray *", "dnsarray **")),
     ("bool", "dnsarray_equal", ("const dnsarray *", "const dnsarray *")),
     ("int", "dnsarray_remove_duplicates", ("dnsarray *", "size_t *")),
     ("void", "dnsarray_cursor_init", ("dnsarray_cursor *", "const dnsarray *")),
-    (
-        "bool",
-        "dnsarray_cursor_next",
-        ("dnsarray_cursor *", "const char **", "size_t *"),
-    ),
-    (
-        "size_t",
-        "dnsarray_cursor_next_many",
-        ("dnsarray_cursor *", "const char **", "size_t *", "size_t"),
-    ),
+    ("bool", "dnsarray_cursor_next", ("dnsarray_cursor *", "const char **", "size_t *")),
+    ("size_t", "dnsarray_cursor_next_many", ("dnsarray_cursor *", "const char **", "size_t *", "size_t")),
     (
         "size_t",
         "dnsarray_cursor_copy_many",
         ("dnsarray_cursor *", "char *", "size_t", "size_t *", "size_t", "size_t *"),
     ),
-    (
-        "bool",
-        "dnsarray_cursor_seek",
-        ("dnsarray_cursor *", "const dnsarray *", "size_t"),
-    ),
+    ("bool", "dnsarray_cursor_seek", ("dnsarray_cursor *", "const dnsarray *", "size_t")),
     ("int", "dnsarray_insert", ("dnsarray *", "size_t", "const char *", "size_t")),
     ("size_t", "dnsarray_erase", ("dnsarray *", "size_t", "size_t")),
     ("const char *", "dnsarray_finding_describe", ("unsigned",)),
-    (
-        "int",
-        "dnsarray_read_rules",
-        ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *"),
-    ),
+    ("int", "dnsarray_read_rules", ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *")),
     (
         "int",
         "dnsarray_read_checked",
-        (
-            "dnsarray *",
-            "const char *",
-            "size_t",
-            "const dnsarray_rules *",
-            "dnsarray_finding **",
-            "size_t *",
-        ),
+        ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *", "dnsarray_finding **", "size_t *"),
     ),
     (
         "int",
         "dnsarray_read_strict",
-        (
-            "dnsarray *",
-            "const char *",
-            "size_t",
-            "const dnsarray_rules *",
-            "unsigned",
-            "dnsarray_finding *",
-        ),
+        ("dnsarray *", "const char *", "size_t", "const dnsarray_rules *", "unsigned", "dnsarray_finding *"),
     ),
     (
         "int",
@@ -223,35 +185,16 @@ PROTOTYPES = (
             "size_t *",
         ),
     ),
-    (
-        "int",
-        "dnsarray_first_unwritable",
-        ("const char *", "size_t", "const dnsarray_rules *", "size_t *"),
-    ),
+    ("int", "dnsarray_first_unwritable", ("const char *", "size_t", "const dnsarray_rules *", "size_t *")),
     ("dnsarray_reader *", "dnsarray_reader_new", ("const dnsarray_rules *",)),
-    (
-        "dnsarray_reader *",
-        "dnsarray_reader_new_limited",
-        ("const dnsarray_check_rules *",),
-    ),
+    ("dnsarray_reader *", "dnsarray_reader_new_limited", ("const dnsarray_check_rules *",)),
     ("void", "dnsarray_reader_free", ("dnsarray_reader *",)),
     (
         "int",
         "dnsarray_reader_feed",
-        (
-            "dnsarray_reader *",
-            "dnsarray *",
-            "const char *",
-            "size_t",
-            "dnsarray_finding **",
-            "size_t *",
-        ),
+        ("dnsarray_reader *", "dnsarray *", "const char *", "size_t", "dnsarray_finding **", "size_t *"),
     ),
-    (
-        "int",
-        "dnsarray_reader_finish",
-        ("dnsarray_reader *", "dnsarray *", "dnsarray_finding **", "size_t *"),
-    ),
+    ("int", "dnsarray_reader_finish", ("dnsarray_reader *", "dnsarray *", "dnsarray_finding **", "size_t *")),
     (
         "int",
         "dnsarray_read_list",
@@ -317,22 +260,10 @@ PROTOTYPES = (
             "void *",
         ),
     ),
-    (
-        "int",
-        "dnsarray_count_values",
-        ("const char *", "size_t", "const dnsarray_rules *", "size_t *"),
-    ),
-    (
-        "dnsarray_values *",
-        "dnsarray_values_new",
-        ("const char *", "size_t", "const dnsarray_rules *"),
-    ),
+    ("int", "dnsarray_count_values", ("const char *", "size_t", "const dnsarray_rules *", "size_t *")),
+    ("dnsarray_values *", "dnsarray_values_new", ("const char *", "size_t", "const dnsarray_rules *")),
     ("void", "dnsarray_values_free", ("dnsarray_values *",)),
-    (
-        "int",
-        "dnsarray_values_pack",
-        ("dnsarray_values *", "char *", "size_t", "size_t *", "size_t *"),
-    ),
+    ("int", "dnsarray_values_pack", ("dnsarray_values *", "char *", "size_t", "size_t *", "size_t *")),
 )
 
 
@@ -394,15 +325,10 @@ def _load() -> Any:
         functions[name] = function
     # The batch walk's call, without argtypes: checking them costs more than
     # the call, and the walk passes only its own buffers and byref() objects.
-    for name, alias in (
-        ("dnsarray_cursor_copy_many", "copy_many"),
-        ("dnsarray_cursor_next", "step"),
-    ):
+    for name, alias in (("dnsarray_cursor_copy_many", "copy_many"), ("dnsarray_cursor_next", "step")):
         if not isinstance(functions[name], _Missing):
             functions[alias] = library[name]
-            functions[alias].restype = (
-                ctypes.c_size_t if alias == "copy_many" else ctypes.c_bool
-            )
+            functions[alias].restype = ctypes.c_size_t if alias == "copy_many" else ctypes.c_bool
     return type("_C", (), functions)
 
 

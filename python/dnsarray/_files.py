@@ -9,18 +9,7 @@ import difflib
 import errno
 import os
 import tempfile
-from typing import (
-    Any,
-    Dict,
-    Iterable,
-    List,
-    Literal,
-    NamedTuple,
-    Optional,
-    Tuple,
-    Union,
-    overload,
-)
+from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tuple, Union, overload
 
 from ._capi import (
     FileName,
@@ -37,15 +26,7 @@ from ._capi import (
     _decode,
     _encode,
 )
-from ._rules import (
-    EditError,
-    Finding,
-    PathError,
-    _FILE_RULES,
-    _findings,
-    _rules,
-    _statement_rules,
-)
+from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
 from ._array import DnsArray, _snapshot
 
 _BOM = b"\xef\xbb\xbf"
@@ -81,9 +62,7 @@ def _path_failure(rc: int, message: str) -> Exception:
     return ValueError(message)
 
 
-def read_file(
-    file: FileName, *, at: Optional[str] = None, **rules: Any
-) -> Tuple[DnsArray, List[Finding]]:
+def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tuple[DnsArray, List[Finding]]:
     """Reads the configuration file `file` and gives (array, findings), each
     Finding with .file set, so that str() gives 'FILE:LINE:COL: MESSAGE'.
 
@@ -122,16 +101,12 @@ def read_file(
     return array, findings
 
 
-def _read_list(
-    data: bytes, name: str, at: str, rules: Dict[str, Any]
-) -> Tuple[DnsArray, List[Finding]]:
+def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[DnsArray, List[Finding]]:
     c_rules = _statement_rules(rules)
     path = _encode(at, "path")
     array = DnsArray()
     lookup = _ListLookup()
-    rc = _c.dnsarray_read_list(
-        array, data, len(data), path, len(path), c_rules, ctypes.byref(lookup)
-    )
+    rc = _c.dnsarray_read_list(array, data, len(data), path, len(path), c_rules, ctypes.byref(lookup))
     if rc in (-errno.EINVAL, -errno.ENOMEM):
         _check(rc)
     try:
@@ -165,10 +140,7 @@ def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
         _check(rc)
         return [
             ListPath(
-                _decode(ctypes.string_at(item.path, item.path_length)),
-                item.line,
-                item.column,
-                item.offset,
+                _decode(ctypes.string_at(item.path, item.path_length)), item.line, item.column, item.offset
             )
             for item in (lists[i] for i in range(count.value))
         ]
@@ -176,9 +148,7 @@ def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
         _c.dnsarray_statement_lists_free(lists, count.value)
 
 
-def _edits(
-    add: Iterable[Value], remove: Iterable[Value], flags: int
-) -> Tuple[Any, List[Any]]:
+def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[Any, List[Any]]:
     added = _snapshot(add)
     removed = _snapshot(remove)
     for data in added + removed:
@@ -248,16 +218,12 @@ def edit_text(
         '{ 192.0.2.2; 192.0.2.9; } # acl'
     """
     data = _encode(text, "text")
-    flags = (_EDIT_UNIQUE if unique else 0) | (
-        _EDIT_ADD_IF_ABSENT if add_if_absent else 0
-    )
+    flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
     flags |= _EDIT_IGNORE_CASE if ignore_case else 0
     edits, keep = _edits(add, remove, flags)
     result = _EditResult()
     if at is None:
-        rc = _c.dnsarray_edit_list(
-            data, len(data), _rules(rules), ctypes.byref(edits), ctypes.byref(result)
-        )
+        rc = _c.dnsarray_edit_list(data, len(data), _rules(rules), ctypes.byref(edits), ctypes.byref(result))
     else:
         path = _encode(at, "path")
         rc = _c.dnsarray_edit_at(
@@ -387,9 +353,7 @@ def edit_file(
         return False
     target = os.path.realpath(os.fsdecode(file))
     status = os.stat(target)
-    handle, temporary = tempfile.mkstemp(
-        dir=os.path.dirname(target), prefix=".dnsarray-"
-    )
+    handle, temporary = tempfile.mkstemp(dir=os.path.dirname(target), prefix=".dnsarray-")
     try:
         with os.fdopen(handle, "wb") as stream:
             stream.write(edited)
@@ -431,9 +395,7 @@ def _unified_diff(before: bytes, after: bytes, name: str, context: int = 3) -> s
     tail = 0
     while tail < min(len(a), len(b)) - head and a[-1 - tail] == b[-1 - tail]:
         tail += 1
-    matcher = difflib.SequenceMatcher(
-        None, a[head : len(a) - tail], b[head : len(b) - tail], autojunk=False
-    )
+    matcher = difflib.SequenceMatcher(None, a[head : len(a) - tail], b[head : len(b) - tail], autojunk=False)
     changes = [
         (i1 + head, i2 + head, j1 + head, j2 + head)
         for tag, i1, i2, j1, j2 in matcher.get_opcodes()
@@ -444,18 +406,13 @@ def _unified_diff(before: bytes, after: bytes, name: str, context: int = 3) -> s
     def put(mark: str, lines: List[bytes]) -> None:
         for line in lines:
             out.append(
-                mark
-                + _decode(line)
-                + ("" if line.endswith(b"\n") else "\n\\ No newline at end of file\n")
+                mark + _decode(line) + ("" if line.endswith(b"\n") else "\n\\ No newline at end of file\n")
             )
 
     first = 0
     while first < len(changes):
         last = first  # a hunk takes the changes whose context would touch
-        while (
-            last + 1 < len(changes)
-            and changes[last + 1][0] - changes[last][1] <= 2 * context
-        ):
+        while last + 1 < len(changes) and changes[last + 1][0] - changes[last][1] <= 2 * context:
             last += 1
         lead = min(context, changes[first][0])
         trail = min(context, len(a) - changes[last][1])

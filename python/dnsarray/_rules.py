@@ -40,20 +40,10 @@ _ALL_KINDS = (1 << 17) - 1
 # The reading rules, the one table of their names and defaults: every call that
 # reads takes them as keywords. read_file reads a configuration file under
 # _FILE_RULES unless told otherwise.
-_RULES: Dict[str, Any] = {
-    "white_space": "spaces",
-    "comments": False,
-    "max_values": 0,
-    "max_value_bytes": 0,
-}
+_RULES: Dict[str, Any] = {"white_space": "spaces", "comments": False, "max_values": 0, "max_value_bytes": 0}
 _FILE_RULES: Dict[str, Any] = {"white_space": "ascii", "comments": True}
 # The statement reader's limits (0: none), likewise.
-_STATEMENT_RULES: Dict[str, int] = {
-    "max_values": 0,
-    "max_value_bytes": 0,
-    "max_depth": 0,
-    "max_findings": 0,
-}
+_STATEMENT_RULES: Dict[str, int] = {"max_values": 0, "max_value_bytes": 0, "max_depth": 0, "max_findings": 0}
 
 
 def _limit(name: str, limit: object) -> int:
@@ -69,9 +59,7 @@ def _limit(name: str, limit: object) -> int:
 def _take_rules(given: Dict[str, Any], table: Dict[str, Any]) -> Dict[str, Any]:
     unknown = sorted(set(given) - set(table))
     if unknown:
-        raise TypeError(
-            "unknown rule %s; the rules are %s" % (", ".join(unknown), ", ".join(table))
-        )
+        raise TypeError("unknown rule %s; the rules are %s" % (", ".join(unknown), ", ".join(table)))
     rules = dict(table)
     rules.update(given)
     return rules
@@ -85,9 +73,7 @@ def _rules(given: Dict[str, Any]) -> Any:
         raise ValueError("white_space is 'spaces' or 'ascii', not %r" % (white_space,))
     max_values = _limit("max_values", rules["max_values"])
     max_value_bytes = _limit("max_value_bytes", rules["max_value_bytes"])
-    flags = (_ALL_WHITE_SPACE if white_space == "ascii" else 0) | (
-        _COMMENTS if rules["comments"] else 0
-    )
+    flags = (_ALL_WHITE_SPACE if white_space == "ascii" else 0) | (_COMMENTS if rules["comments"] else 0)
     if flags == 0 and max_values == 0 and max_value_bytes == 0:
         return None
     return ctypes.pointer(_Rules(flags, max_values, max_value_bytes))
@@ -95,9 +81,7 @@ def _rules(given: Dict[str, Any]) -> Any:
 
 def _statement_rules(given: Dict[str, Any]) -> Any:
     rules = _take_rules(given, _STATEMENT_RULES)
-    return ctypes.pointer(
-        _StatementRules(*(_limit(name, rules[name]) for name in _STATEMENT_RULES))
-    )
+    return ctypes.pointer(_StatementRules(*(_limit(name, rules[name]) for name in _STATEMENT_RULES)))
 
 
 class Finding:
@@ -131,9 +115,7 @@ class Finding:
         file: Optional[str] = None,
     ) -> None:
         # Frozen, so that a finding can be a key or in a set.
-        for name, given in zip(
-            self.__slots__, (kind, offset, line, column, value, message, file)
-        ):
+        for name, given in zip(self.__slots__, (kind, offset, line, column, value, message, file)):
             object.__setattr__(self, name, given)
 
     def __setattr__(self, name: str, value: object) -> None:
@@ -148,32 +130,14 @@ class Finding:
         known = bit and bit & (bit - 1) == 0 and bit < 1 << len(KINDS)
         kind = KINDS[bit.bit_length() - 1] if known else str(bit)
         value = None if finding.value == _NO_VALUE else finding.value
-        return cls(
-            kind, finding.offset, finding.line, finding.column, value, _message(bit)
-        )
+        return cls(kind, finding.offset, finding.line, finding.column, value, _message(bit))
 
     def _in(self, file: str) -> "Finding":
         """The same finding, in the file `file`."""
-        return Finding(
-            self.kind,
-            self.offset,
-            self.line,
-            self.column,
-            self.value,
-            self.message,
-            file,
-        )
+        return Finding(self.kind, self.offset, self.line, self.column, self.value, self.message, file)
 
     def _key(self) -> Tuple[Any, ...]:
-        return (
-            self.kind,
-            self.offset,
-            self.line,
-            self.column,
-            self.value,
-            self.message,
-            self.file,
-        )
+        return (self.kind, self.offset, self.line, self.column, self.value, self.message, self.file)
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Finding):
@@ -198,10 +162,7 @@ class Finding:
 
     def __str__(self) -> str:
         place = "%d:%d" % (self.line, self.column)
-        return "%s: %s" % (
-            place if self.file is None else "%s:%s" % (self.file, place),
-            self.message,
-        )
+        return "%s: %s" % (place if self.file is None else "%s:%s" % (self.file, place), self.message)
 
 
 # One message string a kind, shared by every finding of that kind.
@@ -211,9 +172,7 @@ _messages: Dict[int, str] = {}
 def _message(bit: int) -> str:
     message = _messages.get(bit)
     if message is None:
-        message = _messages[bit] = _c.dnsarray_finding_describe(bit).decode(
-            "utf-8", "replace"
-        )
+        message = _messages[bit] = _c.dnsarray_finding_describe(bit).decode("utf-8", "replace")
     return message
 
 

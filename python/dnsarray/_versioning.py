@@ -22,9 +22,7 @@ def project_version(directory: pathlib.Path) -> Optional[str]:
 def module_version() -> str:
     try:
         # By name: the module exists only in a build.
-        return str(
-            importlib.import_module(__name__.rpartition(".")[0] + "._version").version
-        )
+        return str(importlib.import_module(__name__.rpartition(".")[0] + "._version").version)
     except ImportError:
         here = pathlib.Path(__file__).resolve().parent
         return project_version(here.parent.parent) or "0+unknown"

@@ -73,9 +73,7 @@ def _read(data: bytes, c_rules: Any, rules: Any, as_bytes: bool) -> List[Any]:
     return out
 
 
-def values(
-    text: Value, as_bytes: bool = False, **rules: Any
-) -> Union[List[str], List[bytes]]:
+def values(text: Value, as_bytes: bool = False, **rules: Any) -> Union[List[str], List[bytes]]:
     """The values of text, read as DnsArray(text, **rules) reads them, as a
     list of str (of bytes with as_bytes=True), without building an array.
 

@@ -10,6 +10,4 @@ count: str = array.remove("a")  # remove gives the count, an int
 value: int = array[0]  # an index gives a str
 part: str = array[0:1]  # a slice gives a DnsArray
 data: bytes = dnsarray.edit_text("{ a; }", add=["b"])  # a str text gives a str
-changed: bool = dnsarray.edit_file(
-    "x.acl", add=["b"], dry_run=True
-)  # a dry run gives the diff, a str
+changed: bool = dnsarray.edit_file("x.acl", add=["b"], dry_run=True)  # a dry run gives the diff, a str

@@ -16,8 +16,7 @@ from dnsarray import DnsArray, Finding, ReadError, _capi
 
 # The rules and findings came with 0.3.0; an older library lacks them.
 needs_rules = pytest.mark.skipif(
-    isinstance(_capi._c.dnsarray_read_checked, _capi._Missing),
-    reason="the library has no reading rules",
+    isinstance(_capi._c.dnsarray_read_checked, _capi._Missing), reason="the library has no reading rules"
 )
 
 EXAMPLE = "{ 192.0.2.0/24; !203.0.113.7; # blocked host\n localhost; }"
@@ -44,36 +43,17 @@ def test_reads_the_text_form(text, values):
 
 
 def test_values_are_taken_as_they_are():
-    values = [
-        "a b",
-        "{c}",
-        "",
-        "d;e",
-        "a\0b",
-        b"\xff\xfe",
-        bytearray(b"ba"),
-        memoryview(b"mv"),
-    ]
+    values = ["a b", "{c}", "", "d;e", "a\0b", b"\xff\xfe", bytearray(b"ba"), memoryview(b"mv")]
     array = DnsArray.from_values(values)
-    assert array.to_bytes_list() == [
-        v.encode() if isinstance(v, str) else bytes(v) for v in values
-    ]
-    assert DnsArray.from_values(iter(["x", "y"])).to_list() == [
-        "x",
-        "y",
-    ]  # any iterable, one pass
+    assert array.to_bytes_list() == [v.encode() if isinstance(v, str) else bytes(v) for v in values]
+    assert DnsArray.from_values(iter(["x", "y"])).to_list() == ["x", "y"]  # any iterable, one pass
     assert DnsArray.from_values([]) == DnsArray()
 
 
 @pytest.mark.parametrize("bad", [5, None, 1.5, ["x"]])
 def test_values_are_str_or_bytes(bad):
     array = DnsArray("a")
-    for call in (
-        array.add,
-        array.remove,
-        array.__contains__,
-        lambda v: DnsArray.from_values([v]),
-    ):
+    for call in (array.add, array.remove, array.__contains__, lambda v: DnsArray.from_values([v])):
         with pytest.raises(TypeError):
             call(bad)
     with pytest.raises(TypeError):
@@ -126,9 +106,7 @@ def test_copy_is_independent():
 
 
 def test_remove_duplicates_keeps_the_first_of_each():
-    array = DnsArray.from_values(
-        ["b", "a", "b", "a", "c", "", "", "a\0x", "a\0y", "a\0x"]
-    )
+    array = DnsArray.from_values(["b", "a", "b", "a", "c", "", "", "a\0x", "a\0y", "a\0x"])
     assert array.remove_duplicates() == 4
     assert array.to_list() == ["b", "a", "c", "", "a\0x", "a\0y"]
     assert array.remove_duplicates() == 0
@@ -156,9 +134,7 @@ def test_written_form_and_repr():
     assert str(array) == "{ ns1.example.net; 2001:db8::53; }"
     assert bytes(array) == b"{ ns1.example.net; 2001:db8::53; }"
     assert str(DnsArray()) == "{ }"
-    assert (
-        bytes(DnsArray.from_values([b"x\0y", b"\xff"])) == b"{ x; \xff; }"
-    )  # up to a NUL, as written
+    assert bytes(DnsArray.from_values([b"x\0y", b"\xff"])) == b"{ x; \xff; }"  # up to a NUL, as written
     for values in ([], ["a", ""], ["a b;{}", "x\0y", "é"], [b"\xff\x80", b"\xc3"]):
         array = DnsArray.from_values(values)
         again = eval(repr(array), {"DnsArray": DnsArray})
@@ -226,11 +202,7 @@ def test_a_nul_inside_a_value():
             ["192.0.2.0/24", "!203.0.113.7", "\nlocalhost"],
             [("white_space_in_value", 1, 45), ("joined_words", 2, 1)],
         ),
-        (
-            {"white_space": "ascii", "comments": True},
-            ["192.0.2.0/24", "!203.0.113.7", "localhost"],
-            [],
-        ),
+        ({"white_space": "ascii", "comments": True}, ["192.0.2.0/24", "!203.0.113.7", "localhost"], []),
     ],
 )
 def test_rules_and_findings_on_the_address_match_list(rules, values, findings):
@@ -240,16 +212,9 @@ def test_rules_and_findings_on_the_address_match_list(rules, values, findings):
     assert [(f.kind, f.line, f.column) for f in found] == findings
     encoded = EXAMPLE.encode()
     for f in found:
-        assert (
-            isinstance(f, Finding)
-            and f.message
-            and str(f) == "%d:%d: %s" % (f.line, f.column, f.message)
-        )
+        assert isinstance(f, Finding) and f.message and str(f) == "%d:%d: %s" % (f.line, f.column, f.message)
         before = encoded[: f.offset]
-        assert (f.line, f.column) == (
-            before.count(b"\n") + 1,
-            f.offset - before.rfind(b"\n"),
-        )
+        assert (f.line, f.column) == (before.count(b"\n") + 1, f.offset - before.rfind(b"\n"))
         assert f.value == 2  # every surprise is in the third value
     if not findings:
         assert DnsArray.read_strict(EXAMPLE, **rules) == array
@@ -260,9 +225,7 @@ def test_read_appends_and_gives_the_findings():
     array = DnsArray("x")
     findings = array.read("{ a; b }")
     assert array.to_list() == ["x", "a", "b"]
-    assert [(f.kind, f.value) for f in findings] == [
-        ("missing_semicolon", 1)
-    ]  # indexes count from this read
+    assert [(f.kind, f.value) for f in findings] == [("missing_semicolon", 1)]  # indexes count from this read
 
 
 @needs_rules
@@ -272,10 +235,7 @@ def test_read_appends_and_gives_the_findings():
         ("{ a; } }", [("unbalanced_brace", None)]),
         ("{ a;; b; }", [("empty_value", None)]),
         ("{ { a; } }", [("nested_brace", None)]),
-        (
-            "{ a b; c; d e }",
-            [("joined_words", 0), ("joined_words", 2), ("missing_semicolon", 2)],
-        ),
+        ("{ a b; c; d e }", [("joined_words", 0), ("joined_words", 2), ("missing_semicolon", 2)]),
     ],
 )
 def test_a_finding_names_its_value_or_none(text, findings):
@@ -337,9 +297,7 @@ def test_strict_reading():
     assert first == findings[0]
     assert str(caught.value) == str(first)
 
-    assert DnsArray.read_strict(
-        EXAMPLE, white_space="ascii", comments=True
-    ).to_list() == [
+    assert DnsArray.read_strict(EXAMPLE, white_space="ascii", comments=True).to_list() == [
         "192.0.2.0/24",
         "!203.0.113.7",
         "localhost",
@@ -391,8 +349,7 @@ def test_unknown_rules_are_a_type_error():
 
 
 @pytest.mark.skipif(
-    bool(os.environ.get("DNSARRAY_SANITIZED")),
-    reason="a sanitizer's runtime needs more address space",
+    bool(os.environ.get("DNSARRAY_SANITIZED")), reason="a sanitizer's runtime needs more address space"
 )
 def test_exhausted_memory_is_a_memory_error():
     # In a child bounded to less address space than one more copy of a large
@@ -415,9 +372,7 @@ def test_exhausted_memory_is_a_memory_error():
         print(array.to_list())
         """
     )
-    result = subprocess.run(
-        [sys.executable, "-c", child], capture_output=True, text=True, env=os.environ
-    )
+    result = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, env=os.environ)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split("\n")[:3] == ["MemoryError", "MemoryError", "['small']"]
 

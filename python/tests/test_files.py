@@ -67,9 +67,7 @@ def test_a_bom_is_dropped_under_every_rule(tmp_path):
     path = write(tmp_path, b"\xef\xbb\xbf{ a b; }")
     array, findings = read_file(path, white_space="spaces", comments=False)
     assert array.to_list() == ["ab"]
-    assert [(f.kind, f.offset, f.line, f.column) for f in findings] == [
-        ("joined_words", 6, 1, 7)
-    ]
+    assert [(f.kind, f.offset, f.line, f.column) for f in findings] == [("joined_words", 6, 1, 7)]
     array, findings = read_file(path)
     assert array.to_list() == ["ab"] and findings[0].offset == 6
 
@@ -88,9 +86,7 @@ def test_a_list_of_a_statement_file_by_path(tmp_path):
     array, findings = read_file(path, at="acl trusted")
     assert array.to_list() == ["192.0.2.0/24", "localhost"] and findings == []
     assert read_file(path, at="options allow-query")[0].to_list() == ["trusted"]
-    assert read_file(path, at='zone "example.org" allow-transfer')[0].to_list() == [
-        "none"
-    ]
+    assert read_file(path, at='zone "example.org" allow-transfer')[0].to_list() == ["none"]
 
 
 @pytest.mark.parametrize(
@@ -145,26 +141,17 @@ def test_listing_the_paths(tmp_path):
         ("{ a; A; b; }", {"remove": ["a"], "ignore_case": True}, "{ b; }"),
         ("{ a; b; }", {"add": ["b", "c"], "add_if_absent": True}, "{ a; b; c; }"),
         ("{ a; b; a; }", {"unique": True}, "{ a; b; }"),
-        (
-            b"{ a;\r\n\tb; }\r\n",
-            {"add": [b"c"]},
-            b"{ a;\r\n\tb;\r\n\tc; }\r\n",
-        ),  # a line each, as it stood
+        (b"{ a;\r\n\tb; }\r\n", {"add": [b"c"]}, b"{ a;\r\n\tb;\r\n\tc; }\r\n"),  # a line each, as it stood
     ],
 )
 def test_editing_a_text_keeps_its_layout(text, edits, edited):
-    assert (
-        dnsarray.edit_text(text, white_space="ascii", comments=True, **edits) == edited
-    )
+    assert dnsarray.edit_text(text, white_space="ascii", comments=True, **edits) == edited
 
 
 def test_edits_refused_leave_the_text(tmp_path):
     with pytest.raises(EditError) as caught:
         dnsarray.edit_text("{ a; } b; }", add=["c"])
-    assert (
-        caught.value.finding is not None
-        and caught.value.finding.kind == "outside_braces"
-    )
+    assert caught.value.finding is not None and caught.value.finding.kind == "outside_braces"
     with pytest.raises(ValueError):
         dnsarray.edit_text("{ a; }", add=["x\0y"])
     with pytest.raises(TypeError):
@@ -178,9 +165,7 @@ def test_editing_a_file_in_place(tmp_path):
     path.chmod(0o640)
     link = tmp_path / "link.conf"
     link.symlink_to(path.name)
-    assert dnsarray.edit_file(
-        link, at="zone example.com allow-transfer", add=["192.0.2.2"], remove=["none"]
-    )
+    assert dnsarray.edit_file(link, at="zone example.com allow-transfer", add=["192.0.2.2"], remove=["none"])
     assert link.is_symlink()  # the link stays; its target was replaced
     data = path.read_bytes()
     assert data == STATEMENTS.replace(
@@ -188,13 +173,8 @@ def test_editing_a_file_in_place(tmp_path):
         b'"example.com" { type primary; allow-transfer { 192.0.2.2; }',
     )
     assert stat.S_IMODE(path.stat().st_mode) == 0o640
-    assert not dnsarray.edit_file(
-        path, at="acl trusted", add=["localhost"], add_if_absent=True
-    )  # no change
-    assert sorted(p.name for p in tmp_path.iterdir()) == [
-        "link.conf",
-        "named.conf",
-    ]  # nothing left over
+    assert not dnsarray.edit_file(path, at="acl trusted", add=["localhost"], add_if_absent=True)  # no change
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["link.conf", "named.conf"]  # nothing left over
 
 
 def test_a_file_edit_keeps_the_acl_and_extended_attributes(tmp_path):
@@ -204,10 +184,7 @@ def test_a_file_edit_keeps_the_acl_and_extended_attributes(tmp_path):
         pytest.skip("setfacl and getfacl (package acl) are not installed")
     path = write(tmp_path, STATEMENTS, "secret.conf")
     path.chmod(0o600)
-    if (
-        subprocess.run(["setfacl", "-m", "g::---,g:daemon:r--", str(path)]).returncode
-        != 0
-    ):
+    if subprocess.run(["setfacl", "-m", "g::---,g:daemon:r--", str(path)]).returncode != 0:
         pytest.skip("this file system takes no ACL")
     try:
         os.setxattr(path, "user.origin", b"kept")
@@ -216,9 +193,7 @@ def test_a_file_edit_keeps_the_acl_and_extended_attributes(tmp_path):
         user_xattrs = False
 
     def acl():
-        return subprocess.run(
-            ["getfacl", "-cp", str(path)], capture_output=True, check=True
-        ).stdout
+        return subprocess.run(["getfacl", "-cp", str(path)], capture_output=True, check=True).stdout
 
     before, mode = acl(), stat.S_IMODE(path.stat().st_mode)
     assert dnsarray.edit_file(path, at="acl trusted", add=["192.0.2.9"])
@@ -247,41 +222,19 @@ LONG = b"{\n" + b"".join(b"\tv%d;\n" % i for i in range(10)) + b"}\n"
 
 def system_diff(before, after, name):
     """What `diff -u` prints from the file `before` to `after`, headed by `name`."""
-    out = subprocess.run(
-        ["diff", "-u", str(before), str(after)], capture_output=True
-    ).stdout.decode()
-    return (
-        "\n".join(["--- " + name, "+++ " + name] + out.split("\n")[2:]) if out else ""
-    )
+    out = subprocess.run(["diff", "-u", str(before), str(after)], capture_output=True).stdout.decode()
+    return "\n".join(["--- " + name, "+++ " + name] + out.split("\n")[2:]) if out else ""
 
 
-@pytest.mark.skipif(
-    shutil.which("diff") is None, reason="no diff command on this machine"
-)
+@pytest.mark.skipif(shutil.which("diff") is None, reason="no diff command on this machine")
 @pytest.mark.parametrize(
     "data, edit",
     [
-        (
-            STATEMENTS,
-            {"at": "acl trusted", "add": ["192.0.2.9"], "remove": ["localhost"]},
-        ),
-        (
-            STATEMENTS,
-            {
-                "at": "zone example.org allow-transfer",
-                "add": ["192.0.2.2"],
-                "remove": ["none"],
-            },
-        ),
-        (
-            STATEMENTS + b"# the last line, with no line feed",
-            {"at": "acl trusted", "remove": ["localhost"]},
-        ),
+        (STATEMENTS, {"at": "acl trusted", "add": ["192.0.2.9"], "remove": ["localhost"]}),
+        (STATEMENTS, {"at": "zone example.org allow-transfer", "add": ["192.0.2.2"], "remove": ["none"]}),
+        (STATEMENTS + b"# the last line, with no line feed", {"at": "acl trusted", "remove": ["localhost"]}),
         (MESSY, {"remove": ["ns1.example.net"], "add": ["192.0.2.53"]}),
-        (
-            b"{\n\ta;\n\ta;\n\ta;\n\tb;\n}\n",
-            {"unique": True},
-        ),  # equal lines: diff's choice
+        (b"{\n\ta;\n\ta;\n\ta;\n\tb;\n}\n", {"unique": True}),  # equal lines: diff's choice
         (b"{ a; b; }", {"add": ["c"]}),
         (b"", {"add": ["a"]}),  # from no line at all
         (LONG, {"remove": ["v3"], "add": ["new"]}),  # six lines between: one hunk
@@ -304,10 +257,7 @@ def test_a_dry_run_gives_the_diff_of_the_edit_and_writes_nothing(tmp_path, data,
     before = path.stat()
     diff = dnsarray.edit_file(path, dry_run=True, **edit)
     assert path.read_bytes() == data
-    assert (path.stat().st_ino, path.stat().st_mtime_ns) == (
-        before.st_ino,
-        before.st_mtime_ns,
-    )
+    assert (path.stat().st_ino, path.stat().st_mtime_ns) == (before.st_ino, before.st_mtime_ns)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["named.conf"]
     edited = write(tmp_path, data, "edited.conf")
     assert dnsarray.edit_file(edited, **edit)
@@ -317,22 +267,15 @@ def test_a_dry_run_gives_the_diff_of_the_edit_and_writes_nothing(tmp_path, data,
 def test_a_dry_run_of_no_change_is_empty_and_its_errors_are_the_edits(tmp_path):
     path = write(tmp_path, STATEMENTS, "named.conf")
     assert (
-        dnsarray.edit_file(
-            path, at="acl trusted", add=["localhost"], add_if_absent=True, dry_run=True
-        )
-        == ""
+        dnsarray.edit_file(path, at="acl trusted", add=["localhost"], add_if_absent=True, dry_run=True) == ""
     )
     with pytest.raises(PathError):
         dnsarray.edit_file(path, at="zone allow-transfer", add=["b"], dry_run=True)
     stray = write(tmp_path, b"{ a; } } # stray\n")
     with pytest.raises(EditError) as caught:
         dnsarray.edit_file(stray, add=["b"], dry_run=True)
-    assert caught.value.finding.kind == "unbalanced_brace" and str(
-        caught.value
-    ).startswith(str(stray) + ": ")
-    assert (
-        path.read_bytes() == STATEMENTS and stray.read_bytes() == b"{ a; } } # stray\n"
-    )
+    assert caught.value.finding.kind == "unbalanced_brace" and str(caught.value).startswith(str(stray) + ": ")
+    assert path.read_bytes() == STATEMENTS and stray.read_bytes() == b"{ a; } } # stray\n"
 
 
 def test_findings_are_frozen_and_hashable(tmp_path):
@@ -342,11 +285,7 @@ def test_findings_are_frozen_and_hashable(tmp_path):
     path = write(tmp_path, b"{ a b; c d; }\n")
     _, findings = read_file(path)
     again = read_file(path)[1]
-    assert (
-        len(findings) == 2
-        and set(findings) == set(again)
-        and len(set(findings + again)) == 2
-    )
+    assert len(findings) == 2 and set(findings) == set(again) and len(set(findings + again)) == 2
     counted = {finding: 1 for finding in findings}
     assert counted[again[0]] == 1
     assert hash(findings[0]) != hash(findings[1])
@@ -354,7 +293,5 @@ def test_findings_are_frozen_and_hashable(tmp_path):
         findings[0].line = 9
     with pytest.raises(AttributeError):
         del findings[0].file
-    assert (
-        pickle.loads(pickle.dumps(findings[0])) == findings[0] == copy.copy(findings[0])
-    )
+    assert pickle.loads(pickle.dumps(findings[0])) == findings[0] == copy.copy(findings[0])
     assert findings[0].file == str(path)

@@ -44,15 +44,10 @@ def split_top_level(text):
 def spelled(declaration):
     """A C type as the table spells it: the declared name dropped, the stars
     set apart as in 'const char **'."""
-    function_pointer = re.fullmatch(
-        r"(.+?)\(\s*\*\s*\w*\s*\)\s*\((.*)\)", declaration, flags=re.S
-    )
+    function_pointer = re.fullmatch(r"(.+?)\(\s*\*\s*\w*\s*\)\s*\((.*)\)", declaration, flags=re.S)
     if function_pointer:
         result, parameters = function_pointer.groups()
-        return "%s (*)(%s)" % (
-            spelled(result),
-            ", ".join(spelled(p) for p in split_top_level(parameters)),
-        )
+        return "%s (*)(%s)" % (spelled(result), ", ".join(spelled(p) for p in split_top_level(parameters)))
     tokens = re.sub(r"\*", " * ", declaration).split()
     if len(tokens) > 1 and re.fullmatch(r"[A-Za-z_]\w*", tokens[-1]):
         tokens = tokens[:-1]
@@ -61,16 +56,12 @@ def spelled(declaration):
 
 def header_prototypes():
     prototypes = []
-    for match in re.finditer(
-        r"^DNSARRAY_C_API\s+([^;]*?)\s*;", header_text(), flags=re.S | re.M
-    ):
+    for match in re.finditer(r"^DNSARRAY_C_API\s+([^;]*?)\s*;", header_text(), flags=re.S | re.M):
         head, _, rest = match.group(1).partition("(")
         parameters = rest.rstrip()[:-1]  # the closing parenthesis
         name = re.search(r"(\w+)\s*$", head).group(1)
         result = spelled(head[: head.rindex(name)] + " x")
-        arguments = tuple(
-            spelled(p) for p in split_top_level(parameters) if p != "void"
-        )
+        arguments = tuple(spelled(p) for p in split_top_level(parameters) if p != "void")
         prototypes.append((result, name, arguments))
     return prototypes
 
@@ -104,9 +95,7 @@ FIELD_TYPES = {
 def test_the_structures_are_the_headers():
     text = header_text()
     for name, structure in dnsarray.STRUCTURES.items():
-        body = re.search(
-            r"typedef struct %s\s*\{(.*?)\}\s*%s\s*;" % (name, name), text, flags=re.S
-        )
+        body = re.search(r"typedef struct %s\s*\{(.*?)\}\s*%s\s*;" % (name, name), text, flags=re.S)
         assert body, name
         fields = []
         for member in body.group(1).split(";"):

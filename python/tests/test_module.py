@@ -27,19 +27,13 @@ def test_the_version_is_the_projects():
 def test_without_the_library_import_says_what_to_install():
     environment = dict(os.environ, DNSARRAY_LIBRARY="/nonexistent/libdnsarray.so.0")
     child = "import dnsarray"
-    result = subprocess.run(
-        [sys.executable, "-c", child], capture_output=True, text=True, env=environment
-    )
+    result = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, env=environment)
     assert result.returncode != 0
     last = result.stderr.strip().splitlines()[-1]
     assert last.startswith("ImportError: ")
     assert "/nonexistent/libdnsarray.so.0" in last and "libdnsarray0" in last
     caught = subprocess.run(
-        [
-            sys.executable,
-            "-c",
-            "try:\n import dnsarray\nexcept ImportError:\n print('caught')",
-        ],
+        [sys.executable, "-c", "try:\n import dnsarray\nexcept ImportError:\n print('caught')"],
         capture_output=True,
         text=True,
         env=environment,
@@ -69,10 +63,7 @@ def test_limits_never_wrap(limit, error):
     with pytest.raises(error):
         array.read("a; b", max_values=limit)
     assert array.to_list() == ["x"]
-    assert DnsArray("a; b", max_values=2**64 - 1).to_list() == [
-        "a",
-        "b",
-    ]  # the largest is no wrap
+    assert DnsArray("a; b", max_values=2**64 - 1).to_list() == ["a", "b"]  # the largest is no wrap
 
 
 def test_a_finding_costs_little_memory():
@@ -86,18 +77,13 @@ def test_a_finding_costs_little_memory():
     assert len(findings) == 20_000
     # A Finding object and its numbers; the kind and the message are shared.
     assert used / len(findings) < 200
-    assert (
-        len({id(f.message) for f in findings}) == 1
-        and len({id(f.kind) for f in findings}) == 1
-    )
+    assert len({id(f.message) for f in findings}) == 1 and len({id(f.kind) for f in findings}) == 1
 
 
 def test_every_read_frees_its_findings(monkeypatch):
     freed = []
     real = dnsarray._capi._free
-    monkeypatch.setattr(
-        dnsarray._capi, "_free", lambda block: (freed.append(bool(block)), real(block))
-    )
+    monkeypatch.setattr(dnsarray._capi, "_free", lambda block: (freed.append(bool(block)), real(block)))
     array = DnsArray()
     for text in ("{ a b; }", "{ c; }", "{ d e; f g; }"):
         array.read(text)

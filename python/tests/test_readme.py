@@ -21,18 +21,12 @@ def readme():
 
 def test_python_blocks_print_what_they_show():
     text = readme()
-    blocks = re.findall(
-        r"^```python\n(.*?)^```\n+```output\n(.*?)^```", text, re.S | re.M
-    )
+    blocks = re.findall(r"^```python\n(.*?)^```\n+```output\n(.*?)^```", text, re.S | re.M)
     assert blocks, "no Python block with its output"
-    assert len(blocks) == len(
-        re.findall(r"^```python$", text, re.M)
-    ), "a Python block without its output"
+    assert len(blocks) == len(re.findall(r"^```python$", text, re.M)), "a Python block without its output"
     module_dir = str(pathlib.Path(dnsarray.__file__).resolve().parent.parent)
     env = dict(os.environ, PYTHONPATH=module_dir)
     for code, output in blocks:
-        result = subprocess.run(
-            [sys.executable, "-c", code], capture_output=True, text=True, env=env
-        )
+        result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
         assert result.returncode == 0, result.stderr
         assert result.stdout == output, code

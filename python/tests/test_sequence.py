@@ -65,10 +65,7 @@ OPERATIONS = [
     ("set an empty slice: insert", put((slice(3, 3), ["x", "y"]))),
     ("set an extended slice", put((slice(None, None, 2), ["w", "x", "y", "z"]))),
     ("set an extended slice, wrong size", put((slice(None, None, 2), ["x"]))),
-    (
-        "set a slice from a generator",
-        lambda s: s.__setitem__(slice(0, 1), (v for v in ("x", "y"))),
-    ),
+    ("set a slice from a generator", lambda s: s.__setitem__(slice(0, 1), (v for v in ("x", "y")))),
     ("del 0", lambda s: s.__delitem__(0)),
     ("del -1", lambda s: s.__delitem__(-1)),
     ("del 5", lambda s: s.__delitem__(5)),
@@ -115,9 +112,7 @@ def outcome(operation, sequence):
     return result, [v.decode() if isinstance(v, bytes) else v for v in sequence]
 
 
-@pytest.mark.parametrize(
-    "name, operation", OPERATIONS, ids=[name for name, _ in OPERATIONS]
-)
+@pytest.mark.parametrize("name, operation", OPERATIONS, ids=[name for name, _ in OPERATIONS])
 def test_each_operation_does_what_a_list_does(name, operation):
     expected = outcome(operation, list(START))
     array = DnsArray.from_values(START)
@@ -155,11 +150,7 @@ def test_every_mixin_is_the_arrays_own():
 def test_adding_and_comparing():
     a, b = DnsArray("a; b"), DnsArray("c")
     both = a + b
-    assert (
-        both.to_list() == ["a", "b", "c"]
-        and a.to_list() == ["a", "b"]
-        and b.to_list() == ["c"]
-    )
+    assert both.to_list() == ["a", "b", "c"] and a.to_list() == ["a", "b"] and b.to_list() == ["c"]
     assert isinstance(both, DnsArray)
     with pytest.raises(TypeError):
         a + ["c"]  # as list + tuple: only its own kind
@@ -170,9 +161,7 @@ def test_adding_and_comparing():
     assert len(a) == 8
     a[2:] = a
     assert a.to_list() == ["a", "b"] + ["a", "b"] * 4
-    assert DnsArray("a") == DnsArray.from_values(["a"]) and DnsArray("a") != DnsArray(
-        "b"
-    )
+    assert DnsArray("a") == DnsArray.from_values(["a"]) and DnsArray("a") != DnsArray("b")
     assert (DnsArray("a") == ["a"]) is False
 
 
@@ -181,10 +170,7 @@ def test_remove_keeps_the_librarys_meaning():
     assert array.remove("x") == 2  # every equal value, and the count
     assert array.remove("absent") == 0  # no ValueError
     assert array.to_list() == ["y"]
-    assert (
-        "every value equal" in DnsArray.remove.__doc__
-        and "list.remove" in DnsArray.remove.__doc__
-    )
+    assert "every value equal" in DnsArray.remove.__doc__ and "list.remove" in DnsArray.remove.__doc__
 
 
 @pytest.mark.parametrize("protocol", range(pickle.HIGHEST_PROTOCOL + 1))
@@ -286,10 +272,7 @@ def test_init_again_replaces_without_leaking():
     frees = []
     real_free = dnsarray._capi._c.dnsarray_free
     try:
-        dnsarray._capi._c.dnsarray_free = lambda handle: (
-            frees.append(handle),
-            real_free(handle),
-        )
+        dnsarray._capi._c.dnsarray_free = lambda handle: (frees.append(handle), real_free(handle))
         for _ in range(3):
             array.__init__("d; e")
     finally:
@@ -324,9 +307,7 @@ MUTATIONS = [
 ]
 
 
-@pytest.mark.parametrize(
-    "change", [m[1] for m in MUTATIONS], ids=[m[0] for m in MUTATIONS]
-)
+@pytest.mark.parametrize("change", [m[1] for m in MUTATIONS], ids=[m[0] for m in MUTATIONS])
 def test_every_change_during_a_walk_raises(change):
     # More values than a walk's first batch, so that its next step asks the
     # array again rather than reading what it already copied.

@@ -105,16 +105,12 @@ def test_each_method_is_atomic():
             values = array.to_list()
             assert len(values) == len(set(values))  # no value seen twice, none torn
             snapshot = array.copy()
-            assert (
-                len(snapshot) <= len(array) and array[: len(snapshot)] == snapshot
-            )  # values only come
+            assert len(snapshot) <= len(array) and array[: len(snapshot)] == snapshot  # values only come
 
     run_together(*(adder(n) for n in "abcd"), reader, reader)
     values = array.to_list()
     assert len(values) == 4 * per_thread
-    assert sorted(values) == sorted(
-        "%s-%d" % (n, i) for n in "abcd" for i in range(per_thread)
-    )
+    assert sorted(values) == sorted("%s-%d" % (n, i) for n in "abcd" for i in range(per_thread))
 
 
 def test_two_arrays_compared_both_ways_do_not_deadlock():

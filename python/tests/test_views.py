@@ -26,10 +26,7 @@ def test_values_and_count_are_what_the_array_holds(rules):
         expected = DnsArray(text, **rules).to_list()
         assert dnsarray.values(text, **rules) == expected
         assert dnsarray.values(text.encode(), **rules) == expected
-        assert (
-            dnsarray.values(text, as_bytes=True, **rules)
-            == DnsArray(text, **rules).to_bytes_list()
-        )
+        assert dnsarray.values(text, as_bytes=True, **rules) == DnsArray(text, **rules).to_bytes_list()
         assert dnsarray.count(text, **rules) == len(expected)
 
 
@@ -37,11 +34,7 @@ def test_bytes_that_are_not_utf8_go_round():
     text = b"{ caf\xe9; \xff\x80; ok; }"
     got = dnsarray.values(text)
     assert got == DnsArray(text).to_list()
-    assert [v.encode("utf-8", "surrogateescape") for v in got] == [
-        b"caf\xe9",
-        b"\xff\x80",
-        b"ok",
-    ]
+    assert [v.encode("utf-8", "surrogateescape") for v in got] == [b"caf\xe9", b"\xff\x80", b"ok"]
     assert dnsarray.values(text, as_bytes=True) == [b"caf\xe9", b"\xff\x80", b"ok"]
 
 

@@ -37,17 +37,7 @@ where: int = array.index("ns1.example.net")
 at: Optional[int] = findings[0].value if findings else None
 version: str = dnsarray.__version__
 both: DnsArray = array + tail
-print(
-    first_and_last(array),
-    head,
-    len(tail),
-    erased,
-    popped,
-    where,
-    at,
-    version.count("."),
-    len(both),
-)
+print(first_and_last(array), head, len(tail), erased, popped, where, at, version.count("."), len(both))
 print(edited("{ a; }"), edited_bytes(b"acl trusted { localhost; 192.0.2.1; };"))
 
 folder = tempfile.mkdtemp()
