@@ -89,7 +89,7 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
         std::size_t size() const { return removed.size(); }
         std::pair<std::size_t, std::size_t> operator[](std::size_t q) const {
             const Place& place = removed[q];
-            std::size_t stop = place.semicolon != kNowhere ? place.semicolon + 1 : place.end;
+            std::size_t stop = place.semicolon != kNoPosition ? place.semicolon + 1 : place.end;
             while (stop < text.size() && isSpace(text[stop])) {
                 ++stop;
             }
@@ -185,15 +185,15 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
         return true;
     }
     const Place* const last = layout.hasKept ? &layout.lastKept : nullptr;
-    const std::size_t anchor = last == nullptr               ? 0
-                               : last->semicolon != kNowhere ? last->semicolon + 1
-                                                             : last->end;
-    if (last != nullptr && last->semicolon == kNowhere) {
+    const std::size_t anchor = last == nullptr                  ? 0
+                               : last->semicolon != kNoPosition ? last->semicolon + 1
+                                                                : last->end;
+    if (last != nullptr && last->semicolon == kNoPosition) {
         put(splices, {last->end, 0, ";"});
     }
     const std::size_t brace = layout.close;
     std::string insert;
-    if (brace == kNowhere) {
+    if (brace == kNoPosition) {
         if (last != nullptr) {  // a list without braces: after its last value
             for (const std::string& value : added) {
                 insert += " " + value + ";";
@@ -214,9 +214,9 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             insert += std::string(" }") + (layout.lineEnds ? lineEnd : "");
             put(splices, {text.size(), 0, insert});
         }
-    } else if (text.substr(0, brace).find('\n', layout.hasElements        ? layout.first.begin
-                                                : layout.open == kNowhere ? 0
-                                                                          : layout.open + 1) !=
+    } else if (text.substr(0, brace).find('\n', layout.hasElements           ? layout.first.begin
+                                                : layout.open == kNoPosition ? 0
+                                                                             : layout.open + 1) !=
                std::string_view::npos) {  // over several lines: on lines of their own
         const std::size_t braceLine = lineStartOf(text, brace);
         const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
@@ -401,7 +401,7 @@ public:
         value = std::move(values_.front());
         values_.pop_front();
         if (place != nullptr) {
-            *place = index_ < places_.size() ? places_[index_] : Place{0, 0, kNowhere};
+            *place = index_ < places_.size() ? places_[index_] : Place{0, 0, kNoPosition};
         }
         ++index_;
         return true;
@@ -487,8 +487,8 @@ constexpr unsigned kStatementMisreadings =
     Finding::unbalancedBrace | Finding::openQuote | Finding::openComment | Finding::tooDeep;
 
 struct BraceScan {
-    std::size_t open = kNowhere;
-    std::size_t close = kNowhere;
+    std::size_t open = kNoPosition;
+    std::size_t close = kNoPosition;
     bool lineComment = false;  // the text ends inside one
     bool blockComment = false;
 };
@@ -502,9 +502,9 @@ BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
     for (std::size_t i = text.find_first_of(stops); i < n; i = text.find_first_of(stops, i + 1)) {
         const char c = text[i];
         if (c == '{') {
-            scan.open = scan.open == kNowhere ? i : scan.open;
+            scan.open = scan.open == kNoPosition ? i : scan.open;
         } else if (c == '}') {
-            if (scan.open != kNowhere && i >= after && scan.close == kNowhere) {
+            if (scan.open != kNoPosition && i >= after && scan.close == kNoPosition) {
                 scan.close = i;
             }
         } else if (c == '#' || text.compare(i, 2, "//") == 0) {
@@ -621,11 +621,11 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
             layout.removed.push_back(place);
         }
     }
-    const std::size_t after = !layout.hasElements                  ? 0
-                              : layout.final.semicolon != kNowhere ? layout.final.semicolon + 1
-                                                                   : layout.final.end;
+    const std::size_t after = !layout.hasElements                     ? 0
+                              : layout.final.semicolon != kNoPosition ? layout.final.semicolon + 1
+                                                                      : layout.final.end;
     const BraceScan scan = scanBraces(text, after, rules.comments);
-    const Finding* const refusal = in.refusal(scan.open != kNowhere || scan.close != kNowhere);
+    const Finding* const refusal = in.refusal(scan.open != kNoPosition || scan.close != kNoPosition);
     if (refusal != nullptr) {
         return refusedFor(EditResult::misread, *refusal, "; the reading of this text is not safe to edit");
     }

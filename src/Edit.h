@@ -22,14 +22,12 @@ namespace dnsarray_internal {
 using Edits = DnsArray::Edits;
 using EditResult = DnsArray::EditResult;
 
-constexpr std::size_t kNowhere = Finding::noValue;
-
 // Where the list to edit stands in the text, and what goes.
 struct ListLayout {
-    std::size_t open = kNowhere;   // its '{', or kNowhere when the text has none
-    std::size_t close = kNowhere;  // its closing '}', or kNowhere
-    bool comments = false;         // '#', '//' and '/* */' are comments in this text
-    bool lineEnds = true;          // a line end is white space, not a value byte
+    std::size_t open = kNoPosition;   // its '{', or kNoPosition when the text has none
+    std::size_t close = kNoPosition;  // its closing '}', or kNoPosition
+    bool comments = false;            // '#', '//' and '/* */' are comments in this text
+    bool lineEnds = true;             // a line end is white space, not a value byte
     bool endsInLineComment = false;
     bool endsInBlockComment = false;
     bool hasElements = false;

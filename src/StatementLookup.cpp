@@ -156,7 +156,7 @@ std::vector<StatementList> likelyLists(std::vector<Block> blocks, const Path& pa
         parser.seek(head);
         parser.run();
         const std::vector<Named>& named = parser.notLists();
-        if (parser.matches().empty() && named.size() == 1 && named.front().open != kNoValue) {
+        if (parser.matches().empty() && named.size() == 1 && named.front().open != kNoPosition) {
             const Named block = named.front();
             pick([&](const Block& b) { return b.list.open > block.open && b.list.open < block.close; });
             which = "lists of `" + pathOf(head) + "`: ";
@@ -228,7 +228,7 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
         const Named& n = parser.notLists().front();
         const std::string at = lineColumnOf(text, length, n.first);
         out.outcome = ListLookup::notAList;
-        if (n.open == kNoValue) {
+        if (n.open == kNoPosition) {
             out.message = "`" + named + "` at " + at + " is a statement with no block";
             return;
         }
@@ -282,7 +282,7 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
                           : "`" + named + "` selects " + std::to_string(out.candidates.size()) +
                                 " lists: " + nameLists(out.candidates);
         for (Finding& f : out.findings) {
-            f.value = kNoValue;
+            f.value = kNoPosition;
         }
         return out;
     }
@@ -422,7 +422,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
         return out;
     }
     for (const std::size_t i : parser.valueFindings()) {
-        out.findings[i].value = kNoValue;
+        out.findings[i].value = kNoPosition;
     }
     return out;
 }

@@ -71,11 +71,11 @@ std::string wordsOf(const char* text, std::size_t length, std::size_t begin, std
 
 // Where a statement that the path's words name stands: a list they select (a
 // match), or a statement that is no list (a block of statements, or one with
-// no block: open and close kNoValue).
+// no block: open and close kNoPosition).
 struct Named {
     std::size_t first;  // its first word
     std::size_t open;   // its '{'
-    std::size_t close;  // its '}', kNoValue when never closed
+    std::size_t close;  // its '}', kNoPosition when never closed
 };
 
 class StatementParser {
@@ -112,7 +112,7 @@ public:
 
 private:
     struct Level {
-        std::size_t pathAt;      // a literal path's words the statements around it matched, or kNoValue
+        std::size_t pathAt;      // a literal path's words the statements around it matched, or kNoPosition
         std::uint64_t mask;      // a pattern's positions reached
         std::size_t pathText;    // listing: the length of pathText_ before its words
         std::size_t pathKey;     // and of pathKey_
@@ -122,7 +122,7 @@ private:
         std::size_t nested;      // nested lists in it so far
         std::size_t elements;    // its elements (or statements) so far
         std::size_t buildFrom;   // building: where its spelling starts in build_
-        std::size_t collection;  // in collections_, or kNoValue
+        std::size_t collection;  // in collections_, or kNoPosition
         bool statements;         // a block of statements: by its keyword, or by a block inside
         bool keyword;            // its statement's keyword opens blocks of statements
         bool target;             // the path leads exactly here
@@ -159,22 +159,22 @@ private:
     void clearEntry();
     void appendEntryToPath();
     void releasePath();
-    bool emit(Finding::Kind kind, std::size_t at, std::size_t value = kNoValue);
+    bool emit(Finding::Kind kind, std::size_t at, std::size_t value = kNoPosition);
     void note(Finding::Kind kind, std::size_t at, std::size_t begin, std::size_t end);
     void emitUnclosed();
     bool keepsPath() const { return blocks_ != nullptr || found_ != nullptr; }
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
         if (!stopped_) {
-            findings_.push_back(Finding{kind, at, 0, 0, kNoValue});
+            findings_.push_back(Finding{kind, at, 0, 0, kNoPosition});
             stopped_ = true;
         }
     }
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
     std::size_t valueIndex() const {
         const Level& level = levels_.back();
-        return level.collection != kNoValue && skip_ == 0 ? collections_[level.collection].values.size()
-                                                          : kNoValue;
+        return level.collection != kNoPosition && skip_ == 0 ? collections_[level.collection].values.size()
+                                                             : kNoPosition;
     }
 
     const char* const text_;
@@ -198,11 +198,11 @@ private:
     std::size_t entryEnd_ = 0;        // past its last word
     std::size_t entryColumn_ = 0;     // of its first word, 0-based
     std::size_t entryWordsFrom_ = 0;  // listing: where the words of its next block's path start
-    std::size_t entryBreak_ = 0;      // past the word before a line end at its own column, or kNoValue
-    std::size_t entryMatch_ = 0;      // literal path words matched with it, or kNoValue
+    std::size_t entryBreak_ = 0;      // past the word before a line end at its own column, or kNoPosition
+    std::size_t entryMatch_ = 0;      // literal path words matched with it, or kNoPosition
     std::uint64_t entryMask_ = 0;     // a pattern's positions reached with it
-    std::size_t entryAddress_ = 0;    // the last word that looks like an address, or kNoValue
-    std::size_t entryJoined_ = 0;     // past an address that another follows, or kNoValue
+    std::size_t entryAddress_ = 0;    // the last word that looks like an address, or kNoPosition
+    std::size_t entryJoined_ = 0;     // past an address that another follows, or kNoPosition
     std::size_t entryJoinedEnd_ = 0;
     bool entryReaches_ = false;      // the path's words ran out within its words
     bool entryKeyword_ = false;      // its first word opens blocks of statements
@@ -227,10 +227,10 @@ private:
 
     // What a statement whose block just closed leaves for words after it.
     struct After {
-        std::size_t first = kNoValue;  // kNoValue: no statement goes on after it
+        std::size_t first = kNoPosition;  // kNoPosition: no statement goes on after it
         std::size_t column = 0;
         std::size_t open = 0;
-        std::size_t pathAt = kNoValue;
+        std::size_t pathAt = kNoPosition;
         std::uint64_t mask = 0;
         bool keyword = false;
         // Listing: the path keeps the statement's words until the next token

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "Classify.h"
+#include "internal.h"
 
 namespace dnsarray_internal {
-
-constexpr std::size_t kNoPosition = DnsArray::Finding::noValue;
 
 // What each byte is to the statement reader and to paths: byteClass's
 // classes with every white space dropped and comments on, its notable bytes

@@ -269,7 +269,7 @@ bool StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value
         }
         shift(chosen_.findings);
     }
-    if (value != kNoValue) {
+    if (value != kNoPosition) {
         collections_[levels_.back().collection].findings.push_back(index);
     }
     return true;
@@ -284,9 +284,9 @@ void StatementParser::note(Finding::Kind kind, std::size_t at, std::size_t begin
 bool StatementParser::run() {
     const Path* const path = seek_ != nullptr ? seek_ : select_;
     Level top{};
-    top.pathAt = path != nullptr && !path->pattern ? 0 : kNoValue;
+    top.pathAt = path != nullptr && !path->pattern ? 0 : kNoPosition;
     top.mask = path != nullptr && path->pattern ? closure(*path, 1) : 0;
-    top.collection = kNoValue;
+    top.collection = kNoPosition;
     top.statements = true;
     levels_.push_back(top);
     const char* p = text_;
@@ -368,7 +368,7 @@ void StatementParser::startEntry(const Span& w) {
     entryFirst_ = w.begin;
     entryColumn_ = w.begin - lineStart_;
     entryWordsFrom_ = w.begin;
-    entryBreak_ = kNoValue;
+    entryBreak_ = kNoPosition;
     entryMatch_ = level.pathAt;
     entryMask_ = level.mask;
     entryReaches_ = false;
@@ -376,8 +376,8 @@ void StatementParser::startEntry(const Span& w) {
     entryName_ = sameWord(text_, w, "zone", 4) || sameWord(text_, w, "view", 4);
     entryInclude_ = !w.quoted && sameWord(text_, w, "include", 7);
     entryBlocks_ = false;
-    entryAddress_ = kNoValue;
-    entryJoined_ = kNoValue;
+    entryAddress_ = kNoPosition;
+    entryJoined_ = kNoPosition;
 }
 
 // The path's words against the entry's word: DNS names (the word after `zone`
@@ -395,14 +395,14 @@ void StatementParser::matchWord(const Span& w) {
         }
         return;
     }
-    if (entryMatch_ == kNoValue) {
+    if (entryMatch_ == kNoPosition) {
         return;
     }
     if (entryMatch_ < path->words.size() && path->kinds[entryMatch_] == PathWord::literal &&
         sameWord(text_, w, path->words[entryMatch_], fold)) {
         entryReaches_ = ++entryMatch_ == path->words.size();
     } else {
-        entryMatch_ = kNoValue;
+        entryMatch_ = kNoPosition;
     }
 }
 
@@ -418,8 +418,8 @@ void StatementParser::word(const Span& w, const char* nul) {
         afterBlock_ = false;
         if (afterNested_) {
             emit(Finding::missingSemicolon, blockEnd_);
-            endNested(kNoValue);
-        } else if (after_.first != kNoValue && levels_.size() > 1 &&
+            endNested(kNoPosition);
+        } else if (after_.first != kNoPosition && levels_.size() > 1 &&
                    (lineStart_ < blockEnd_ || w.begin - lineStart_ > after_.column)) {
             // Inside a block, words after a block on its line, or indented
             // under its statement, go on with that statement
@@ -429,7 +429,7 @@ void StatementParser::word(const Span& w, const char* nul) {
             entryColumn_ = after_.column;
             entryWordsFrom_ = w.begin;
             entryEnd_ = blockEnd_;
-            entryBreak_ = kNoValue;
+            entryBreak_ = kNoPosition;
             entryMatch_ = after_.pathAt;
             entryMask_ = after_.mask;
             entryReaches_ = false;
@@ -437,14 +437,14 @@ void StatementParser::word(const Span& w, const char* nul) {
             entryName_ = false;
             entryInclude_ = false;
             entryBlocks_ = true;
-            entryAddress_ = kNoValue;
-            entryJoined_ = kNoValue;
+            entryAddress_ = kNoPosition;
+            entryJoined_ = kNoPosition;
             entryPathBase_ = after_.pathText;
             entryKeyBase_ = after_.pathKey;
             after_.held = false;  // its words stay in the path, for its next block
         } else {
             releasePath();
-            if (emit(Finding::missingSemicolon, blockEnd_) && after_.first != kNoValue) {
+            if (emit(Finding::missingSemicolon, blockEnd_) && after_.first != kNoPosition) {
                 note(Finding::missingSemicolon, blockEnd_, after_.first, after_.open);
             }
         }
@@ -463,14 +463,14 @@ void StatementParser::word(const Span& w, const char* nul) {
     ++entryWords_;
     matchWord(w);
     if (looksLikeAddress(text_, w)) {
-        if (entryAddress_ != kNoValue && entryJoined_ == kNoValue) {
+        if (entryAddress_ != kNoPosition && entryJoined_ == kNoPosition) {
             entryJoined_ = entryAddress_;
             entryJoinedEnd_ = w.end;
         }
         entryAddress_ = w.end;
     }
     const Level& level = levels_.back();
-    if (level.collection != kNoValue) {
+    if (level.collection != kNoPosition) {
         const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
         if (rules_.maxValueBytes != 0 && joined + (w.end - w.begin) > rules_.maxValueBytes) {
             stop(Finding::valueTooLong,
@@ -561,7 +561,7 @@ void StatementParser::semicolon(std::size_t at) {
 void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
                                  std::size_t semicolon, std::string* value) {
     if (value == nullptr) {
-        into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoValue});
+        into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoPosition});
         return;
     }
     if (rules_.maxValues != 0 && into.values.size() >= rules_.maxValues) {
@@ -589,11 +589,11 @@ void StatementParser::endEntry(std::size_t semicolon) {
     }
     Level& level = levels_.back();
     ++level.elements;
-    if (entryJoined_ != kNoValue && emit(kJoinedAddresses, entryJoined_)) {
+    if (entryJoined_ != kNoPosition && emit(kJoinedAddresses, entryJoined_)) {
         note(kJoinedAddresses, entryJoined_, entryFirst_, entryJoinedEnd_);
     }
     const bool include = entryInclude_ && entryWords_ == 2 && levels_.size() > 1 && !level.keyword;
-    if (level.collection != kNoValue) {
+    if (level.collection != kNoPosition) {
         addElement(collections_[level.collection], include ? ElementKind::include : ElementKind::value,
                    entryFirst_, entryEnd_, semicolon, include ? nullptr : &value_);
     }
@@ -601,7 +601,7 @@ void StatementParser::endEntry(std::size_t semicolon) {
         build_ += "; ";
     }
     if (entryReaches_) {
-        notLists_.push_back(Named{entryFirst_, kNoValue, kNoValue});
+        notLists_.push_back(Named{entryFirst_, kNoPosition, kNoPosition});
     }
     clearEntry();
 }
@@ -610,7 +610,7 @@ void StatementParser::endEntry(std::size_t semicolon) {
 void StatementParser::endNested(std::size_t semicolon) {
     afterNested_ = false;
     Level& level = levels_.back();
-    if (level.collection != kNoValue) {
+    if (level.collection != kNoPosition) {
         addElement(collections_[level.collection], pending_.kind, pending_.begin, pending_.end, semicolon,
                    &pending_.value);
     }
@@ -623,20 +623,20 @@ void StatementParser::endNested(std::size_t semicolon) {
 void StatementParser::endAfterBlock() {
     afterBlock_ = false;
     releasePath();
-    if (emit(Finding::missingSemicolon, blockEnd_) && !afterNested_ && after_.first != kNoValue) {
+    if (emit(Finding::missingSemicolon, blockEnd_) && !afterNested_ && after_.first != kNoPosition) {
         note(Finding::missingSemicolon, blockEnd_, after_.first, after_.open);
     }
     if (afterNested_) {
-        endNested(kNoValue);
+        endNested(kNoPosition);
     }
 }
 
 void StatementParser::dropCollection(Level& level) {
     for (const std::size_t i : collections_.back().findings) {
-        findings_[i].value = kNoValue;
+        findings_[i].value = kNoPosition;
     }
     collections_.pop_back();
-    level.collection = kNoValue;
+    level.collection = kNoPosition;
     value_.clear();
 }
 
@@ -669,7 +669,7 @@ void StatementParser::openBrace(std::size_t at) {
         openNested(at);
         return;
     }
-    if (entryBreak_ != kNoValue && emit(kRunOnStatement, entryBreak_)) {
+    if (entryBreak_ != kNoPosition && emit(kRunOnStatement, entryBreak_)) {
         note(kRunOnStatement, entryBreak_, entryFirst_, entryBreak_);
     }
     // A block with statements is no list, and neither is a list that holds
@@ -677,7 +677,7 @@ void StatementParser::openBrace(std::size_t at) {
     for (std::size_t i = levels_.size(); i-- > 0;) {
         Level& level = levels_[i];
         level.statements = true;
-        if (level.collection != kNoValue) {
+        if (level.collection != kNoPosition) {
             dropCollection(level);
         }
         if (!level.nestedList) {
@@ -696,7 +696,7 @@ void StatementParser::openBrace(std::size_t at) {
     next.first = entryFirst_;
     next.column = entryColumn_;
     next.open = at;
-    next.collection = kNoValue;
+    next.collection = kNoPosition;
     next.keyword = entryKeyword_;
     next.statements = entryKeyword_;
     if (path != nullptr) {
@@ -729,11 +729,11 @@ void StatementParser::openNested(std::size_t at) {
     ++parent.elements;
     const Path* const path = seek_ != nullptr ? seek_ : select_;
     Level next{};
-    next.pathAt = kNoValue;
+    next.pathAt = kNoPosition;
     next.first = negated ? entryFirst_ : at;
     next.column = (negated ? entryFirst_ : at) - lineStart_;
     next.open = at;
-    next.collection = kNoValue;
+    next.collection = kNoPosition;
     next.nestedList = true;
     next.negated = negated;
     next.pathText = pathText_.size();
@@ -742,12 +742,12 @@ void StatementParser::openNested(std::size_t at) {
         next.mask =
             parent.mask != 0 ? step(*path, parent.mask, true, n, [](std::size_t) { return false; }) : 0;
         next.target = (next.mask >> path->words.size() & 1u) != 0;
-    } else if (path != nullptr && parent.pathAt != kNoValue && parent.pathAt < path->words.size() &&
+    } else if (path != nullptr && parent.pathAt != kNoPosition && parent.pathAt < path->words.size() &&
                path->kinds[parent.pathAt] == PathWord::nested && path->nested[parent.pathAt] == n) {
         next.pathAt = parent.pathAt + 1;
         next.target = next.pathAt == path->words.size();
     }
-    next.building = parent.collection != kNoValue || parent.building;
+    next.building = parent.collection != kNoPosition || parent.building;
     if (next.building) {
         if (parent.building && negated) {
             next.buildFrom = build_.size() - 1;  // its '!', already spelled
@@ -777,7 +777,7 @@ void StatementParser::closeBrace(std::size_t at) {
         if (--skip_ == 0) {
             afterBlock_ = true;
             afterNested_ = false;
-            after_.first = kNoValue;
+            after_.first = kNoPosition;
             blockEnd_ = at + 1;
         }
         return;
@@ -789,11 +789,11 @@ void StatementParser::closeBrace(std::size_t at) {
         }
     }
     if (entryWords_ != 0) {
-        if (emit(Finding::missingSemicolon, entryEnd_, entryBlocks_ ? kNoValue : valueIndex()) &&
+        if (emit(Finding::missingSemicolon, entryEnd_, entryBlocks_ ? kNoPosition : valueIndex()) &&
             entryBlocks_) {
             note(Finding::missingSemicolon, entryEnd_, entryFirst_, entryEnd_);
         }
-        endEntry(kNoValue);
+        endEntry(kNoPosition);
         if (stopped_) {
             return;
         }
@@ -803,7 +803,7 @@ void StatementParser::closeBrace(std::size_t at) {
         // A stray "};" is one mistake, not two.
         afterBlock_ = true;
         afterNested_ = false;
-        after_.first = kNoValue;
+        after_.first = kNoPosition;
         blockEnd_ = at + 1;
     } else {
         closeLevel(at);
@@ -832,7 +832,7 @@ void StatementParser::closeLevel(std::size_t close) {
             notLists_.push_back(Named{level.first, level.open, close});
         }
     }
-    if (level.collection != kNoValue) {
+    if (level.collection != kNoPosition) {
         Collection& c = collections_.back();
         if (found_ != nullptr) {
             FoundList found;
@@ -847,7 +847,7 @@ void StatementParser::closeLevel(std::size_t close) {
         }
         collections_.pop_back();
     }
-    if (keepsPath() && !level.nestedList && close != kNoValue) {
+    if (keepsPath() && !level.nestedList && close != kNoPosition) {
         after_.held = true;
         after_.pathText = level.pathText;
         after_.pathKey = level.pathKey;
@@ -857,7 +857,7 @@ void StatementParser::closeLevel(std::size_t close) {
     }
     if (level.nestedList) {
         pending_.begin = level.first;
-        pending_.end = close != kNoValue ? close + 1 : length_;
+        pending_.end = close != kNoPosition ? close + 1 : length_;
         pending_.kind = level.negated ? ElementKind::negatedList : ElementKind::list;
         pending_.value.clear();
         if (level.building) {
@@ -878,10 +878,10 @@ void StatementParser::closeLevel(std::size_t close) {
         after_.keyword = level.keyword;
     }
     afterBlock_ = true;
-    blockEnd_ = close != kNoValue ? close + 1 : length_;
-    if (close == kNoValue && level.nestedList) {
+    blockEnd_ = close != kNoPosition ? close + 1 : length_;
+    if (close == kNoPosition && level.nestedList) {
         afterBlock_ = false;
-        endNested(kNoValue);
+        endNested(kNoPosition);
     }
 }
 
@@ -891,11 +891,11 @@ void StatementParser::closeLevel(std::size_t close) {
 void StatementParser::emitUnclosed() {
     std::vector<Finding> batch;
     for (std::size_t i = 1; i < levels_.size(); ++i) {
-        batch.push_back(Finding{Finding::unbalancedBrace, levels_[i].open, 0, 0, kNoValue});
+        batch.push_back(Finding{Finding::unbalancedBrace, levels_[i].open, 0, 0, kNoPosition});
         note(Finding::unbalancedBrace, levels_[i].open, levels_[i].first, levels_[i].open);
     }
     if (skip_ != 0) {
-        batch.push_back(Finding{Finding::unbalancedBrace, skipOpen_, 0, 0, kNoValue});
+        batch.push_back(Finding{Finding::unbalancedBrace, skipOpen_, 0, 0, kNoPosition});
     }
     if (batch.empty()) {
         return;
@@ -938,8 +938,8 @@ void StatementParser::endOfText() {
             endAfterBlock();
         }
         if (entryWords_ != 0) {
-            emit(Finding::missingSemicolon, entryEnd_, entryBlocks_ ? kNoValue : valueIndex());
-            endEntry(kNoValue);
+            emit(Finding::missingSemicolon, entryEnd_, entryBlocks_ ? kNoPosition : valueIndex());
+            endEntry(kNoPosition);
         }
     }
     if (!stopped_) {
@@ -947,7 +947,7 @@ void StatementParser::endOfText() {
     }
     skip_ = 0;
     while (!stopped_ && levels_.size() > 1) {
-        closeLevel(kNoValue);
+        closeLevel(kNoPosition);
     }
 }
 

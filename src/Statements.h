@@ -25,7 +25,7 @@ enum class ElementKind : unsigned char { value, list, negatedList, include };
 
 // Where an element stands: [begin, end) from its first byte (its first word,
 // a nested list's '!' or '{') to one past its last (its last word or '}'),
-// and its ';' or kNoValue. `value` indexes the values appended, kNoValue for
+// and its ';' or kNoPosition. `value` indexes the values appended, kNoPosition for
 // an include.
 struct ElementSpan {
     ElementKind kind;
@@ -34,8 +34,6 @@ struct ElementSpan {
     std::size_t semicolon;
     std::size_t value;
 };
-
-constexpr std::size_t kNoValue = DnsArray::Finding::noValue;
 
 // A block of a statement file: a list of values or a block of statements.
 struct Block {

@@ -377,6 +377,30 @@ TEST(Files, AFullFileSystemLeavesTheOriginal) {
     EXPECT_EQ(names, std::vector<std::string>{"f"});
 }
 
+// A regular input file is read whole through a mapping: standard input from
+// where the shell's offset stands, as a stream's read would start; a file cut
+// short meanwhile (which faults a mapping) ends the command with status 2 and
+// leaves no output file.
+TEST(Files, AMappedInputStartsAtItsOffsetAndMayBeCutShort) {
+    const Directory dir;
+    put(dir / "f", "first line\n{ a;\n  b; }\n");
+    const Result rest = shell("{ read -r skipped; \"$DNSARRAY\" --list; cat; } < " + dir / "f");
+    EXPECT_EQ(rest.err, "");
+    EXPECT_EQ(rest.out, "a\nb\n");  // and nothing is left for cat
+
+    std::string list = "{\n";
+    for (int i = 0; list.size() < (std::size_t{4} << 20); ++i) {
+        list += "    192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + ";\n";
+    }
+    put(dir / "big", list + "}\n");
+    const Result cut = run({"", "--list", "-f", dir / "big", "-o", dir / "out"},
+                           {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=write:1:run",
+                            "DNSARRAY_FAULT_RUN=: > " + dir / "big"});
+    EXPECT_EQ(cut.err, "dnsarray: " + dir / "big" + ": cut short while it was read\n");
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big", "f"}));
+}
+
 // A path that names a descriptor is written through, never replaced; -i
 // refuses it; "-o -" is standard output.
 TEST(Files, DescriptorNamesAreWrittenThrough) {

@@ -20,7 +20,7 @@ const char kHelp[] =
     "  -f, --file FILE       read FILE (\"-\" is standard input) instead of TEXT;\n"
     "                        repeatable, read in the order given\n"
     "  -F, --files           every operand is a FILE, as with -f, in the order given\n"
-    "                        (as find -exec {} +, xargs and hook frameworks pass them)\n"
+    "                        (as find -exec {} +, xargs and hooks pass them)\n"
     "      --from-list       read one value a line (LF or CRLF); empty lines are skipped\n"
     "  -z, --null            values end with a NUL byte, in list input and list output\n"
     "      --exact           drop only spaces from a text; by default every ASCII\n"

@@ -2,9 +2,11 @@
 #include "Input.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <new>
 
 #include "StatementFile.h"
@@ -101,6 +103,175 @@ void WholeInput::grow(std::size_t at_least) {
     capacity_ = at_least;
 }
 
+namespace {
+
+// A regular file's bytes from its current offset, mapped read-only, so that
+// the view reader sees the whole text without a copy. Pages behind the
+// reader are given back as it goes (a private mapping of a file reads them
+// again from the page cache should they be touched), so that memory stays
+// flat however long the file. A file cut short while mapped would raise
+// SIGBUS (see CutShortReported).
+class MappedInput {
+public:
+    // Maps `fd` when it is a regular file with bytes past its offset.
+    explicit MappedInput(int fd) {
+        struct stat st;
+        const off_t offset = lseek(fd, 0, SEEK_CUR);
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset < 0 || st.st_size <= offset) {
+            return;
+        }
+        const off_t page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
+        const off_t start = offset / page * page;
+        length_ = static_cast<std::size_t>(st.st_size - start);
+        void* const map = mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, fd, start);
+        if (map == MAP_FAILED) {
+            length_ = 0;
+            return;  // read as a stream instead
+        }
+        map_ = static_cast<const char*>(map);
+        text_ = std::string_view(map_ + (offset - start), static_cast<std::size_t>(st.st_size - offset));
+        released_ = map_;
+        (void)madvise(const_cast<char*>(map_), length_, MADV_SEQUENTIAL);
+        // The bytes count as read, as a stream's read would leave them.
+        (void)lseek(fd, st.st_size, SEEK_SET);
+    }
+    ~MappedInput() {
+        if (map_ != nullptr) {
+            munmap(const_cast<char*>(map_), length_);
+        }
+    }
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    bool mapped() const { return map_ != nullptr; }
+    std::string_view text() const { return text_; }
+
+    // Gives back the whole pages before `reached`, a few MiB at a time.
+    void passed(const char* reached) {
+        constexpr std::size_t kStep = std::size_t{8} << 20;
+        if (reached < released_ || reached > map_ + length_ ||
+            static_cast<std::size_t>(reached - released_) < kStep) {
+            return;
+        }
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t upTo = static_cast<std::size_t>(reached - map_) / page * page;
+        (void)madvise(const_cast<char*>(released_), upTo - static_cast<std::size_t>(released_ - map_),
+                      MADV_DONTNEED);
+        released_ = map_ + upTo;
+    }
+
+private:
+    const char* map_ = nullptr;
+    std::size_t length_ = 0;
+    std::string_view text_;
+    const char* released_ = nullptr;
+};
+
+// While a mapped file is read: SIGBUS, which a file cut short raises, ends
+// the command with status 2 and a message, as a failed read does.
+char cutShortMessage[4096];
+std::size_t cutShortLength = 0;
+
+extern "C" void onCutShort(int) {
+    (void)!::write(2, cutShortMessage, cutShortLength);
+    _exit(2);
+}
+
+class CutShortReported {
+public:
+    explicit CutShortReported(const std::string& name) {
+        const std::string message = "dnsarray: " + name + ": cut short while it was read\n";
+        cutShortLength = std::min(message.size(), sizeof cutShortMessage);
+        std::memcpy(cutShortMessage, message.data(), cutShortLength);
+        struct sigaction action {};
+        action.sa_handler = onCutShort;
+        (void)sigaction(SIGBUS, &action, &before_);
+    }
+    ~CutShortReported() { (void)sigaction(SIGBUS, &before_, nullptr); }
+    CutShortReported(const CutShortReported&) = delete;
+    CutShortReported& operator=(const CutShortReported&) = delete;
+
+private:
+    struct sigaction before_ {};
+};
+
+// Where text[offset] stands, as the stream's reader counts: the line, and
+// the byte of that line from 1.
+Where whereAt(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(
+              std::memchr(p, '\n', offset - static_cast<std::size_t>(p - text.data())))) != nullptr;
+         ++p) {
+        ++line;
+        lineStart = static_cast<std::size_t>(p - text.data()) + 1;
+    }
+    return Where{line, offset - lineStart + 1};
+}
+
+// Reads a whole text of the text form through the library's view reader:
+// no list is built, and a value is handed on where it stands. Gives false
+// when the writer needs no more.
+bool readViews(const Options& options, std::string_view text, const std::string& name, Writer& writer,
+               MappedInput* mapped) {
+    // A statement file is no bare list (StatementFile.h): told from its first bytes.
+    StatementSniffer sniffer(options, name);
+    const auto ignore = [](const char*, std::size_t) {};
+    constexpr std::size_t kTold = std::size_t{64} << 10;  // all that the sniffer looks at
+    sniffer.take(text.data(), std::min(text.size(), kTold), ignore);
+    if (text.size() <= kTold) {
+        sniffer.finish(ignore);
+    }
+    if (sniffer.statements()) {
+        return checkStatementFile(name, std::string(text), writer);
+    }
+    const DnsArray::ReadRules rules = options.rules();
+    const bool findings = options.output == Output::check || options.strict;
+    if (!findings && writer.countsAlone()) {
+        writer.addCount(DnsArray::Views::count(text.data(), text.size(), rules));
+        return true;
+    }
+    // A refused value's place: read again up to it, since only a refusal
+    // needs one and it ends the command.
+    const auto locate = [&](std::size_t index) {
+        DnsArray::Views again(text.data(), text.size(), rules, DnsArray::Views::withPlaces);
+        std::size_t seen = 0;
+        while (again.next()) {
+            if (index < seen + again.size()) {
+                const std::size_t mark = again.places()[index - seen].semicolon;
+                return located(name, whereAt(text, mark == DnsArray::Finding::noValue ? text.size() : mark));
+            }
+            seen += again.size();
+        }
+        return located(name, whereAt(text, text.size()));
+    };
+    DnsArray::Views views(text.data(), text.size(), rules,
+                          findings ? DnsArray::Views::withFindings : DnsArray::Views::valuesAlone);
+    std::size_t index = 0;
+    while (views.next()) {
+        for (std::size_t k = 0; k != views.findingCount(); ++k) {
+            if (options.output == Output::check) {
+                writer.finding(name, views.findings()[k]);
+            } else {
+                fail(findingLine(name, views.findings()[k]));
+            }
+        }
+        writer.takeViews(views.values(), views.size(), index, locate);
+        index += views.size();
+        if (writer.done()) {
+            return false;
+        }
+        if (mapped != nullptr && views.size() != 0) {
+            mapped->passed(views.values()[0].data);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool readSource(const Options& options, const Source& source, Writer& writer) {
     if (options.at != nullptr || options.output == Output::paths) {
         return readStatementFile(options, source, writer);
@@ -109,6 +280,29 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
                            : options.nul     ? InputForm::records
                                              : InputForm::lines;
     const std::string name = source.name();
+    if (form == InputForm::text && source.text != nullptr) {
+        return readViews(options, source.text, name, writer, nullptr) && !writer.done();
+    }
+    int fd = -1;
+    const struct Closer {
+        const int& fd;
+        ~Closer() {
+            if (fd > 0) {
+                close(fd);
+            }
+        }
+    } closer{fd};
+    if (source.text == nullptr) {
+        fd = openInput(source);
+    }
+    const std::string readName = fd == 0 ? "standard input" : name;
+    if (form == InputForm::text) {
+        MappedInput mapped(fd);
+        if (mapped.mapped()) {
+            const CutShortReported reported(readName);
+            return readViews(options, mapped.text(), name, writer, &mapped) && !writer.done();
+        }
+    }
     ValueStream::FindingSink onFinding;
     if (options.output == Output::check) {
         onFinding = [&](const DnsArray::Finding& finding) { writer.finding(name, finding); };
@@ -132,17 +326,8 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
     if (source.text != nullptr) {
         sniffer.take(source.text, std::strlen(source.text), feed);
     } else {
-        const int fd = openInput(source);
-        const struct Closer {
-            int fd;
-            ~Closer() {
-                if (fd != 0) {
-                    close(fd);
-                }
-            }
-        } closer{fd};
         bool stopped = false;
-        readBlocks(fd, fd == 0 ? "standard input" : name, [&](const char* data, std::size_t size) {
+        readBlocks(fd, readName, [&](const char* data, std::size_t size) {
             sniffer.take(data, size, feed);
             stopped = writer.done();
             return !stopped;

@@ -154,6 +154,26 @@ public:
         }
     }
 
+    // The values of one batch of the view reader, the first of them value
+    // `first` of the text, as `take` of each; `locate(index)` is asked only
+    // for a refusal.
+    template <typename Locate>
+    void takeViews(const DnsArray::View* values, std::size_t size, std::size_t first, const Locate& locate) {
+        if (options_.output == Output::count && plan_.removed.empty() && !options_.unique) {
+            count_ += size;
+            return;
+        }
+        for (std::size_t i = 0; i != size; ++i) {
+            take(std::string_view(values[i].data, values[i].size), [&] { return locate(first + i); });
+        }
+    }
+
+    // Whether the values themselves matter, or only how many there are.
+    bool countsAlone() const {
+        return options_.output == Output::count && plan_.removed.empty() && !options_.unique;
+    }
+    void addCount(std::size_t n) { count_ += n; }
+
     // A line of --paths, as it stands.
     void line(const std::string& text) { out_.put(text); }
 
