@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "Located.h"
 #include "RulesReader.h"
 #include "Statements.h"
 
@@ -525,15 +526,11 @@ BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
     return scan;
 }
 
-std::string located(const Finding& f) {
-    return std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + Finding::describe(f.kind);
-}
-
 EditResult refusedFor(EditResult::Outcome outcome, const Finding& finding, const std::string& why) {
     EditResult result;
     result.outcome = outcome;
     result.finding = finding;
-    result.message = located(finding) + why;
+    result.message = findingAt(finding) + why;
     return result;
 }
 
@@ -573,7 +570,7 @@ std::string readBackFault(std::string_view text, const std::vector<std::string_v
     const Finding* const refusal = after.refusal(std::any_of(
         edited.begin(), edited.end(), [](std::string_view span) { return span.find('{') != span.npos; }));
     if (refusal != nullptr) {
-        return "the edited text would read with a finding: " + located(*refusal);
+        return "the edited text would read with a finding: " + findingAt(*refusal);
     }
     return std::string();
 }

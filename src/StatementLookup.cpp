@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Located.h"
 #include "StatementParser.h"
 #include "Statements.h"
 
@@ -91,10 +92,6 @@ std::vector<Block> allBlocks(const char* text, std::size_t length, std::vector<F
     numberDuplicates(blocks);
     locate(text, length, blocks, [](Block& b) -> StatementList& { return b.list; });
     return blocks;
-}
-
-std::string lineColumn(std::size_t line, std::size_t column) {
-    return std::to_string(line) + ":" + std::to_string(column);
 }
 
 std::string lineColumnOf(const char* text, std::size_t length, std::size_t offset) {
@@ -266,8 +263,7 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
     if (!whole) {
         const Finding& last = out.findings.back();
         out.outcome = ListLookup::stopped;
-        out.message =
-            "the read stopped at " + lineColumn(last.line, last.column) + ": " + Finding::describe(last.kind);
+        out.message = "the read stopped at " + findingAt(last);
         return out;
     }
     for (const Block& b : blocks) {
@@ -399,8 +395,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
     if (!whole) {
         const Finding& last = out.findings.back();
         out.outcome = ListLookup::stopped;
-        out.message =
-            "the read stopped at " + lineColumn(last.line, last.column) + ": " + Finding::describe(last.kind);
+        out.message = "the read stopped at " + findingAt(last);
     } else if (!valid) {
         out.outcome = ListLookup::badPath;
         out.message = "bad path `" + std::string(path, pathLength) + "`: " + error;
@@ -549,8 +544,7 @@ DnsArray::Selection publicSelection(dnsarray_internal::Selection&& in) {
     } else if (!in.whole) {
         const DnsArray::Finding& last = out.findings.back();
         out.outcome = DnsArray::Selection::stopped;
-        out.message = "the read stopped at " + std::to_string(last.line) + ":" + std::to_string(last.column) +
-                      ": " + DnsArray::Finding::describe(last.kind);
+        out.message = "the read stopped at " + dnsarray_internal::findingAt(last);
     }
     out.blocks.reserve(in.blocks.size());
     for (dnsarray_internal::Block& b : in.blocks) {
