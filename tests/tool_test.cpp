@@ -1150,6 +1150,40 @@ TEST(Tool, StrictKeepsOnlyTheFirstFindingOfAStatementFile) {
     EXPECT_EQ(slurp(dir.file(0)), text);
 }
 
+// Runs the command with `input` written into a pipe on its standard input, so
+// that it is read as a stream, not mapped.
+Result runThroughPipe(const std::vector<std::string>& args, const std::string& input,
+                      RunOptions options = RunOptions()) {
+    char dir[] = "/tmp/dnsarray-tool-pipe-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        ADD_FAILURE() << "mkdtemp";
+        return {};
+    }
+    const std::string pipePath = std::string(dir) + "/pipe";
+    if (mkfifo(pipePath.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "mkfifo";
+        return {};
+    }
+    signal(SIGPIPE, SIG_IGN);  // a reader that fails ends the writing, not the test
+    std::thread writer([&] {
+        const int fd = open(pipePath.c_str(), O_WRONLY);  // the child opens it before it runs
+        for (std::size_t at = 0; fd >= 0 && at < input.size();) {
+            const ssize_t put =
+                write(fd, input.data() + at, std::min<std::size_t>(input.size() - at, 100000));
+            if (put <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+        close(fd);
+    });
+    const Result result = run(args, pipePath, options.inputFromPath());
+    writer.join();
+    unlink(pipePath.c_str());
+    rmdir(dir);
+    return result;
+}
+
 // --at and -i hold a statement file once: 24 MiB read and edited within 44
 // MiB of address space, where a second copy of the file, or a string grown by
 // doubling, does not fit; from a pipe too, whose buffer grows in place.
@@ -1170,35 +1204,60 @@ TEST(Tool, AStatementFileIsHeldOnce) {
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(listed.out, "192.0.2.0/24\nlocalhost\n");
 
-    const std::string pipePath = dir.path() + "/pipe";
-    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
-    signal(SIGPIPE, SIG_IGN);  // a reader that fails ends the writing, not the test
-    std::thread writer([&] {
-        const int fd = open(pipePath.c_str(), O_WRONLY);  // the child opens it before it runs
-        for (std::size_t at = 0; fd >= 0 && at < text.size() + acl.size();) {
-            const std::string& part = at < text.size() ? text : acl;
-            const std::size_t from = at < text.size() ? at : at - text.size();
-            const ssize_t put =
-                write(fd, part.data() + from, std::min<std::size_t>(part.size() - from, 100000));
-            if (put <= 0) {
-                break;
-            }
-            at += static_cast<std::size_t>(put);
-        }
-        close(fd);
-    });
-    const Result piped = run({"--at", "acl trusted", "--count"}, pipePath,
-                             RunOptions().inputFromPath().addressSpaceLimit(limit));
-    writer.join();
+    const Result piped =
+        runThroughPipe({"--at", "acl trusted", "--count"}, text + acl, RunOptions().addressSpaceLimit(limit));
     EXPECT_EQ(piped.err, "");
     EXPECT_EQ(piped.out, "2\n");
-    ASSERT_EQ(unlink(pipePath.c_str()), 0);
 
     const Result edited = run({"-i", "--at", "acl trusted", "-r", "localhost", "-a", "x", "-f", dir.file(0)},
                               "", RunOptions().addressSpaceLimit(limit));
     EXPECT_EQ(edited.err, "");
     EXPECT_EQ(edited.status, 0);
     EXPECT_TRUE(slurp(dir.file(0)) == text + "acl \"trusted\" { 192.0.2.0/24; x; };\n");
+}
+
+// A regular file is read in windows cut after a ';', and on as a stream from
+// a stretch with none: every mode gives what a pipe's stream gives, on a text
+// with windows cut everywhere, a long value and a long run of blanks, byte
+// for byte, refusals and their places included.
+TEST(Tool, AMappedFileReadsAsAStream) {
+    std::mt19937 random(7);
+    const std::string bytes = "ab  \t\n{};;;\r";
+    std::string text;
+    const auto noise = [&](std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            text += bytes[random() % bytes.size()];
+        }
+    };
+    noise(std::size_t{5} << 19);
+    text += ";\xc3(;";  // not UTF-8: --json refuses it, far into the file
+    noise(std::size_t{1} << 19);
+    text += "long" + std::string(std::size_t{3} << 19, 'v') + " x;";
+    text += std::string(std::size_t{3} << 19, ' ');
+    noise(std::size_t{1} << 20);
+    const Directory dir({text});
+    const std::vector<std::vector<std::string>> modes = {
+        {},
+        {"--list"},
+        {"--count"},
+        {"--unique", "--json"},
+        {"-r", "ab", "-a", "z", "--pretty"},
+        {"--contains", "abab", "--contains", "absent"},
+        {"--exact", "--list"},
+    };
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(::testing::PrintToString(mode));
+        std::vector<std::string> args = mode;
+        const Result streamed = runThroughPipe(args, text);
+        args.push_back("-f");
+        args.push_back(dir.file(0));
+        const Result mapped = run(args, "");
+        EXPECT_EQ(mapped.status, streamed.status);
+        EXPECT_TRUE(mapped.out == streamed.out) << mapped.out.size() << " against " << streamed.out.size();
+        EXPECT_EQ(mapped.err, dir.expand(streamed.err == "" ? ""
+                                                            : streamed.err.substr(0, 10) + "FILE1" +
+                                                                  streamed.err.substr(11)));
+    }
 }
 
 TEST(Tool, ExhaustedMemoryIsReported) {
