@@ -727,10 +727,42 @@ TEST(Tool, IgnoreCaseFoldsEveryLetter) {
         cases.push_back({{"-I", "--unique", l + "x;" + u + "X"}, "", "{ " + l + "x; }\n", "", 0});
         cases.push_back({{"-I", "-r", u, l + ";1"}, "", "{ 1; }\n", "", 0});
         cases.push_back({{"-I", "--contains", l, u}, "", "", "", 0});
+        // -i folds by the same rule, in values the hash takes in different words.
+        const std::string inFile = "{ " + l + "; ns" + l + "-1; host-" + l + ".example; 1; }\n";
+        cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", u, "-r", "ns" + u + "-1", "-r", "host-" + u + ".example"}, "", "", "", 0, {inFile}, {"{ 1; }\n"}});
+        cases.push_back({{"-i", "-I", "--at", "acl a", "-f", "FILE1", "-r", u, "-r", "host-" + u + ".example"}, "", "", "", 0, {"acl a " + inFile}, {"acl a { ns" + l + "-1; 1; }\n"}});
     }
+    cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", "`", "-r", "~"}, "", "", "", 0, {"{ @; ^; }"}});
     cases.push_back({{"-I", "--unique", "@;`;[;_;\xc3\xa9;\xc3\x89"}, "", "{ @; `; [; _; \xc3\xa9; \xc3\x89; }\n", "", 0});
     // clang-format on
     runCases(cases);
+}
+
+// --if-absent: an --add only where the list lacks it, so that a run made
+// twice (as configuration management makes it) changes the file once.
+TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
+    const std::string conf = "zone \"b.example\" {\r\n\talso-notify {\r\n\t\t192.0.2.1;\r\n\t};\r\n};\r\n";
+    const std::string once =
+        "zone \"b.example\" {\r\n\talso-notify {\r\n\t\t192.0.2.1;\r\n\t\t192.0.2.10;\r\n\t};\r\n};\r\n";
+    const TempFile file(conf);
+    const std::vector<std::string> args = {"-i", "--if-absent", "--at", "zone b.example also-notify",
+                                           "-f", file.path(),   "-a",   "192.0.2.10",
+                                           "-a", "192.0.2.1"};
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        const Result r = run(args, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(slurp(file.path()), once);
+    }
+    // clang-format off
+    runCases({
+        // The filter adds by the same rule, to the values kept, case folded with -I.
+        {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
+        {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
+        {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+    });
+    // clang-format on
 }
 
 // The command's sets (--unique, --remove, --contains) take linear time: the
@@ -1229,6 +1261,9 @@ TEST(Tool, AMappedFileReadsAsAStream) {
             text += bytes[random() % bytes.size()];
         }
     };
+    // A byte-order mark, dropped at the text's start, is a value's bytes past
+    // it, also right after a window's last ';'.
+    text = "\xef\xbb\xbf" + std::string((std::size_t{1} << 20) - 10, 'a') + ";aa;\xef\xbb\xbf" + "b;";
     noise(std::size_t{5} << 19);
     text += ";\xc3(;";  // not UTF-8: --json refuses it, far into the file
     noise(std::size_t{1} << 19);
