@@ -252,8 +252,9 @@ const char* RulesReader::inLexer(const char* p, const char* const end) {
     if (lex_ != Lex::slash) {
         return skipComment(p, end);  // a line comment's '\n' is then read as any byte
     }
-    if (*p == '/' || *p == '*') {
-        lex_ = *p == '/' ? Lex::lineComment : Lex::blockComment;
+    const CommentStart opened = commentStart('/', *p);
+    if (opened != CommentStart::kNone) {
+        lex_ = opened == CommentStart::kLine ? Lex::lineComment : Lex::blockComment;
         comment_ = slash_;
         dropped(true, false, slash_);
         return p + 1;
@@ -744,7 +745,7 @@ bool RulesReader::kept(const char* bytes, std::size_t count, Pos at) {
         valueAt_ = at;
     }
     justClosed_ = false;
-    if (openLength_ == 1 && firstByte_ == '/' && (bytes[0] == '/' || bytes[0] == '*')) {
+    if (openLength_ == 1 && firstByte_ == '/' && commentStart('/', bytes[0]) != CommentStart::kNone) {
         emit(Finding::commentLike, valueAt_, valuesAppended_);
     }
     if (gap_) {
