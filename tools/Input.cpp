@@ -148,7 +148,7 @@ public:
 
     // Gives back the whole pages before `reached`, a few MiB at a time.
     void passed(const char* reached) {
-        constexpr std::size_t kStep = std::size_t{8} << 20;
+        constexpr std::size_t kStep = std::size_t{1} << 20;
         if (reached < released_ || reached > map_ + length_ ||
             static_cast<std::size_t>(reached - released_) < kStep) {
             return;
@@ -211,12 +211,11 @@ Where whereAt(std::string_view text, std::size_t offset) {
     return Where{line, offset - lineStart + 1};
 }
 
-// Reads a whole text of the text form through the library's view reader:
-// no list is built, and a value is handed on where it stands. Gives false
-// when the writer needs no more.
-bool readViews(const Options& options, std::string_view text, const std::string& name, Writer& writer,
-               MappedInput* mapped) {
-    // A statement file is no bare list (StatementFile.h): told from its first bytes.
+// Tells a statement file from a bare list by the text's first bytes, as
+// the stream does (StatementFile.h); gives true when the text was one and
+// --check has taken it.
+bool statementFileChecked(const Options& options, std::string_view text, const std::string& name,
+                          Writer& writer) {
     StatementSniffer sniffer(options, name);
     const auto ignore = [](const char*, std::size_t) {};
     constexpr std::size_t kTold = std::size_t{64} << 10;  // all that the sniffer looks at
@@ -224,8 +223,32 @@ bool readViews(const Options& options, std::string_view text, const std::string&
     if (text.size() <= kTold) {
         sniffer.finish(ignore);
     }
-    if (sniffer.statements()) {
-        return checkStatementFile(name, std::string(text), writer);
+    return sniffer.statements() && checkStatementFile(name, std::string(text), writer);
+}
+
+// The place of value `index` of `text` (the ';' that ends it, or the text's
+// end), read again from the start: only a refusal needs one, and it ends the
+// command.
+std::string placeOf(std::string_view text, const DnsArray::ReadRules& rules, std::size_t index,
+                    const std::string& name) {
+    DnsArray::Views again(text.data(), text.size(), rules, DnsArray::Views::withPlaces);
+    std::size_t seen = 0;
+    while (again.next()) {
+        if (index < seen + again.size()) {
+            const std::size_t mark = again.places()[index - seen].semicolon;
+            return located(name, whereAt(text, mark == DnsArray::Finding::noValue ? text.size() : mark));
+        }
+        seen += again.size();
+    }
+    return located(name, whereAt(text, text.size()));
+}
+
+// Reads TEXT through the library's view reader: no list is built, and a
+// value is handed on where it stands. Gives false when the writer needs no
+// more.
+bool readViews(const Options& options, std::string_view text, const std::string& name, Writer& writer) {
+    if (statementFileChecked(options, text, name, writer)) {
+        return true;
     }
     const DnsArray::ReadRules rules = options.rules();
     const bool findings = options.output == Output::check || options.strict;
@@ -233,20 +256,6 @@ bool readViews(const Options& options, std::string_view text, const std::string&
         writer.addCount(DnsArray::Views::count(text.data(), text.size(), rules));
         return true;
     }
-    // A refused value's place: read again up to it, since only a refusal
-    // needs one and it ends the command.
-    const auto locate = [&](std::size_t index) {
-        DnsArray::Views again(text.data(), text.size(), rules, DnsArray::Views::withPlaces);
-        std::size_t seen = 0;
-        while (again.next()) {
-            if (index < seen + again.size()) {
-                const std::size_t mark = again.places()[index - seen].semicolon;
-                return located(name, whereAt(text, mark == DnsArray::Finding::noValue ? text.size() : mark));
-            }
-            seen += again.size();
-        }
-        return located(name, whereAt(text, text.size()));
-    };
     DnsArray::Views views(text.data(), text.size(), rules,
                           findings ? DnsArray::Views::withFindings : DnsArray::Views::valuesAlone);
     std::size_t index = 0;
@@ -258,16 +267,91 @@ bool readViews(const Options& options, std::string_view text, const std::string&
                 fail(findingLine(name, views.findings()[k]));
             }
         }
-        writer.takeViews(views.values(), views.size(), index, locate);
+        writer.takeViews(views.values(), views.size(), index,
+                         [&](std::size_t at) { return placeOf(text, rules, at, name); });
         index += views.size();
         if (writer.done()) {
             return false;
         }
-        if (mapped != nullptr && views.size() != 0) {
-            mapped->passed(views.values()[0].data);
-        }
     }
     return true;
+}
+
+// Whether a text reads the same cut after any ';' as whole: no comments (a
+// ';' inside one ends nothing), no limit (which counts across the cut), no
+// findings (which weigh braces across it). Then a ';' always ends a value.
+bool readsLocally(const Options& options, const DnsArray::ReadRules& rules) {
+    return !rules.comments && rules.maxValues == 0 && rules.maxValueBytes == 0 &&
+           options.output != Output::check && !options.strict;
+}
+
+// Reads a mapped file of the text form through the view reader a window of
+// about 1 MiB at a time, each cut after its last ';' so that it reads as the
+// whole file does there, the pages behind each window given back: memory
+// stays flat however long the file. A stretch of a window's size with no
+// ';' (a long value, a long run of blanks) is read on as a stream, in
+// pieces, whose reader holds the value alone. Gives false when the writer
+// needs no more.
+bool readWindows(const Options& options, MappedInput& mapped, const std::string& name, Writer& writer) {
+    const std::string_view text = mapped.text();
+    if (statementFileChecked(options, text, name, writer)) {
+        return true;
+    }
+    const DnsArray::ReadRules rules = options.rules();
+    constexpr std::size_t kWindow = std::size_t{1} << 20;
+    std::size_t at = 0;
+    std::size_t index = 0;
+    const auto locate = [&](std::size_t i) { return placeOf(text, rules, i, name); };
+    while (at < text.size()) {
+        std::size_t end = std::min(text.size(), at + kWindow);
+        if (end < text.size()) {
+            const void* const semicolon = memrchr(text.data() + at, ';', end - at);
+            if (semicolon == nullptr) {
+                break;
+            }
+            end = static_cast<std::size_t>(static_cast<const char*>(semicolon) - text.data()) + 1;
+        }
+        if (writer.countsAlone()) {
+            writer.addCount(DnsArray::Views::count(text.data() + at, end - at, rules));
+        } else {
+            DnsArray::Views views(text.data() + at, end - at, rules);
+            while (views.next()) {
+                writer.takeViews(views.values(), views.size(), index, locate);
+                index += views.size();
+                if (writer.done()) {
+                    return false;
+                }
+            }
+        }
+        at = end;
+        mapped.passed(text.data() + at);
+    }
+    if (at == text.size()) {
+        return true;
+    }
+    DnsArray::Reader reader(rules);
+    DnsArray values;
+    std::vector<DnsArray::Place> places;
+    const std::size_t from = at;
+    for (;;) {
+        const std::size_t size = std::min(std::size_t{65536}, text.size() - at);
+        if (size != 0) {
+            reader.feed(values, text.data() + at, size, nullptr, &places);
+        } else {
+            reader.finish(values, nullptr, &places);
+        }
+        writer.takeAll(values, places, [&](std::size_t mark) {
+            return located(name,
+                           whereAt(text, mark == DnsArray::Finding::noValue ? text.size() : from + mark));
+        });
+        values.clear();
+        places.clear();
+        if (size == 0 || writer.done()) {
+            return size == 0;
+        }
+        at += size;
+        mapped.passed(text.data() + at);
+    }
 }
 
 }  // namespace
@@ -281,7 +365,7 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
                                              : InputForm::lines;
     const std::string name = source.name();
     if (form == InputForm::text && source.text != nullptr) {
-        return readViews(options, source.text, name, writer, nullptr) && !writer.done();
+        return readViews(options, source.text, name, writer) && !writer.done();
     }
     int fd = -1;
     const struct Closer {
@@ -296,11 +380,11 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
         fd = openInput(source);
     }
     const std::string readName = fd == 0 ? "standard input" : name;
-    if (form == InputForm::text) {
+    if (form == InputForm::text && readsLocally(options, options.rules())) {
         MappedInput mapped(fd);
         if (mapped.mapped()) {
             const CutShortReported reported(readName);
-            return readViews(options, mapped.text(), name, writer, &mapped) && !writer.done();
+            return readWindows(options, mapped, name, writer) && !writer.done();
         }
     }
     ValueStream::FindingSink onFinding;
