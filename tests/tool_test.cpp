@@ -1261,6 +1261,9 @@ TEST(Tool, AMappedFileReadsAsAStream) {
             text += bytes[random() % bytes.size()];
         }
     };
+    // A byte-order mark, dropped at the text's start, is a value's bytes past
+    // it, also right after a window's last ';'.
+    text = "\xef\xbb\xbf" + std::string((std::size_t{1} << 20) - 10, 'a') + ";aa;\xef\xbb\xbf" + "b;";
     noise(std::size_t{5} << 19);
     text += ";\xc3(;";  // not UTF-8: --json refuses it, far into the file
     noise(std::size_t{1} << 19);
