@@ -606,9 +606,17 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
     }
     const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                                "--clear-groups"};
+    std::vector<std::string> probe = asNobody;
+    probe.push_back(DNSARRAY_TOOL);
+    probe.push_back("--version");
+    if (run(probe).status != 0) {
+        GTEST_SKIP() << "another user cannot run the command where it was built (a private directory)";
+    }
     std::vector<const char*> modes = {"-i", "-o"};
 #ifdef DNSARRAY_PYTHON
-    modes.push_back("edit_file");
+    if (python("/nonexistent", {}, {}, "", asNobody).err.find("No such file") != std::string::npos) {
+        modes.push_back("edit_file");  // where that user can read the module and its libraries
+    }
 #endif
     for (const char* mode : modes) {
         SCOPED_TRACE(mode);

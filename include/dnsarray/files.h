@@ -8,7 +8,7 @@
  * @code
  *   const char *paths[] = {"named.conf"};
  *   dnsarray_edited_files *files = NULL; char *why = NULL;
- *   const char *text; size_t n;
+ *   const char *text = NULL; size_t n = 0;
  *   int rc = dnsarray_files_open(paths, 1, &files, &why);
  *   if (rc == 0) rc = dnsarray_files_text(files, 0, &text, &n, &why);
  *   dnsarray_span spans[] = {{text, n}, {"# edited\n", 9}};  // the old bytes, then new ones
