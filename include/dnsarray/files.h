@@ -2,8 +2,8 @@
 /** @file
  * libdnsarray-files: configuration files replaced whole or not at all, for the
  * dnsarray command and the Python module's edit_file, so that both refuse,
- * lock, keep and report alike. It is a library of its own, shipped with the
- * command (libdnsarray-files.so.0), so that libdnsarray.so.0 touches no file.
+ * lock, keep and report alike. It is a library of its own
+ * (libdnsarray-files.so.0), so that libdnsarray.so.0 touches no file.
  *
  * @code
  *   const char *paths[] = {"named.conf"};

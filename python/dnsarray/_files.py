@@ -82,8 +82,8 @@ def _load_files() -> Any:
             library = ctypes.CDLL(path)
         except OSError as error:
             raise ImportError(
-                "edit_file replaces files through %s, which cannot be loaded (%s): install the dnsarray "
-                "package (apt install dnsarray), or set DNSARRAY_FILES_LIBRARY to the path of a build of it"
+                "edit_file replaces files through %s, which cannot be loaded (%s): install the "
+                "libdnsarray-files0 package (apt install libdnsarray-files0), or set DNSARRAY_FILES_LIBRARY to the path of a build of it"
                 % (path, error),
                 name=__package__,
             ) from error
@@ -436,7 +436,7 @@ def edit_file(
     symbolic link is followed and stays, a hard link is broken.
 
     The file library that the dnsarray command uses does the replacing
-    (libdnsarray-files.so.0, which comes with the command's package, or the
+    (libdnsarray-files.so.0, of the libdnsarray-files0 package, or the
     build that DNSARRAY_FILES_LIBRARY names), so that both lock, keep and
     refuse alike, in the same words:
 
