@@ -580,7 +580,11 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
 #endif
         for (const Run& r : runs) {
             SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+#ifdef DNSARRAY_PYTHON
             const Result edit = r.args[0] == "python" ? python(r.args[1], {r.args[2]}) : run(r.args);
+#else
+            const Result edit = run(r.args);
+#endif
             EXPECT_EQ(edit.err, "");
             EXPECT_EQ(slurp(file), r.after);
             struct stat st;
@@ -627,8 +631,12 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
                                           : std::vector<std::string>{"-o", file, "b"}) {
             args.push_back(arg);
         }
+#ifdef DNSARRAY_PYTHON
         const Result refused =
             std::string(mode) == "edit_file" ? python(file, {"b"}, {}, "", asNobody) : run(args);
+#else
+        const Result refused = run(args);
+#endif
         EXPECT_EQ(refused.err,
                   "dnsarray: " + file +
                       ": cannot keep its set-ID bits (mode 2664), since its group is not one of the "
