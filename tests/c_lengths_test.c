@@ -17,51 +17,56 @@
 static const char text[] = "acl a { x; };";
 static size_t huge;
 
+/* What a case makes, released after it, so that memcheck's leak check holds
+ * the library to its releases alone. */
+static dnsarray *made;
+static dnsarray_reader *reader_made;
+static dnsarray *fresh(void) { return made = dnsarray_new(); }
+
 /* Each gives 1 when the call refused the length as documented. */
 static int read_(void) {
-    dnsarray *a = dnsarray_new();
+    dnsarray *a = fresh();
     return dnsarray_read(a, text, huge) == -EINVAL && dnsarray_size(a) == 0;
 }
-static int add(void) { return dnsarray_add(dnsarray_new(), text, huge) == -EINVAL; }
-static int insert(void) { return dnsarray_insert(dnsarray_new(), 0, text, huge) == -EINVAL; }
+static int add(void) { return dnsarray_add(fresh(), text, huge) == -EINVAL; }
+static int insert(void) { return dnsarray_insert(fresh(), 0, text, huge) == -EINVAL; }
 static int remove_(void) {
-    dnsarray *a = dnsarray_new();
+    dnsarray *a = fresh();
     dnsarray_add(a, text, NUL);
     return dnsarray_remove(a, text, huge) == 0 && dnsarray_size(a) == 1;
 }
 static int contains(void) {
-    dnsarray *a = dnsarray_new();
+    dnsarray *a = fresh();
     dnsarray_add(a, text, NUL);
     return !dnsarray_contains(a, text, huge);
 }
-static int read_rules(void) { return dnsarray_read_rules(dnsarray_new(), text, huge, NULL) == -EINVAL; }
+static int read_rules(void) { return dnsarray_read_rules(fresh(), text, huge, NULL) == -EINVAL; }
 static int read_checked(void) {
     dnsarray_finding *f = NULL;
     size_t n = 0;
-    return dnsarray_read_checked(dnsarray_new(), text, huge, NULL, &f, &n) == -EINVAL;
+    return dnsarray_read_checked(fresh(), text, huge, NULL, &f, &n) == -EINVAL;
 }
 static int read_checked_limited(void) {
     dnsarray_finding *f = NULL;
     size_t n = 0;
-    return dnsarray_read_checked_limited(dnsarray_new(), text, huge, NULL, &f, &n) == -EINVAL;
+    return dnsarray_read_checked_limited(fresh(), text, huge, NULL, &f, &n) == -EINVAL;
 }
-static int read_strict(void) {
-    return dnsarray_read_strict(dnsarray_new(), text, huge, NULL, 0, NULL) == -EINVAL;
-}
+static int read_strict(void) { return dnsarray_read_strict(fresh(), text, huge, NULL, 0, NULL) == -EINVAL; }
 static int first_unwritable(void) {
     size_t at = 0;
     return dnsarray_first_unwritable(text, huge, NULL, &at) == -EINVAL;
 }
 static int reader_feed(void) {
-    return dnsarray_reader_feed(dnsarray_reader_new(NULL), dnsarray_new(), text, huge, NULL, NULL) == -EINVAL;
+    return dnsarray_reader_feed(reader_made = dnsarray_reader_new(NULL), fresh(), text, huge, NULL, NULL) ==
+           -EINVAL;
 }
 static int read_list_text(void) {
     dnsarray_list_lookup at;
-    return dnsarray_read_list(dnsarray_new(), text, huge, "acl a", NUL, NULL, &at) == -EINVAL;
+    return dnsarray_read_list(fresh(), text, huge, "acl a", NUL, NULL, &at) == -EINVAL;
 }
 static int read_list_path(void) {
     dnsarray_list_lookup at;
-    return dnsarray_read_list(dnsarray_new(), text, NUL, "acl a", huge, NULL, &at) == -EINVAL;
+    return dnsarray_read_list(fresh(), text, NUL, "acl a", huge, NULL, &at) == -EINVAL;
 }
 static int list_paths(void) {
     dnsarray_statement_list *lists = NULL;
@@ -117,7 +122,10 @@ static void lengths_past_any_object_are_refused(void) {
             if (child == 0) {
                 alarm(5); /* at once, or it failed */
                 huge = lengths[k];
-                _exit(cases[i].call() ? 0 : 1);
+                const int refused = cases[i].call();
+                dnsarray_free(made);
+                dnsarray_reader_free(reader_made);
+                _exit(refused ? 0 : 1);
             }
             int status = 0;
             waitpid(child, &status, 0);

@@ -4,6 +4,7 @@
 #include <DnsArray.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ const Case kCases[] = {
     {"byte-order mark", "\xEF\xBB\xBF{ a; b; }\n", {"c"}, {"a"}, "\xEF\xBB\xBF{ b; c; }\n"},
     {"no final line end", "{\n  a;\n  b;\n}", {"c"}, {}, "{\n  a;\n  b;\n  c;\n}"},
     {"no braces, last line removed, no final line end", "a;\nb;", {}, {"b"}, "a;"},
+    {"no braces, last line removed, no final line end, CRLF", "a;\r\nb;", {}, {"b"}, "a;"},
+    {"last two lines removed, no final line end, CRLF", "a;\r\nb;\r\nc;", {}, {"b", "c"}, "a;"},
     {"no braces: add", "a; b; # c", {"d"}, {}, "a; b; d; # c"},
     {"removed with its own trailing comment", "{\n  a; # old\n  b;\n}\n", {}, {"a"}, "{\n  b;\n}\n"},
     {"removed with a // comment, CRLF", "{\r\n  a; // old\r\n  b;\r\n}\r\n", {}, {"a"}, "{\r\n  b;\r\n}\r\n"},
@@ -139,6 +142,62 @@ TEST(EditList, UniqueIgnoreCaseAndIdempotentAdd) {
         EXPECT_EQ(r.outcome, Outcome::edited) << r.message;
         EXPECT_EQ(r.text, row.edited);
     }
+}
+
+// Case folding pairs each ASCII capital with its small letter and nothing
+// else: the bytes 0x20 apart that are not letters stay apart. Each letter in
+// values of one, five and fourteen bytes, which the hash takes in different
+// words; the list holds one case, the removals the other.
+struct Folding {
+    std::string elements;  // "a; ...; " for a list
+    std::vector<std::string> remove;
+    std::string kept;   // the elements that stay
+    std::string apart;  // "`; ...; ": the non-letters that fold to none of them
+};
+
+Folding everyLetter() {
+    Folding f;
+    for (char upper = 'A'; upper <= 'Z'; ++upper) {
+        const char lower = static_cast<char>(upper - 'A' + 'a');
+        const bool even = (upper - 'A') % 2 == 0;
+        for (const std::string& shape :
+             {std::string("@"), std::string("ns@-1"), std::string("host-@.example")}) {
+            std::string inList = shape;
+            std::string removal = shape;
+            std::replace(inList.begin(), inList.end(), '@', even ? upper : lower);
+            std::replace(removal.begin(), removal.end(), '@', even ? lower : upper);
+            f.elements += inList + "; ";
+            f.remove.push_back(removal);
+        }
+    }
+    for (const char* const pair : {"@`", "\\|", "^~", "\xc1\xe1"}) {
+        f.elements += std::string(1, pair[0]) + "; ";
+        f.kept += std::string(1, pair[0]) + "; ";
+        f.remove.emplace_back(1, pair[1]);
+        f.apart += std::string(1, pair[1]) + "; ";
+    }
+    return f;
+}
+
+TEST(EditList, IgnoreCaseFoldsEveryLetterAndNothingElse) {
+    const Folding f = everyLetter();
+    DnsArray::Edits edits;
+    edits.remove = f.remove;
+    edits.ignoreCase = true;
+    const DnsArray::EditResult bare = DnsArray::editList("{ " + f.elements + "}", rulesOf(true), edits);
+    EXPECT_EQ(bare.text, "{ " + f.kept + "}") << bare.message;
+    const DnsArray::EditResult at = DnsArray::editAt("acl a { " + f.elements + "};", "acl a", edits);
+    EXPECT_EQ(at.text, "acl a { " + f.kept + "};") << at.message;
+    // Unique: each letter's second spelling goes, the non-letters' stays.
+    edits.remove.clear();
+    edits.unique = true;
+    std::string twice;
+    for (const std::string& removal : f.remove) {
+        twice += removal + "; ";
+    }
+    const DnsArray::EditResult unique =
+        DnsArray::editList("{ " + f.elements + twice + "}", rulesOf(true), edits);
+    EXPECT_EQ(unique.text, "{ " + f.elements + f.apart + "}") << unique.message;
 }
 
 // The same edit made twice: the second finds nothing to do.
@@ -275,6 +334,87 @@ TEST(EditAt, KeepsTheFileByteForByte) {
         EXPECT_EQ(r.text, c.edited);
         EXPECT_EQ(r.message.empty(), c.outcome == Outcome::edited) << r.message;
     }
+}
+
+// The text that `splices` make of `text`, checking that they come in order
+// and within it.
+std::string spliced(const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::string out;
+    std::size_t from = 0;
+    for (const DnsArray::EditSplice& s : splices) {
+        EXPECT_GE(s.at, from);
+        EXPECT_LE(s.at + s.length, text.size());
+        if (s.at < from || s.at + s.length > text.size()) {
+            return "(splices out of order)";
+        }
+        out.append(text, from, s.at - from);
+        out += s.insert;
+        from = s.at + s.length;
+    }
+    return out.append(text, from, std::string::npos);
+}
+
+// The splices give the text, outcome and message of every row above, read
+// back the same way: a refusal of the new text refuses them too.
+TEST(EditSplices, MakeWhatTheEditGives) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DnsArray::Edits edits;
+        edits.add = c.add;
+        edits.remove = c.remove;
+        std::vector<DnsArray::EditSplice> splices(1, {0, 0, "stale"});
+        const DnsArray::EditResult r =
+            DnsArray::editListSplices(c.text.data(), c.text.size(), rulesOf(c.comments), edits, splices);
+        const DnsArray::EditResult whole = DnsArray::editList(c.text, rulesOf(c.comments), edits);
+        EXPECT_EQ(r.outcome, whole.outcome);
+        EXPECT_EQ(r.message, whole.message);
+        EXPECT_TRUE(r.text.empty());
+        if (r.outcome == Outcome::edited) {
+            EXPECT_EQ(spliced(c.text, splices), whole.text);
+            EXPECT_EQ(splices.empty(), whole.text == c.text);
+        } else {
+            EXPECT_TRUE(splices.empty());
+        }
+    }
+    for (const PathCase& c : kPathCases) {
+        SCOPED_TRACE(c.name);
+        DnsArray::Edits edits;
+        edits.add = c.add;
+        edits.remove = c.remove;
+        std::vector<DnsArray::EditSplice> splices(1, {0, 0, "stale"});
+        const DnsArray::EditResult r = DnsArray::editAtSplices(c.text.data(), c.text.size(), c.path.data(),
+                                                               c.path.size(), edits, splices);
+        const DnsArray::EditResult whole = DnsArray::editAt(c.text, c.path, edits);
+        EXPECT_EQ(r.outcome, whole.outcome);
+        EXPECT_EQ(r.message, whole.message);
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_EQ(r.outcome == Outcome::edited ? spliced(c.text, splices) : std::string(), whole.text);
+        EXPECT_EQ(splices.empty(), whole.text.empty() || whole.text == c.text);
+    }
+}
+
+// A long text is read back a piece at a time across the splices: a value
+// cut by a piece's end, or made by joining an insert to its neighbours, still
+// reads as one.
+TEST(EditSplices, ReadBackAcrossPieces) {
+    std::string text = "{\n";
+    for (int i = 0; text.size() < 300000; ++i) {
+        text += "    v" + std::to_string(i) + "; # host\n";
+    }
+    text += "}\n";
+    DnsArray::Edits edits;
+    edits.remove = {"v7", "v5000", "v9999"};
+    edits.add = {"new"};
+    std::vector<DnsArray::EditSplice> splices;
+    const DnsArray::ReadRules rules = rulesOf(true);
+    const DnsArray::EditResult r = DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices);
+    ASSERT_EQ(r.outcome, Outcome::edited) << r.message;
+    EXPECT_EQ(splices.size(), 4u);
+    EXPECT_EQ(spliced(text, splices), DnsArray::editList(text, rules, edits).text);
+    edits.add = {"a;b"};  // two values once written: refused however far the pieces go
+    EXPECT_EQ(DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices).outcome,
+              Outcome::notReadBack);
+    EXPECT_TRUE(splices.empty());
 }
 
 TEST(EditAt, NamesTheCandidates) {

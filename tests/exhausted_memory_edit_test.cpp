@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "failing_alloc.h"
 
@@ -59,6 +60,40 @@ TEST(ExhaustedMemory, EditAt) {
         return outcome;
     });
     EXPECT_GT(points, 5);
+}
+
+// The splices, both kinds: bad_alloc at each point, else exactly the edit.
+TEST(ExhaustedMemory, EditSplices) {
+    const DnsArray::Edits e = edits();
+    const auto apply = [](const std::string& text, const std::vector<DnsArray::EditSplice>& splices) {
+        std::string out;
+        std::size_t from = 0;
+        for (const DnsArray::EditSplice& s : splices) {
+            out += text.substr(from, s.at - from) + s.insert;
+            from = s.at + s.length;
+        }
+        return out + text.substr(from);
+    };
+    for (const bool atPath : {false, true}) {
+        SCOPED_TRACE(atPath ? "editAtSplices" : "editListSplices");
+        const std::string& text = atPath ? kFile : kText;
+        const long points = sweep([&](long k) {
+            DnsArray::EditResult result;
+            std::vector<DnsArray::EditSplice> splices;
+            const auto outcome = runFailing(k, [&] {
+                result = atPath ? DnsArray::editAtSplices(text.data(), text.size(), "options allow-query", 19,
+                                                          e, splices)
+                                : DnsArray::editListSplices(text.data(), text.size(),
+                                                            DnsArray::ReadRules::configuration(), e, splices);
+            });
+            if (!outcome.threw) {
+                EXPECT_EQ(result.outcome, DnsArray::EditResult::edited) << result.message;
+                EXPECT_EQ(apply(text, splices), atPath ? kFileEdited : kEdited);
+            }
+            return outcome;
+        });
+        EXPECT_GT(points, 5);
+    }
 }
 
 TEST(ExhaustedMemory, CEditAt) {

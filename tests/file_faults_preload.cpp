@@ -5,9 +5,10 @@
 // renaming it can be tried without timing.
 //
 // DNSARRAY_FAULT holds one or more CALL:N:ACTION, comma-separated: CALL is
-// one of tmpfile (an open with O_TMPFILE), write (to a descriptor above 2),
+// one of tmpfile (an open with O_TMPFILE), write (write or writev, to a descriptor above 2),
 // fsync, fchown, fsetxattr, flock, linkat, link, rename; N counts that call
-// from 1; ACTION is an errno name (EIO, ENOSPC, EPERM, EXDEV, EOPNOTSUPP, EBADF, ENOLCK), a
+// from 1; ACTION is an errno name (EIO, ENOSPC, EPERM, EXDEV, EOPNOTSUPP, EBADF, ENOLCK), "short"
+// (a write that takes half its bytes; a writev, its first span and half the second), a
 // signal name (SIGINT, SIGTERM, SIGHUP, SIGKILL), raised just before the
 // call, "run", which runs DNSARRAY_FAULT_RUN with /bin/sh and then makes
 // the call, or "rewrite", which rewrites the file DNSARRAY_FAULT_FILE in place
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +37,7 @@ struct Fault {
     int error;   // or 0
     int signal;  // or 0
     bool run;
+    bool cut;  // "short"
     bool rewrite;
 };
 
@@ -112,6 +115,7 @@ __attribute__((constructor)) void arm() {
             f.error = errnoNamed(action);
             f.signal = signalNamed(action);
             f.run = std::strcmp(action, "run") == 0;
+            f.cut = std::strcmp(action, "short") == 0;
             f.rewrite = std::strcmp(action, "rewrite") == 0;
             ++faultCount;
         }
@@ -175,7 +179,10 @@ int holdTimes(int rc, struct stat* st) {
     return rc;
 }
 
-// Counts a call of `call`; gives the errno it is to fail with, or 0 to go on.
+// What strike gives for "short": the write takes half its bytes (at least one).
+constexpr int kShort = -1;
+
+// Counts a call of `call`; gives the errno it is to fail with, kShort, or 0 to go on.
 int strike(const char* call) {
     const long n = countOf(call);
     for (int i = 0; i < faultCount; ++i) {
@@ -196,7 +203,7 @@ int strike(const char* call) {
             }
             errno = saved;
         }
-        return f.error;
+        return f.cut ? kShort : f.error;
     }
     return 0;
 }
@@ -238,12 +245,31 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
+    const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     if (fd > 2) {
         if (const int error = strike("write")) {
-            return failWith(error);
+            return error == kShort ? real(fd, data, size > 1 ? size / 2 : size) : failWith(error);
         }
     }
-    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
+    return real(fd, data, size);
+}
+
+// A gathered write is a write: the same count, the same faults; a short one
+// takes its first span and half the second (or half the only one).
+ssize_t writev(int fd, const struct iovec* spans, int count) {
+    const auto real = next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    if (fd > 2) {
+        if (const int error = strike("write")) {
+            if (error != kShort || count < 1) {
+                return failWith(error);
+            }
+            struct iovec cut[2] = {spans[0], count > 1 ? spans[1] : spans[0]};
+            const int last = count > 1 ? 1 : 0;
+            cut[last].iov_len = cut[last].iov_len > 1 ? cut[last].iov_len / 2 : cut[last].iov_len;
+            return real(fd, cut, last + 1);
+        }
+    }
+    return real(fd, spans, count);
 }
 
 int fsync(int fd) {

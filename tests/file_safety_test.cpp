@@ -391,6 +391,38 @@ TEST(Files, ManyConcurrentEditsKeepEveryValue) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
 }
 
+// The edit goes out as the file's unchanged stretches around its changes:
+// writes that take only part of what they are given still make the edit
+// whole, whichever span they stop in.
+TEST(Files, ShortWritesMakeTheWholeEdit) {
+    const Directory dir;
+    std::string text = "# hosts\n{\n";
+    for (int i = 0; i < 2000; ++i) {
+        text += "    192.0.2." + std::to_string(i) + "; # host " + std::to_string(i) + "\n";
+    }
+    text += "};\n";
+    put(dir / "clean", text);
+    const std::vector<std::string> edit = {"-i", "--comments",   "-r", "192.0.2.3",
+                                           "-r", "192.0.2.1500", "-a", "x"};
+    std::vector<std::string> args = {""};
+    args.push_back("-f");
+    args.push_back(dir / "clean");
+    args.insert(args.end(), edit.begin(), edit.end());
+    ASSERT_EQ(run(args).status, 0);
+    const std::string expected = slurp(dir / "clean");
+    ASSERT_NE(expected, text);
+    for (const char* faults : {"write:1:short", "write:1:short,write:2:short,write:3:short,write:4:short"}) {
+        SCOPED_TRACE(faults);
+        put(dir / "f", text);
+        args[2] = dir / "f";
+        const Result result =
+            run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + faults});
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(slurp(dir / "f"), expected);
+    }
+}
+
 // A file system that fills up: the original stays whole and nothing is left.
 TEST(Files, AFullFileSystemLeavesTheOriginal) {
     const Directory dir;
@@ -422,6 +454,30 @@ TEST(Files, AFullFileSystemLeavesTheOriginal) {
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(after, list);
     EXPECT_EQ(names, std::vector<std::string>{"f"});
+}
+
+// A regular input file is read whole through a mapping: standard input from
+// where the shell's offset stands, as a stream's read would start; a file cut
+// short meanwhile (which faults a mapping) ends the command with status 2 and
+// leaves no output file.
+TEST(Files, AMappedInputStartsAtItsOffsetAndMayBeCutShort) {
+    const Directory dir;
+    put(dir / "f", "first line\n{ a;\n  b; }\n");
+    const Result rest = shell("{ read -r skipped; \"$DNSARRAY\" --list; cat; } < " + dir / "f");
+    EXPECT_EQ(rest.err, "");
+    EXPECT_EQ(rest.out, "a\nb\n");  // and nothing is left for cat
+
+    std::string list = "{\n";
+    for (int i = 0; list.size() < (std::size_t{4} << 20); ++i) {
+        list += "    192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + ";\n";
+    }
+    put(dir / "big", list + "}\n");
+    const Result cut = run({"", "--list", "-f", dir / "big", "-o", dir / "out"},
+                           {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=write:1:run",
+                            "DNSARRAY_FAULT_RUN=: > " + dir / "big"});
+    EXPECT_EQ(cut.err, "dnsarray: " + dir / "big" + ": cut short while it was read\n");
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big", "f"}));
 }
 
 // A path that names a descriptor is written through, never replaced; -i

@@ -65,6 +65,50 @@ std::string text(std::size_t n) {
     return t + "}";
 }
 
+// n distinct values of one length that agree in their first 8 bytes, so that
+// neither a length nor a short prefix tells two apart: an edit that hashed
+// only 8 bytes, or compared each value with every removal, grows with n^2.
+std::vector<std::string> sharedPrefix(std::size_t n) {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < n; ++i) {
+        char value[32];
+        std::snprintf(value, sizeof value, "192.0.2.%06zu", i);
+        values.emplace_back(value);
+    }
+    return values;
+}
+
+// One list per line of a statement file, each followed by an empty statement:
+// a finding on every line, whose line and column must be counted once for
+// the whole text, not from its start for each finding.
+std::string statementLines(std::size_t n) {
+    std::string t;
+    for (std::size_t i = 0; i < n; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "acl a%zu { 192.0.2.%zu; };;\n", i, i % 256);
+        t += line;
+    }
+    return t;
+}
+
+// `values` as one list of a statement file, an element a line.
+std::string statementList(const std::vector<std::string>& values) {
+    std::string t = "options {\n\tdirectory \"/var/cache/bind\";\n};\nacl big {\n";
+    for (const std::string& value : values) {
+        t += "\t" + value + ";\n";
+    }
+    return t + "};\n";
+}
+
+// Every tenth of `values`.
+std::vector<std::string> everyTenth(const std::vector<std::string>& values) {
+    std::vector<std::string> some;
+    for (std::size_t i = 0; i < values.size(); i += 10) {
+        some.push_back(values[i]);
+    }
+    return some;
+}
+
 struct Operation {
     const char* name;
     // Makes the input of size n and gives the operation on it, to be counted.
@@ -127,6 +171,71 @@ const Operation kOperations[] = {
              edits.add = {"c"};
              EXPECT_EQ(DnsArray::editList(*t, DnsArray::ReadRules::configuration(), edits).outcome,
                        DnsArray::EditResult::edited);
+         };
+     }},
+    {"editList removing a tenth of the values",
+     [](std::size_t n) {
+         const std::vector<std::string> values = sharedPrefix(n);
+         auto t =
+             std::make_shared<std::string>(DnsArray::fromValues(values.begin(), values.end()).toString());
+         auto edits = std::make_shared<DnsArray::Edits>();
+         edits->remove = everyTenth(values);
+         return [t, edits] {
+             EXPECT_EQ(DnsArray::editList(*t, DnsArray::ReadRules(), *edits).outcome,
+                       DnsArray::EditResult::edited);
+         };
+     }},
+    {"editList keeping unique values",
+     [](std::size_t n) {
+         const std::vector<std::string> values = sharedPrefix(n);
+         auto t =
+             std::make_shared<std::string>(DnsArray::fromValues(values.begin(), values.end()).toString());
+         return [t] {
+             DnsArray::Edits edits;
+             edits.unique = true;
+             edits.add = {"192.0.2.000000"};
+             edits.addIfAbsent = true;
+             EXPECT_EQ(DnsArray::editList(*t, DnsArray::ReadRules(), edits).outcome,
+                       DnsArray::EditResult::edited);
+         };
+     }},
+    {"editAt removing a tenth, unique",
+     [](std::size_t n) {
+         const std::vector<std::string> values = sharedPrefix(n);
+         auto t = std::make_shared<std::string>(statementList(values));
+         auto edits = std::make_shared<DnsArray::Edits>();
+         edits->remove = everyTenth(values);
+         edits->unique = true;
+         return [t, edits] {
+             EXPECT_EQ(DnsArray::editAt(*t, "acl big", *edits).outcome, DnsArray::EditResult::edited);
+         };
+     }},
+    {"readList of a file with a finding on every line",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(statementLines(n));
+         return [t] {
+             DnsArray array;
+             const DnsArray::ListLookup at = array.readList(*t, "acl a1");
+             EXPECT_EQ(at.outcome, DnsArray::ListLookup::found);
+             EXPECT_EQ(at.findings.size(), static_cast<std::size_t>(std::count(t->begin(), t->end(), '\n')));
+         };
+     }},
+    {"readList of a long list",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(statementList(sharedPrefix(n)));
+         return [t, n] {
+             DnsArray array;
+             EXPECT_EQ(array.readList(*t, "acl big").outcome, DnsArray::ListLookup::found);
+             EXPECT_EQ(array.size(), n);
+         };
+     }},
+    {"listPaths of a file with a finding on every line",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(statementLines(n));
+         return [t, n] {
+             std::vector<DnsArray::Finding> findings;
+             EXPECT_EQ(DnsArray::listPaths(*t, &findings).size(), n);
+             EXPECT_EQ(findings.size(), n);
          };
      }},
     {"removeDuplicates",

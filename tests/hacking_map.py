@@ -4,6 +4,13 @@
 every path it names in those directories exists: a file added, moved or
 removed there without its line in the map fails here.
 
+Its table of where each rule is written names, for each rule, the symbol
+that holds it and the file beside it ("`byteClass` in `src/Classify.h`",
+"`a` and `b` in `src/x.cpp`"): each code file there is named with a symbol
+(but one "declared in"), and each symbol must be defined (not only declared
+or mentioned) in the file named beside it, so that a rule moved elsewhere
+moves its row too.
+
 usage: hacking_map.py SOURCE_DIR
 """
 import os
@@ -33,6 +40,98 @@ def files(root):
     return present
 
 
+RULES_HEADING = "## Where each rule is written"
+CODE_FILE = re.compile(r"(?:src|tools|python|include|tests|bench|fuzz)/[^`\s]+\.(?:h|c|cpp|py)$")
+SYMBOL = re.compile(r"[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*")
+
+
+def rule_places(text):
+    """The place column of each row of the rules table."""
+    section = text.split(RULES_HEADING, 1)[1].split("\n## ", 1)[0] if RULES_HEADING in text else ""
+    places = []
+    for line in section.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if len(cells) == 2 and cells[0] != "rule" and not set(cells[0]) <= set("-: "):
+            places.append(cells[1])
+    return places
+
+
+def symbols_in_files(place):
+    """[(file, [symbols])] for each code file the place names: the symbols are
+    the code spans just before " in `file`", joined by ", " or " and "."""
+    spans = list(re.finditer(r"`([^`]+)`", place))
+    named = []
+    for i, span in enumerate(spans):
+        if not CODE_FILE.match(span.group(1)) or place[: span.start()].endswith("declared in "):
+            continue  # a header that only declares what the row's symbols define
+        symbols, j, joiner = [], i - 1, r"\s+in\s+"
+        while j >= 0 and SYMBOL.fullmatch(spans[j].group(1)) and \
+                re.fullmatch(joiner, place[spans[j].end():spans[j + 1].start()]):
+            symbols.insert(0, spans[j].group(1))
+            j, joiner = j - 1, r",\s+|\s+and\s+|,\s+and\s+"
+        named.append((span.group(1), symbols))
+    return named
+
+
+def without_comments(code, python):
+    if python:
+        return re.sub(r"#[^\n]*", "", code)
+    code = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), code, flags=re.S)
+    code = re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', code)
+    return re.sub(r"//[^\n]*", "", code)
+
+
+def defines(code, symbol, python):
+    """Whether `code` defines `symbol`: a class, function, constant, alias,
+    macro or enumerator of that name, with its body or value there."""
+    *qualifiers, name = symbol.split("::")
+    qualified = "".join(re.escape(q) + r"\s*::\s*" for q in qualifiers) if qualifiers else r"(?:\w+::)*"
+    target = qualified + re.escape(name) + r"\b"
+    if python:
+        return re.search(r"^\s*(?:async\s+)?(?:def|class)\s+%s|^%s\s*(?::[^=\n]+)?=" % (target, target), code,
+                         flags=re.M) is not None
+    if re.search(r"\b(?:class|struct|union|enum(?:\s+class)?)\s+(?:\w+\s+)*%s\s*(?::[^;{]*)?\{" % target, code):
+        return True
+    if re.search(r"^\s*(?:using\s+%s\s*=|#\s*define\s+%s)" % (target, target), code, flags=re.M):
+        return True
+    declaration = r"^[ \t]*(?:template\s*<[^;{]*?>\s*)?(?:[\w:<>,*&~]+[ \t]+)+[*&]*"
+    if re.search(declaration + target + r"\s*(?:\[[^\]]*\]\s*)?(?:=|\{)", code, flags=re.M):
+        return True  # a variable or constant with its value
+    for match in re.finditer(declaration + r"(?:[\w:<>~]+::)?" + target + r"\s*\(", code, flags=re.M):
+        depth, i = 1, match.end()
+        while i < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[i], 0)
+            i += 1
+        rest = re.match(r"[^;{}]*", code[i:]).group(0)
+        if i + len(rest) < len(code) and code[i + len(rest)] == "{" and "=" not in rest.replace("==", ""):
+            return True  # a function with its body
+    for body in re.findall(r"\benum\b[^{};]*\{([^}]*)\}", code):
+        if re.search(r"(?:^|[,{\s])%s\s*(?:=[^,]*)?(?:,|$)" % re.escape(name), body.strip(), flags=re.M):
+            return True
+    return False
+
+
+def check_rules(root, text):
+    """The problems of the rules table: a code file named with no symbol, a
+    symbol not defined in the file beside it."""
+    problems = []
+    for place in rule_places(text):
+        for path, symbols in symbols_in_files(place):
+            if not symbols:
+                problems.append(f"the rules table names {path} with no symbol: name what holds the rule there")
+                continue
+            try:
+                code = open(os.path.join(root, path), encoding="utf-8").read()
+            except OSError:
+                problems.append(f"the rules table names {path}, which cannot be read")
+                continue
+            code = without_comments(code, path.endswith(".py"))
+            for symbol in symbols:
+                if not defines(code, symbol, path.endswith(".py")):
+                    problems.append(f"the rules table says {symbol} is in {path}, which does not define it")
+    return problems
+
+
 def main():
     root = sys.argv[1]
     text = open(os.path.join(root, "HACKING.md"), encoding="utf-8").read()
@@ -44,9 +143,14 @@ def main():
         print(f"HACKING.md does not name {path}: give it a line where it belongs")
     for path in stale:
         print(f"HACKING.md names {path}, which does not exist")
+    problems = check_rules(root, text)
+    for problem in problems:
+        print(problem)
     if not missing and not stale:
         print(f"HACKING.md names each of the {len(present)} files of {', '.join(DIRECTORIES)}")
-    return 1 if missing or stale else 0
+    if not problems:
+        print(f"each of the {len(rule_places(text))} rules names where it is defined")
+    return 1 if missing or stale or problems else 0
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@ version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$source" -B "$work/build" -DCMAKE_CXX_COMPILER="$cross_cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Optimised as a package build is, but without debug information, which
+# the symbols do not depend on and which doubles the cost.
+cmake -S "$source" -B "$work/build" -DCMAKE_CXX_COMPILER="$cross_cxx" -DCMAKE_CXX_FLAGS=-O2 \
     -DDNSARRAY_BUILD_TESTS=OFF -DDNSARRAY_BUILD_TOOLS=OFF -DDNSARRAY_BUILD_EXAMPLES=OFF \
     -DDNSARRAY_BUILD_BENCHMARKS=OFF -DDNSARRAY_INSTALL=OFF >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }

@@ -113,6 +113,16 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// The C interface allocates without exceptions; its blocks come back through
+// the same delete, so they must come from the same malloc.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    add(0);
+    if (counting) {
+        allocated += static_cast<long long>(size);
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete(void* block) noexcept { std::free(block); }
 
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }

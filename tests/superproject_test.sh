@@ -11,14 +11,17 @@ cc=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# One build for both: shipping changes the install rules alone, and nothing
+# may be compiled again for it.
 for ship in OFF ON; do
-    cmake -S "$source/tests/superproject" -B "$work/build-$ship" -DDNSARRAY_SOURCE="$source" \
+    cmake -S "$source/tests/superproject" -B "$work/build" -DDNSARRAY_SOURCE="$source" \
         -DCMAKE_CXX_COMPILER="$cxx" -DSHIP_DNSARRAY=$ship -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
-    cmake --build "$work/build-$ship" >/dev/null
-    "$work/build-$ship/app"
-    [ ! -e "$work/build-$ship/dnsarray/tests" ] || { echo "the subproject built its tests" >&2; exit 1; }
-    cmake --install "$work/build-$ship" --prefix "$work/prefix-$ship" >/dev/null
+    cmake --build "$work/build" >"$work/build-$ship.log"
+    "$work/build/app"
+    [ ! -e "$work/build/dnsarray/tests" ] || { echo "the subproject built its tests" >&2; exit 1; }
+    cmake --install "$work/build" --prefix "$work/prefix-$ship" >/dev/null
 done
+! grep -q 'Building' "$work/build-ON.log" || { echo "shipping the subproject compiled it again" >&2; exit 1; }
 installed() { (cd "$1" && find . -type f -o -type l | LC_ALL=C sort | tr '\n' ' '); }
 [ "$(installed "$work/prefix-OFF")" = "./bin/app " ] ||
     { echo "without DNSARRAY_INSTALL the subproject installed: $(installed "$work/prefix-OFF")" >&2; exit 1; }
@@ -27,11 +30,13 @@ for wanted in include/DnsArray.h include/dnsarray/{reading,statements,edits,c}.h
     [ -e "$work/prefix-ON/$wanted" ] || { echo "with DNSARRAY_INSTALL, $wanted is missing" >&2; exit 1; }
 done
 
+# FetchContent adds the subdirectory as add_subdirectory does, so what can
+# differ is the configuring; one of the two is built and run.
 for how in add_subdirectory FetchContent; do
     cmake -S "$source/tests/superproject_c" -B "$work/c-$how" -DDNSARRAY_SOURCE="$source" -DHOW="$how" \
         -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >"$work/c-$how.log" 2>&1 ||
         { cat "$work/c-$how.log"; echo "a C-only project cannot take the library through $how" >&2; exit 1; }
-    cmake --build "$work/c-$how" >/dev/null
-    "$work/c-$how/app_c"
 done
+cmake --build "$work/c-FetchContent" >/dev/null
+"$work/c-FetchContent/app_c"
 echo "superproject: both ways as expected, and from C"

@@ -12,8 +12,8 @@ namespace tool {
 // lines of context, as `diff -u` prints it: "--- FROM" and "+++ TO" (no
 // times), then its hunks; empty when the texts are equal. A last line without
 // a line feed is marked "\ No newline at end of file". The diff is a shortest
-// one while fewer than some thousands of lines change; past that it may show
-// more lines than changed, and still turns `before` into `after`.
+// one while up to about 2,000 lines change; past that it may show more lines
+// than changed, and still turns `before` into `after`.
 // Throws std::bad_alloc.
 std::string unifiedDiff(std::string_view before, std::string_view after, const std::string& from,
                         const std::string& to);

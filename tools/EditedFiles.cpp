@@ -144,9 +144,7 @@ void EditedFiles::replace(std::size_t i, const dnsarray_span* spans, std::size_t
     text(i);  // what the change check compares with
     file.made.reset();
     file.made.reset(new Replacement(named(file.path), file.target, file.fd));
-    for (std::size_t k = 0; k < count; ++k) {
-        writeAll(file.made->fd(), spans[k].data, spans[k].length, named(file.path));
-    }
+    writeSpans(file.made->fd(), spans, count, named(file.path));
     file.made->sync();
 }
 

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -66,6 +68,46 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
         }
         data += put;
         size -= static_cast<std::size_t>(put);
+    }
+}
+
+void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std::string& name) {
+    std::vector<iovec> batch;
+    std::size_t next = 0;  // the first span not yet in a batch
+    for (;;) {
+        if (batch.empty()) {
+            for (; next < count && batch.size() < IOV_MAX; ++next) {
+                if (spans[next].length > 0) {
+                    batch.push_back({const_cast<char*>(spans[next].data), spans[next].length});
+                }
+            }
+            if (batch.empty()) {
+                return;
+            }
+        }
+        ssize_t put = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLOUT, 0};
+            (void)poll(&wait, 1, -1);
+            continue;
+        }
+        if (put < 0) {
+            fail("cannot write " + name + ": " + std::strerror(errno));
+        }
+        // A short write: drop what went, and go on from inside the span it stopped in.
+        std::size_t done = 0;
+        while (done < batch.size() && static_cast<std::size_t>(put) >= batch[done].iov_len) {
+            put -= static_cast<ssize_t>(batch[done].iov_len);
+            ++done;
+        }
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(done));
+        if (!batch.empty()) {
+            batch.front().iov_base = static_cast<char*>(batch.front().iov_base) + put;
+            batch.front().iov_len -= static_cast<std::size_t>(put);
+        }
     }
 }
 

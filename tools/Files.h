@@ -4,6 +4,7 @@
 #ifndef DNSARRAY_TOOLS_FILES_H
 #define DNSARRAY_TOOLS_FILES_H
 
+#include <dnsarray/files.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -15,6 +16,11 @@ namespace tool {
 // Writes all of data[0, size) to `fd`, waiting when it would block; an error
 // fails (Failing.h), since a script must not take a full disk for success.
 void writeAll(int fd, const char* data, std::size_t size, const std::string& name);
+
+// Writes spans[0, count) in order, as writeAll writes one: a file's
+// unchanged stretches and its edits go out where they stand, gathered by
+// writev, a system call for many spans rather than one each.
+void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std::string& name);
 
 // `path` with its symbolic links resolved, or as given when it does not
 // exist yet; a resolution that runs out of memory throws.

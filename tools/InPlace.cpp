@@ -19,17 +19,6 @@
 namespace tool {
 namespace {
 
-// The edits of the command line as the library takes them: the plan has
-// already settled their order (an --add that a later --remove names is gone).
-DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
-    DnsArray::Edits edits;
-    edits.remove.assign(plan.removed.begin(), plan.removed.end());
-    edits.add.assign(plan.appended.begin(), plan.appended.end());
-    edits.unique = options.unique;
-    edits.ignoreCase = options.ignoreCase;
-    return edits;
-}
-
 // With --strict: the first finding of any kind, as the filter refuses it.
 void refuseAnyFinding(const std::string& path, std::string_view text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
@@ -60,6 +49,38 @@ void refuseAnyFinding(const std::string& path, std::string_view text, const Opti
     }
 }
 
+// Whether `splices` leave `text` as it is (a value removed and added back in
+// its place): then the file is not replaced, and keeps its inode and times.
+bool changesNothing(std::string_view text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::size_t from = 0;  // in the text
+    std::size_t at = 0;    // in the new text, which is compared with the old as it goes
+    const auto same = [&](const char* data, std::size_t size) {
+        const bool fits = at + size <= text.size() && text.compare(at, size, data, size) == 0;
+        at += size;
+        return fits;
+    };
+    for (const DnsArray::EditSplice& splice : splices) {
+        if (!same(text.data() + from, splice.at - from) ||
+            !same(splice.insert.data(), splice.insert.size())) {
+            return false;
+        }
+        from = splice.at + splice.length;
+    }
+    return same(text.data() + from, text.size() - from) && at == text.size();
+}
+
+// `text` with `splices` made, for a diff to show.
+std::string madeOf(std::string_view text, const std::vector<DnsArray::EditSplice>& splices) {
+    std::string made;
+    std::size_t from = 0;
+    for (const DnsArray::EditSplice& splice : splices) {
+        made.append(text, from, splice.at - from);
+        made += splice.insert;
+        from = splice.at + splice.length;
+    }
+    return made.append(text, from, std::string::npos);
+}
+
 // Why the edit of `path` was refused, as one message line.
 [[noreturn]] void refused(const std::string& path, const DnsArray::EditResult& result,
                           const Options& options) {
@@ -83,8 +104,7 @@ int showChange(const std::string& diff) {
 }
 
 int editInPlace(const Options& options) {
-    const Plan plan(options);
-    const DnsArray::Edits edits = editsOf(options, plan);
+    const DnsArray::Edits edits = editsOf(options);
     const DnsArray::ReadRules rules = options.rules();
     InPlaceFiles files(options.files);  // locked until the end
     std::string diffs;                  // shown once every file is read and edited, as -i writes
@@ -94,17 +114,31 @@ int editInPlace(const Options& options) {
         if (options.strict) {
             refuseAnyFinding(path, text, options);
         }
-        DnsArray::EditResult result =
+        // The changes alone: the file is written from its text as read, so
+        // that the edit holds the file once, not beside a new copy.
+        std::vector<DnsArray::EditSplice> splices;
+        const DnsArray::EditResult result =
             options.at != nullptr
-                ? DnsArray::editAt(text.data(), text.size(), options.at, std::strlen(options.at), edits)
-                : DnsArray::editList(text.data(), text.size(), rules, edits);
+                ? DnsArray::editAtSplices(text.data(), text.size(), options.at, std::strlen(options.at),
+                                          edits, splices)
+                : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices);
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
         if (options.dryRun) {
-            diffs += unifiedDiff(text, result.text, path, path);
-        } else if (result.text != text) {
-            files.replace(i, {{result.text.data(), result.text.size()}});
+            diffs += unifiedDiff(text, madeOf(text, splices), path, path);
+        } else if (!changesNothing(text, splices)) {
+            // The text's unchanged stretches, each change's insert between.
+            std::vector<dnsarray_span> spans;
+            spans.reserve(2 * splices.size() + 1);
+            std::size_t from = 0;
+            for (const DnsArray::EditSplice& splice : splices) {
+                spans.push_back({text.data() + from, splice.at - from});
+                spans.push_back({splice.insert.data(), splice.insert.size()});
+                from = splice.at + splice.length;
+            }
+            spans.push_back({text.data() + from, text.size() - from});
+            files.replace(i, spans);
         }
     }
     if (options.dryRun) {

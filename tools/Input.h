@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Messages.h"
@@ -52,6 +54,29 @@ std::vector<Source> sourcesOf(const Options& options);
 
 // Opens a file to read, or gives standard input.
 int openInput(const Source& source);
+
+// One input held whole, for the modes that need all of it at once: TEXT
+// where it stands, a file read straight into one anonymous mapping of its
+// size. Input of unknown size (a pipe, a file still growing) grows the
+// mapping in place (mremap), so the peak is the bytes read, never an old
+// copy beside a new one as a string's doubling would be. Exhausted memory
+// throws std::bad_alloc.
+class WholeInput {
+public:
+    explicit WholeInput(const Source& source);
+    ~WholeInput();
+    WholeInput(const WholeInput&) = delete;
+    WholeInput& operator=(const WholeInput&) = delete;
+
+    std::string_view text() const { return text_; }
+
+private:
+    void grow(std::size_t at_least);
+
+    char* map_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::string_view text_;
+};
 
 // Reads one source as a text (or list) of its own into the writer; gives
 // false when the writer needs no more.

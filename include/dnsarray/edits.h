@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 /// @file
 /// The edits to make to one list (DnsArray::Edits) and what an edit gave
-/// (DnsArray::EditResult). Included by <DnsArray.h>, the one header to
+/// (DnsArray::EditResult, DnsArray::EditSplice). Included by <DnsArray.h>, the one header to
 /// include; `editList` and `editAt`, and what they keep and refuse, are
 /// declared there.
 // The class comes first, whole: DnsArray.h defines it, then includes this.
@@ -59,6 +59,14 @@ struct DnsArray::EditResult {
     Finding finding;      ///< for misread and noRoom: the finding that refuses the edit
 
     EditResult() : outcome(edited), text(), message(), finding() {}
+};
+
+/// One change that an edit makes (`editListSplices`, `editAtSplices`):
+/// text[at, at + length) becomes `insert`, in the offsets of the text edited.
+struct DnsArray::EditSplice {
+    std::size_t at;      ///< where the change starts in the old text
+    std::size_t length;  ///< how many of its bytes go
+    std::string insert;  ///< what stands in their place
 };
 
 #endif  // DNSARRAY_EDITS_H

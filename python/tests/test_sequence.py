@@ -279,3 +279,43 @@ def test_init_again_replaces_without_leaking():
         dnsarray._capi._c.dnsarray_free = real_free
     assert len(frees) == 3  # each old array freed
     assert array.to_list() == ["d", "e"]
+
+
+# Every call that changes the array: a walk begun before it raises at its next
+# step, never reading the old nodes (a freed one would crash the process).
+MUTATIONS = [
+    ("add", lambda a: a.add("x")),
+    ("append", lambda a: a.append("x")),
+    ("extend", lambda a: a.extend(["x", "y"])),
+    ("+=", lambda a: a.__iadd__(["x"])),
+    ("insert at the front", lambda a: a.insert(0, "x")),
+    ("insert past the end", lambda a: a.insert(100, "x")),
+    ("pop", lambda a: a.pop()),
+    ("pop 0", lambda a: a.pop(0)),
+    ("a[i] = v", lambda a: a.__setitem__(1, "x")),
+    ("a[i:j] = vs", lambda a: a.__setitem__(slice(1, 30), ["x"])),
+    ("a[::k] = vs", lambda a: a.__setitem__(slice(None, None, 2), ["x"] * 21)),
+    ("del a[i]", lambda a: a.__delitem__(1)),
+    ("del a[i:j]", lambda a: a.__delitem__(slice(1, 30))),
+    ("del a[::k]", lambda a: a.__delitem__(slice(None, None, 3))),
+    ("reverse", lambda a: a.reverse()),
+    ("remove", lambda a: a.remove("v3")),
+    ("remove_duplicates", lambda a: a.remove_duplicates()),
+    ("clear", lambda a: a.clear()),
+    ("read", lambda a: a.read("y; z")),
+    ("__init__ again", lambda a: a.__init__("c")),
+]
+
+
+@pytest.mark.parametrize("change", [m[1] for m in MUTATIONS], ids=[m[0] for m in MUTATIONS])
+def test_every_change_during_a_walk_raises(change):
+    # More values than a walk's first batch, so that its next step asks the
+    # array again rather than reading what it already copied.
+    values = ["v%d" % i for i in range(40)] + ["v0"]
+    array = DnsArray.from_values(values)
+    walk = iter(array)
+    assert [next(walk), next(walk)] == ["v0", "v1"]
+    change(array)
+    with pytest.raises(RuntimeError):
+        next(walk)
+    assert list(array) == array.to_list() != values  # a new walk sees the change
