@@ -22,6 +22,7 @@
 #endif
 
 #include "Bits.h"
+#include "Comments.h"
 
 namespace dnsarray_internal {
 
@@ -69,6 +70,21 @@ constexpr ByteClass byteClass(unsigned char c, bool ascii, bool comments) {
             return kPlain;
     }
 }
+
+// Comments open exactly at the bytes that byteClass gives a comment's class.
+constexpr bool commentsOpenAtTheirClass() {
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        const bool opens =
+            commentStart(byte, '/') != CommentStart::kNone || commentStart(byte, '*') != CommentStart::kNone;
+        const ByteClass cls = byteClass(static_cast<unsigned char>(c), false, true);
+        if (opens != (cls == kHash || cls == kSlash)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(commentsOpenAtTheirClass(), "what opens a comment is what byteClass says");
 
 struct ClassTable {
     ByteClass of[256];

@@ -137,13 +137,15 @@ bool looksLikeAddress(const char* text, const Span& w) {
 // `openComment` to its start and gives `end`.
 DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment) {
     while (p < end) {
-        const StatementClass cls = classOf(*p);
-        if (cls == cSpace) {
+        if (classOf(*p) == cSpace) {
             ++p;
-        } else if (cls == cHash || (cls == cSlash && p + 1 < end && p[1] == '/')) {
+            continue;
+        }
+        const CommentStart comment = commentAt(p, end);
+        if (comment == CommentStart::kLine) {
             const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             p = nl != nullptr ? static_cast<const char*>(nl) : end;
-        } else if (cls == cSlash && p + 1 < end && p[1] == '*') {
+        } else if (comment == CommentStart::kBlock) {
             const char* q = p + 2;
             while (true) {
                 const void* star = std::memchr(q, '*', static_cast<std::size_t>(end - q));
@@ -174,7 +176,7 @@ DNSARRAY_LEXER_INLINE const char* bareEnd(const char* p, const char* end, const 
         } else if (cls == cNul) {
             nul = nul != nullptr ? nul : p;
             ++p;
-        } else if (cls == cSlash && !(p + 1 < end && (p[1] == '/' || p[1] == '*'))) {
+        } else if (cls == cSlash && commentAt(p, end) == CommentStart::kNone) {
             ++p;
         } else {
             break;

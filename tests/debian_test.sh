@@ -50,7 +50,7 @@ version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
     fail "debian/changelog is at $version, CMakeLists.txt elsewhere"
 arch=$(dpkg --print-architecture)
-for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
+for package in libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
     [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package from -B"
 done
 [ -e "libdnsarray-doc_${version}_all.deb" ] || fail "no libdnsarray-doc package from -A"
@@ -87,7 +87,7 @@ for flag in -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=
 done
 
 debs=()
-for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray; do
+for package in libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray; do
     deb=$work/${package}_${version}_$arch.deb
     case $package in libdnsarray-doc | python3-dnsarray) deb=$work/${package}_${version}_all.deb ;; esac
     debs+=("$deb")
@@ -135,9 +135,14 @@ a = dnsarray.DnsArray("{ a; b; }")
 a.add("c")
 assert str(a) == "{ a; b; c; }" and a.remove("a") == 1 and list(a) == ["b", "c"]
 assert dnsarray.library_version() == "'"$version"'"
+import os, tempfile
+with tempfile.TemporaryDirectory() as d:
+    path = os.path.join(d, "f.acl")
+    open(path, "w").write("{ a; }\n")
+    assert dnsarray.edit_file(path, add=["b"]) and open(path).read() == "{ a; b; }\n"
 ') || fail "the installed Python module"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray >/dev/null
 if dpkg -l libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
     fail "packages left after purge"
 fi

@@ -54,11 +54,12 @@ rpm --root "$work/root" -i --nodeps --noscripts "${rpms[@]}" || fail "the packag
 doc=/usr/share/doc/libdnsarray
 expect "${rpms[0]}" /usr/lib64/libdnsarray.so.0 "/usr/lib64/libdnsarray.so.$version" \
     /usr/share/licenses/libdnsarray/LICENSE $doc/README.md $doc/CHANGELOG.md
-expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/{reading,statements,edits,c}.h /usr/lib64/libdnsarray.so \
+expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/{reading,statements,edits,views,c,files}.h /usr/lib64/libdnsarray.so \
     /usr/lib64/cmake/DnsArray/{DnsArrayConfig,DnsArrayConfigVersion,DnsArrayTargets,DnsArrayTargets-noconfig}.cmake \
     /usr/lib64/cmake/DnsArray/{dnsarray-config,dnsarray-config-version}.cmake \
     /usr/lib64/pkgconfig/dnsarray.pc /usr/share/man/man3/libdnsarray.3
-expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/bash-completion/completions/dnsarray
+expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/bash-completion/completions/dnsarray \
+    /usr/lib64/libdnsarray-files.so.0 "/usr/lib64/libdnsarray-files.so.$version"
 # The module's sources, its type marker and byte code, and its egg-info, in the
 # site directory.
 module=$(listed "${rpms[3]}")

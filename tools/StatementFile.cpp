@@ -9,10 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "../src/Comments.h"
 #include "Messages.h"
 
 namespace tool {
 namespace {
+
+using dnsarray_internal::commentAt;
+using dnsarray_internal::CommentStart;
 
 // Lines and columns of offsets asked in non-decreasing order, each byte
 // looked at once: a list of a million values costs one pass, not one a value.
@@ -47,14 +51,17 @@ std::size_t pastBlanks(const std::string& s, std::size_t i, bool& open) {
         const char c = s[i];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
             ++i;
-        } else if (c == '#' || s.compare(i, 2, "//") == 0) {
+            continue;
+        }
+        const CommentStart comment = commentAt(s.data() + i, s.data() + s.size());
+        if (comment == CommentStart::kLine) {
             const std::size_t nl = s.find('\n', i);
             if (nl == std::string::npos) {
                 open = true;
                 return s.size();
             }
             i = nl;
-        } else if (s.compare(i, 2, "/*") == 0) {
+        } else if (comment == CommentStart::kBlock) {
             const std::size_t close = s.find("*/", i + 2);
             if (close == std::string::npos) {
                 open = true;
@@ -117,7 +124,7 @@ void StatementSniffer::decide(bool complete) {
             } else {
                 while (i < s.size() &&
                        std::string_view(" \t\n\r\v\f{};\"#").find(s[i]) == std::string_view::npos &&
-                       s.compare(i, 2, "//") != 0 && s.compare(i, 2, "/*") != 0) {
+                       commentAt(s.data() + i, s.data() + s.size()) == CommentStart::kNone) {
                     ++i;
                 }
             }

@@ -562,8 +562,23 @@ DNSARRAY_C_API int dnsarray_list_paths(const char *text, size_t length, const dn
                                        dnsarray_finding **findings, size_t *finding_count);
 
 /** Releases what dnsarray_list_paths gave: each path, then the block. NULL does
- * nothing. */
+ * nothing. It cannot know that the block is gone: call it once, or call
+ * dnsarray_statement_lists_release. */
 DNSARRAY_C_API void dnsarray_statement_lists_free(dnsarray_statement_list *lists, size_t count);
+
+/** As dnsarray_statement_lists_free on *lists and *count, then sets both to
+ * zero, so that a second call, or one on a zeroed pair, does nothing. NULL
+ * pointers do nothing.
+ *
+ * Example:
+ * @code
+ *   dnsarray_statement_list *lists = NULL; size_t n = 0;
+ *   dnsarray_list_paths("acl a { x; };", DNSARRAY_NUL_TERMINATED, NULL, &lists, &n, NULL, NULL);
+ *   dnsarray_statement_lists_release(&lists, &n);  // lists == NULL, n == 0
+ *   dnsarray_statement_lists_release(&lists, &n);  // nothing left to release
+ * @endcode
+ */
+DNSARRAY_C_API void dnsarray_statement_lists_release(dnsarray_statement_list **lists, size_t *count);
 
 /* Editing a list in its own layout, as DnsArray::editList and DnsArray::editAt
  * in DnsArray.h, where what goes, what comes and what is refused are

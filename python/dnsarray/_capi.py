@@ -223,6 +223,7 @@ PROTOTYPES = (
         ),
     ),
     ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
+    ("void", "dnsarray_statement_lists_release", ("dnsarray_statement_list **", "size_t *")),
     (
         "int",
         "dnsarray_edit_list",
