@@ -28,13 +28,19 @@ install(FILES
     ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake
     DESTINATION ${DNSARRAY_CMAKE_DIR}
     COMPONENT dev)
-# The same files under the lower-case names, for find_package(dnsarray), the
-# spelling of the library and of its pkg-config name. (CMake finds the
-# directory whatever its case, but a file only by these two names.)
-install(FILES ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake DESTINATION ${DNSARRAY_CMAKE_DIR}
-    RENAME dnsarray-config.cmake COMPONENT dev)
-install(FILES ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake DESTINATION ${DNSARRAY_CMAKE_DIR}
-    RENAME dnsarray-config-version.cmake COMPONENT dev)
+# The lower-case names, for find_package(dnsarray), the spelling of the
+# library and of its pkg-config name (CMake finds the directory whatever its
+# case, but a file only by these two names): each includes its twin, so that
+# the package is written once.
+foreach(pair "Config;config" "ConfigVersion;config-version")
+    list(GET pair 0 file)
+    list(GET pair 1 lower)
+    file(WRITE ${PROJECT_BINARY_DIR}/dnsarray-${lower}.cmake
+        "# SPDX-License-Identifier: MIT\n"
+        "# find_package(dnsarray) finds the DnsArray package: the same file.\n"
+        "include(\"\${CMAKE_CURRENT_LIST_DIR}/DnsArray${file}.cmake\")\n")
+    install(FILES ${PROJECT_BINARY_DIR}/dnsarray-${lower}.cmake DESTINATION ${DNSARRAY_CMAKE_DIR} COMPONENT dev)
+endforeach()
 
 # pkg-config: under the system prefix, plain paths, which pkg-config knows as
 # the system's and leaves out of the flags; elsewhere paths relative to the

@@ -554,6 +554,13 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
     if (access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "setpriv (util-linux) runs the command as another user";
     }
+    // A build tree under a directory that only root may enter (a mktemp -d,
+    // /root) holds a command that no other user can run.
+    if (run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DNSARRAY_TOOL,
+             "--version"})
+            .status != 0) {
+        GTEST_SKIP() << DNSARRAY_TOOL << " cannot be run by another user from where it lies";
+    }
     for (const char* mode : {"-i", "-o"}) {
         SCOPED_TRACE(mode);
         std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
