@@ -18,6 +18,8 @@ install(EXPORT DnsArrayTargets
     NAMESPACE DnsArray::
     DESTINATION ${DNSARRAY_CMAKE_DIR}
     COMPONENT dev)
+# The build tree is a package too, for DnsArray_DIR pointed at it.
+export(EXPORT DnsArrayTargets NAMESPACE DnsArray:: FILE ${PROJECT_BINARY_DIR}/DnsArrayTargets.cmake)
 configure_package_config_file(cmake/DnsArrayConfig.cmake.in
     ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake
     INSTALL_DESTINATION ${DNSARRAY_CMAKE_DIR})
@@ -47,10 +49,13 @@ endforeach()
 # file's own place, so that the tree can move.
 if(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
     set(DNSARRAY_PC_PREFIX "/usr")
+    set(DNSARRAY_PC_WHERE "The paths are the system's, which pkg-config leaves out of the flags.")
 else()
     set(DNSARRAY_PC_PREFIX "\${pcfiledir}")
+    set(DNSARRAY_PC_WHERE "The prefix is found from where this file lies, so that a moved install\n# tree still works.")
     if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
         set(DNSARRAY_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+        set(DNSARRAY_PC_WHERE "The paths are absolute, as the build was configured.")
     else()
         file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
         string(REGEX REPLACE "/$" "" up "${up}")

@@ -55,7 +55,8 @@ version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
     fail "debian/changelog is at $version, CMakeLists.txt elsewhere"
 arch=$(dpkg --print-architecture)
-for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
+for package in libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray0-dbgsym libdnsarray-files0-dbgsym \
+    dnsarray-dbgsym; do
     [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package from -b"
 done
 for package in libdnsarray-doc python3-dnsarray; do
@@ -100,7 +101,7 @@ for flag in -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=
 done
 
 debs=()
-for package in libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray; do
+for package in libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray; do
     deb=$work/${package}_${version}_$arch.deb
     case $package in libdnsarray-doc | python3-dnsarray) deb=$work/${package}_${version}_all.deb ;; esac
     debs+=("$deb")
@@ -118,7 +119,7 @@ done
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 # Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.
-[ "$(dnsarray --version | sed -n 1p)" = "dnsarray $version" ] || fail "dnsarray --version"
+[ "$(dnsarray --version | sed -n 1p)" = "dnsarray (libdnsarray) $version" ] || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
 man -w 3 libdnsarray >/dev/null || fail "no libdnsarray(3) manual page"
@@ -150,8 +151,9 @@ assert str(a) == "{ a; b; c; }" and a.remove("a") == 1 and list(a) == ["b", "c"]
 assert dnsarray.library_version() == "'"$version"'"
 ') || fail "the installed Python module"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray >/dev/null
-if dpkg -l libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
+DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc \
+    python3-dnsarray >/dev/null
+if dpkg -l libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
     fail "packages left after purge"
 fi
 while read -r file; do

@@ -33,7 +33,7 @@ rpmbuild_in() {  # rpmbuild_in TOPDIR LOG rpmbuild-options...
     local top=$1 log=$2
     shift 2
     rpmbuild --load "$source/rpm/macros.ci" --define "_topdir $top" --define "_smp_mflags -j$jobs" \
-        --nodeps "$@" "$source/rpm/libdnsarray.spec" >"$log" 2>&1 || { tail -n 40 "$log"; fail "rpmbuild $* failed"; }
+        --nodeps "$@" "$source/rpm/libdnsarray.spec" >"$log" 2>&1 || { tail -n 150 "$log"; fail "rpmbuild $* failed"; }
 }
 rpmbuild_in "$work/top" "$work/build.log" -ba &
 full_build=$!
@@ -53,6 +53,11 @@ rpms=("$work"/top/RPMS/"$arch"/{libdnsarray,libdnsarray-devel,dnsarray}-"$versio
     "$work/top/RPMS/noarch/python3-dnsarray-$version-$release.noarch.rpm")
 for rpm in "${rpms[@]}"; do [ -e "$rpm" ] || fail "no $(basename "$rpm")"; done
 [ -e "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" ] || fail "no source RPM"
+
+# rpmlint on the spec and every package: no error (warnings are reported).
+rpmlint "$source/rpm/libdnsarray.spec" "${rpms[@]}" "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" \
+    >"$work/rpmlint.log" 2>&1 || { cat "$work/rpmlint.log"; fail "rpmlint"; }
+grep -E '^[0-9]+ packages and [0-9]+ specfiles checked' "$work/rpmlint.log" || true
 
 # Each package's files, directories aside; the Python version varies.
 python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
