@@ -23,8 +23,9 @@ source0=$(rpmspec --load "$source/rpm/macros.ci" -P "$source/rpm/libdnsarray.spe
 [[ "$source0" == https://*/libdnsarray-$version.tar.gz ]] || fail "Source0 is no URL of the release: $source0"
 tarball=$(basename "$source0")
 mkdir -p "$work/top/SOURCES" "$work/nocheck/SOURCES"
+# Prefixed names, symbolic links keeping their targets (python/LICENSE).
 (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --transform "s,^,libdnsarray-$version/," -czf "$work/top/SOURCES/$tarball")
+    tar --null -T - --transform "flags=r;s,^,libdnsarray-$version/," -czf "$work/top/SOURCES/$tarball")
 cp "$work/top/SOURCES/$tarball" "$work/nocheck/SOURCES/"
 # Two builds at once, each with half the cores: with %check, and with --nocheck,
 # which must compile no test.
@@ -54,8 +55,9 @@ rpms=("$work"/top/RPMS/"$arch"/{libdnsarray,libdnsarray-devel,dnsarray}-"$versio
 for rpm in "${rpms[@]}"; do [ -e "$rpm" ] || fail "no $(basename "$rpm")"; done
 [ -e "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" ] || fail "no source RPM"
 
-# rpmlint on the spec and every package: no error (warnings are reported).
-rpmlint "$source/rpm/libdnsarray.spec" "${rpms[@]}" "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" \
+# rpmlint on the spec and every package: no error but those its file lets
+# through, each with why (warnings are reported).
+rpmlint -r "$source/rpm/libdnsarray.rpmlintrc" "$source/rpm/libdnsarray.spec" "${rpms[@]}" "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" \
     >"$work/rpmlint.log" 2>&1 || { cat "$work/rpmlint.log"; fail "rpmlint"; }
 grep -E '^[0-9]+ packages and [0-9]+ specfiles checked' "$work/rpmlint.log" || true
 
