@@ -67,5 +67,7 @@ if "$tool" --help | grep -q -- --at; then
 fi
 measure "-i --comments: one value of a bare list replaced" list \
     "$tool" -i --comments -f FILE -r 192.0.0.5 -a 10.0.0.1
+measure "-i --comments --unique: every value of a bare list kept once" list \
+    "$tool" -i --comments --unique -f FILE
 measure "-i: 640k removals on one line" line "$tool" -i -f FILE -r x
 measure "-i --comments: an add past 320k '}' in a comment" braces "$tool" -i --comments -f FILE -a b

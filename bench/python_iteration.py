@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The Python module's walks (to_list(), list(a), iteration, to_bytes_list())
+and its reads then lists (values(text), DnsArray(text).to_list())
 beside the pure-Python baselines on the same values: str.split(';') of the
 values joined by ';' (the floor: one str made a value, nothing else), and a
 pure-Python reading of the text form '{ v; v; }' (spaces and braces dropped,
@@ -12,6 +13,7 @@ import statistics
 import sys
 import timeit
 
+import dnsarray
 from dnsarray import DnsArray
 
 
@@ -33,7 +35,7 @@ def measure(count):
     joined = ";".join(values)
     text = "{ " + "; ".join(values) + "; }"
     array = DnsArray(text)
-    assert array.to_list() == values == joined.split(";") == pure_read(text)
+    assert array.to_list() == values == joined.split(";") == pure_read(text) == dnsarray.values(text)
     cases = [
         ("`joined.split(';')` (floor)", lambda: joined.split(";")),
         ("pure-Python read of the text form", lambda: pure_read(text)),
@@ -42,6 +44,9 @@ def measure(count):
         ("`for v in array`", lambda: walk(array)),
         ("`for v in joined.split(';')`", lambda: walk(joined.split(";"))),
         ("`array.to_bytes_list()`", array.to_bytes_list),
+        ("read then list: `values(text)`", lambda: dnsarray.values(text)),
+        ("read then list: `DnsArray(text).to_list()`", lambda: DnsArray(text).to_list()),
+        ("`count(text)`", lambda: dnsarray.count(text)),
     ]
     number = max(1, 200_000 // count)
     results = {}
@@ -71,5 +76,14 @@ for count in counts:
             table[count]["`array.to_list()`"] / read,
             table[count]["`list(array)`"] / floor,
             table[count]["`for v in array`"] / table[count]["`for v in joined.split(';')`"],
+        )
+    )
+    print(
+        "%d values, read then list against the pure-Python read: values(text) %.2fx, "
+        "DnsArray(text).to_list() %.2fx"
+        % (
+            count,
+            table[count]["read then list: `values(text)`"] / read,
+            table[count]["read then list: `DnsArray(text).to_list()`"] / read,
         )
     )

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading one list by path from a whole file of statements, beside reading the
 // same bytes as one list under the configuration rules (the goal: within
-// 1.5x), and listing every list's path.
+// 1.5x), listing every list's path, and reading every list at once.
 #include <DnsArray.h>
 #include <benchmark/benchmark.h>
 
@@ -76,10 +76,16 @@ void statementsListPaths(benchmark::State& state) {
     measure(state, [&] { benchmark::DoNotOptimize(DnsArray::listPaths(file())); });
 }
 
+// Every value of every list, in one read (the goal: within 1.5x of one list by path).
+void statementsReadEveryList(benchmark::State& state) {
+    measure(state, [&] { benchmark::DoNotOptimize(DnsArray::readLists(file(), "**")); });
+}
+
 BENCHMARK(statementsConfigurationRead)
     ->Name("statements_configuration_read/4MiB")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(statementsReadList)->Name("statements_read_list/4MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(statementsListPaths)->Name("statements_list_paths/4MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK(statementsReadEveryList)->Name("statements_read_lists_all/4MiB")->Unit(benchmark::kMillisecond);
 
 }  // namespace

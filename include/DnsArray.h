@@ -493,6 +493,10 @@ public:
     struct StatementRules;
     struct StatementList;
     struct ListLookup;
+    struct StatementBlock;
+    struct ListValues;
+    struct Selection;
+    struct StatementCheck;
     struct Edits;
     struct EditResult;
     struct EditSplice;
@@ -683,6 +687,71 @@ public:
                                                 const StatementRules& rules);
     static std::vector<StatementList> listPaths(const std::string& text,
                                                 std::vector<Finding>* findings = nullptr);
+
+    /// The blocks of the statement file text[0, length) that `pattern`
+    /// selects (every block when `pattern` is null), in the text order of
+    /// their '{': each a list of values, or with `statements` a block of
+    /// statements too, with its path, place and count of elements.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Selection s = DnsArray::selectBlocks(
+    ///       "options { recursion no; };\nzone \"a.example\" { also-notify { 192.0.2.1; }; };\n",
+    ///       "zone * also-notify");
+    ///   s.blocks.size();           // 1
+    ///   s.blocks[0].list.path;     // "zone a.example also-notify"
+    ///   s.blocks[0].elements;      // 1
+    ///   DnsArray::selectBlocks("options { recursion no; };", "**", true).blocks[0].statements;  // true
+    /// @endcode
+    ///
+    /// A malformed pattern selects nothing, with outcome badPattern and a
+    /// message; a limit that stops the read, outcome stopped. Without
+    /// `rules`, no limits. Throws std::bad_alloc.
+    static Selection selectBlocks(const char* text, std::size_t length, const char* pattern,
+                                  std::size_t patternLength, bool statements, const StatementRules& rules);
+    static Selection selectBlocks(const std::string& text, const std::string& pattern,
+                                  bool statements = false);
+
+    /// Every list of the statement file text[0, length) that `pattern`
+    /// selects (every list when `pattern` is null), read in one pass: each
+    /// with its path, place, values and their places, in the text order of
+    /// their '{'.
+    ///
+    /// Example:
+    /// @code
+    ///   std::string conf = "zone \"a\" { also-notify { 192.0.2.1; }; };\n"
+    ///                      "zone \"b\" { also-notify { 192.0.2.2; 192.0.2.3; }; };\n";
+    ///   DnsArray::Selection s = DnsArray::readLists(conf, "zone * also-notify");
+    ///   s.lists.size();           // 2
+    ///   s.lists[1].block.list.path;  // "zone b also-notify"
+    ///   s.lists[1].values[1];     // "192.0.2.3"
+    /// @endcode
+    ///
+    /// Memory: the values of the lists selected, and a path for every list
+    /// of the text (to number those that the same words lead to). Without
+    /// `rules`, no limits. Throws std::bad_alloc.
+    static Selection readLists(const char* text, std::size_t length, const char* pattern,
+                               std::size_t patternLength, const StatementRules& rules);
+    static Selection readLists(const std::string& text, const std::string& pattern);
+
+    /// The whole-file check of the statement file text[0, length): every
+    /// finding, in text order, each with a message that says what to fix.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::StatementCheck c =
+    ///       DnsArray::checkStatements("options {\n  recursion yes\n  allow-query { any; };\n");
+    ///   c.findings.size();  // 2
+    ///   c.messages[0];      // "the { of options at 1:9 is never closed"
+    ///   c.findings[1].kind == DnsArray::Finding::runOnStatement;  // true
+    ///   c.findings[1].line;  // 2
+    ///   std::string controls = "controls { inet 127.0.0.1 allow { localhost; } keys { \"k\"; }; };";
+    ///   DnsArray::checkStatements(controls).findings.empty();  // true
+    /// @endcode
+    ///
+    /// Without `rules`, no limits. Linear in the text. Throws std::bad_alloc.
+    static StatementCheck checkStatements(const char* text, std::size_t length, const StatementRules& rules);
+    static StatementCheck checkStatements(const std::string& text);
     /// @}
 
     /// @name Editing a list in its own layout
@@ -883,6 +952,18 @@ inline std::vector<DnsArray::StatementList> DnsArray::listPaths(const std::strin
 inline std::vector<DnsArray::StatementList> DnsArray::listPaths(const std::string& text,
                                                                 std::vector<Finding>* findings) {
     return listPaths(text.data(), text.size(), findings, StatementRules());
+}
+
+inline DnsArray::Selection DnsArray::selectBlocks(const std::string& text, const std::string& pattern,
+                                                  bool statements) {
+    return selectBlocks(text.data(), text.size(), pattern.data(), pattern.size(), statements,
+                        StatementRules());
+}
+inline DnsArray::Selection DnsArray::readLists(const std::string& text, const std::string& pattern) {
+    return readLists(text.data(), text.size(), pattern.data(), pattern.size(), StatementRules());
+}
+inline DnsArray::StatementCheck DnsArray::checkStatements(const std::string& text) {
+    return checkStatements(text.data(), text.size(), StatementRules());
 }
 
 inline DnsArray::EditResult DnsArray::editList(const std::string& text, const ReadRules& rules,

@@ -171,6 +171,15 @@ void dnsarray_statement_lists_free(dnsarray_statement_list* lists, size_t count)
     std::free(lists);
 }
 
+void dnsarray_statement_lists_release(dnsarray_statement_list** lists, size_t* count) {
+    if (lists == nullptr || count == nullptr) {
+        return;
+    }
+    dnsarray_statement_lists_free(*lists, *count);
+    *lists = nullptr;
+    *count = 0;
+}
+
 int dnsarray_list_paths(const char* text, size_t length, const dnsarray_statement_rules* rules,
                         dnsarray_statement_list** lists, size_t* count, dnsarray_finding** findings,
                         size_t* finding_count) {

@@ -22,6 +22,7 @@
 #endif
 
 #include "Bits.h"
+#include "Comments.h"
 
 namespace dnsarray_internal {
 
@@ -69,6 +70,21 @@ constexpr ByteClass byteClass(unsigned char c, bool ascii, bool comments) {
             return kPlain;
     }
 }
+
+// Comments open exactly at the bytes that byteClass gives a comment's class.
+constexpr bool commentsOpenAtTheirClass() {
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        const bool opens =
+            commentStart(byte, '/') != CommentStart::kNone || commentStart(byte, '*') != CommentStart::kNone;
+        const ByteClass cls = byteClass(static_cast<unsigned char>(c), false, true);
+        if (opens != (cls == kHash || cls == kSlash)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(commentsOpenAtTheirClass(), "what opens a comment is what byteClass says");
 
 struct ClassTable {
     ByteClass of[256];
@@ -289,9 +305,10 @@ inline std::size_t packPortable(const char* block, std::size_t readable, std::ui
     const std::size_t length = span(bits);
     const std::size_t steps = length <= 16 && low + 16 <= readable ? 16 : length;
     const std::uint64_t run = bits >> low;
+    const char* const from = block + low;  // hoisted: else the step may index from `block` afresh
     std::size_t count = 0;
     for (std::size_t i = 0; i < steps; ++i) {
-        out[count] = block[low + i];
+        out[count] = from[i];
         count += static_cast<std::size_t>((run >> i) & 1U);
     }
     return count;

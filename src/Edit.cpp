@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
+#include "Located.h"
 #include "RulesReader.h"
 #include "Statements.h"
 
@@ -16,7 +17,6 @@ namespace dnsarray_internal {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 bool isBlank(char c) { return isSpace(c) || c == '\r'; }  // a CR before a line's LF too
 
@@ -36,19 +36,18 @@ bool blankToLineEnd(std::string_view text, std::size_t at, std::size_t lineEnd, 
     while (at < lineEnd) {
         if (isBlank(text[at])) {
             ++at;
-        } else if (!comments) {
-            return false;
-        } else if (text[at] == '#' || line.compare(at, 2, "//") == 0) {
-            return true;
-        } else if (line.compare(at, 2, "/*") == 0) {
-            const std::size_t close = line.find("*/", at + 2);
-            if (close == std::string_view::npos) {
-                return false;
-            }
-            at = close + 2;
-        } else {
+            continue;
+        }
+        const CommentStart comment =
+            comments ? commentAt(line.data() + at, line.data() + line.size()) : CommentStart::kNone;
+        if (comment != CommentStart::kBlock) {
+            return comment == CommentStart::kLine;
+        }
+        const std::size_t close = line.find("*/", at + 2);
+        if (close == std::string_view::npos) {
             return false;
         }
+        at = close + 2;
     }
     return true;
 }
@@ -89,7 +88,7 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
         std::size_t size() const { return removed.size(); }
         std::pair<std::size_t, std::size_t> operator[](std::size_t q) const {
             const Place& place = removed[q];
-            std::size_t stop = place.semicolon != kNowhere ? place.semicolon + 1 : place.end;
+            std::size_t stop = place.semicolon != kNoPosition ? place.semicolon + 1 : place.end;
             while (stop < text.size() && isSpace(text[stop])) {
                 ++stop;
             }
@@ -114,9 +113,13 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
             std::size_t start = lineStart;
             std::size_t stop = std::min(lineEnd + 1, size);
             // The text's last line, with no line end: the one before it goes
-            // instead, so that the text still ends as it did.
-            if (lineEnd == size && start > 0 &&
-                (splices.empty() || splices.back().at + splices.back().length < start)) {
+            // instead, so that the text still ends as it did; lines cut whole
+            // just before it join its cut, which takes the line end before them.
+            if (lineEnd == size && !splices.empty() && splices.back().at + splices.back().length == start) {
+                start = splices.back().at;
+                splices.pop_back();
+            }
+            if (lineEnd == size && start > 0) {
                 --start;
                 start -= start > 0 && text[start - 1] == '\r' ? 1 : 0;
                 stop = size;
@@ -168,6 +171,12 @@ std::string leadingBlanks(std::string_view text, std::size_t lineStart, std::siz
     return std::string(text.substr(lineStart, k - lineStart));
 }
 
+void join(std::string& to, std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+        to.append(piece.data(), piece.size());
+    }
+}
+
 // Puts `splice` among the others in text order, after those at the same offset.
 void put(std::vector<Splice>& splices, Splice splice) {
     const auto at = std::upper_bound(splices.begin(), splices.end(), splice.at,
@@ -177,7 +186,7 @@ void put(std::vector<Splice>& splices, Splice splice) {
 
 }  // namespace
 
-bool listSplices(std::string_view text, const ListLayout& layout, const std::vector<std::string>& added,
+bool listSplices(std::string_view text, const ListLayout& layout, const std::vector<std::string_view>& added,
                  std::vector<Splice>& splices) {
     splices.clear();
     cutRemoved(text, layout, splices);
@@ -185,18 +194,18 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
         return true;
     }
     const Place* const last = layout.hasKept ? &layout.lastKept : nullptr;
-    const std::size_t anchor = last == nullptr               ? 0
-                               : last->semicolon != kNowhere ? last->semicolon + 1
-                                                             : last->end;
-    if (last != nullptr && last->semicolon == kNowhere) {
+    const std::size_t anchor = last == nullptr                  ? 0
+                               : last->semicolon != kNoPosition ? last->semicolon + 1
+                                                                : last->end;
+    if (last != nullptr && last->semicolon == kNoPosition) {
         put(splices, {last->end, 0, ";"});
     }
     const std::size_t brace = layout.close;
     std::string insert;
-    if (brace == kNowhere) {
+    if (brace == kNoPosition) {
         if (last != nullptr) {  // a list without braces: after its last value
-            for (const std::string& value : added) {
-                insert += " " + value + ";";
+            for (const std::string_view value : added) {
+                join(insert, {" ", value, ";"});
             }
             put(splices, {anchor, 0, insert});
         } else {  // no list at all: write one, past any comment the text ends in
@@ -208,15 +217,15 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             insert = layout.endsInLineComment              ? std::string(lineEnd) + "{"
                      : text.empty() || text.back() == '\n' ? "{"
                                                            : " {";
-            for (const std::string& value : added) {
-                insert += " " + value + ";";
+            for (const std::string_view value : added) {
+                join(insert, {" ", value, ";"});
             }
             insert += std::string(" }") + (layout.lineEnds ? lineEnd : "");
             put(splices, {text.size(), 0, insert});
         }
-    } else if (text.substr(0, brace).find('\n', layout.hasElements        ? layout.first.begin
-                                                : layout.open == kNowhere ? 0
-                                                                          : layout.open + 1) !=
+    } else if (text.substr(0, brace).find('\n', layout.hasElements           ? layout.first.begin
+                                                : layout.open == kNoPosition ? 0
+                                                                             : layout.open + 1) !=
                std::string_view::npos) {  // over several lines: on lines of their own
         const std::size_t braceLine = lineStartOf(text, brace);
         const bool crlf = braceLine >= 2 && text[braceLine - 2] == '\r';
@@ -236,30 +245,30 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
             indent += indent.find('\t') != std::string::npos ? "\t" : "    ";
         }
         if (braceAlone(text, braceLine, brace, splices)) {  // before the brace's line
-            for (const std::string& value : added) {
-                insert += indent + value + ";" + lineEnd;
+            for (const std::string_view value : added) {
+                join(insert, {indent, value, ";", lineEnd});
             }
             put(splices, {braceLine, 0, insert});
         } else if (last != nullptr) {  // after the last value
-            for (const std::string& value : added) {
-                insert += lineEnd + indent + value + ";";
+            for (const std::string_view value : added) {
+                join(insert, {lineEnd, indent, value, ";"});
             }
             put(splices, {anchor, 0, insert});
         } else {  // just before the brace, which may end a comment's line
-            for (const std::string& value : added) {
-                insert += " " + value + ";";
+            for (const std::string_view value : added) {
+                join(insert, {" ", value, ";"});
             }
             put(splices, {brace, 0, insert + " "});
         }
     } else if (last != nullptr) {  // one line: after the last value
-        for (const std::string& value : added) {
-            insert += " " + value + ";";
+        for (const std::string_view value : added) {
+            join(insert, {" ", value, ";"});
         }
         put(splices, {anchor, 0, insert});
     } else {  // an empty one-line list
         insert = brace > 0 && text[brace - 1] == ' ' ? "" : " ";
-        for (const std::string& value : added) {
-            insert += value + "; ";
+        for (const std::string_view value : added) {
+            join(insert, {value, "; "});
         }
         put(splices, {brace, 0, insert});
     }
@@ -306,66 +315,6 @@ std::vector<std::string_view> splicedSpans(std::string_view text, const std::vec
     return spans;
 }
 
-std::size_t ValueCompare::operator()(std::string_view s) const noexcept {
-    // 64-bit FNV-1a on every target; a 32-bit size_t keeps its low half.
-    std::uint64_t h = 1469598103934665603ULL;
-    for (const char c : s) {
-        h = (h ^ static_cast<unsigned char>(ignoreCase ? lower(c) : c)) * 1099511628211ULL;
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool ValueCompare::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (!ignoreCase) {
-        return a == b;
-    }
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-EditPlan::EditPlan(const Edits& edits)
-    : edits_(edits),
-      removed_(edits.remove.begin(), edits.remove.end(), 0, ValueCompare{edits.ignoreCase},
-               ValueCompare{edits.ignoreCase}),
-      adds_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
-      present_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
-      seen_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}) {
-    if (edits.addIfAbsent && !edits.unique) {
-        adds_.insert(edits.add.begin(), edits.add.end());
-    }
-}
-
-bool EditPlan::keeps(std::string_view value) {
-    if (!removed_.empty() && removed_.count(value) != 0) {
-        return false;
-    }
-    if (edits_.unique) {
-        if (seen_.count(value) != 0) {
-            return false;
-        }
-        copies_.emplace_back(value);
-        seen_.insert(copies_.back());
-    } else if (!adds_.empty()) {
-        const auto add = adds_.find(value);
-        if (add != adds_.end()) {
-            present_.insert(*add);
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> EditPlan::appended() {
-    std::vector<std::string> out;
-    for (const std::string& value : edits_.add) {
-        if (edits_.unique ? !seen_.insert(value).second
-                          : edits_.addIfAbsent && !present_.insert(value).second) {
-            continue;
-        }
-        out.push_back(value);
-    }
-    return out;
-}
-
 // The values of a text under rules, one at a time, read a piece at a time, so
 // that no more than a piece's values are held at once.
 class ValuePull {
@@ -401,7 +350,7 @@ public:
         value = std::move(values_.front());
         values_.pop_front();
         if (place != nullptr) {
-            *place = index_ < places_.size() ? places_[index_] : Place{0, 0, kNowhere};
+            *place = index_ < places_.size() ? places_[index_] : Place{0, 0, kNoPosition};
         }
         ++index_;
         return true;
@@ -487,8 +436,8 @@ constexpr unsigned kStatementMisreadings =
     Finding::unbalancedBrace | Finding::openQuote | Finding::openComment | Finding::tooDeep;
 
 struct BraceScan {
-    std::size_t open = kNowhere;
-    std::size_t close = kNowhere;
+    std::size_t open = kNoPosition;
+    std::size_t close = kNoPosition;
     bool lineComment = false;  // the text ends inside one
     bool blockComment = false;
 };
@@ -502,18 +451,18 @@ BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
     for (std::size_t i = text.find_first_of(stops); i < n; i = text.find_first_of(stops, i + 1)) {
         const char c = text[i];
         if (c == '{') {
-            scan.open = scan.open == kNowhere ? i : scan.open;
+            scan.open = scan.open == kNoPosition ? i : scan.open;
         } else if (c == '}') {
-            if (scan.open != kNowhere && i >= after && scan.close == kNowhere) {
+            if (scan.open != kNoPosition && i >= after && scan.close == kNoPosition) {
                 scan.close = i;
             }
-        } else if (c == '#' || text.compare(i, 2, "//") == 0) {
+        } else if (commentAt(text.data() + i, text.data() + n) == CommentStart::kLine) {
             i = text.find('\n', i);
             if (i == std::string_view::npos) {
                 scan.lineComment = true;
                 break;
             }
-        } else if (text.compare(i, 2, "/*") == 0) {
+        } else if (commentAt(text.data() + i, text.data() + n) == CommentStart::kBlock) {
             i = text.find("*/", i + 2);
             if (i == std::string_view::npos) {
                 scan.blockComment = true;
@@ -525,15 +474,11 @@ BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
     return scan;
 }
 
-std::string located(const Finding& f) {
-    return std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + Finding::describe(f.kind);
-}
-
 EditResult refusedFor(EditResult::Outcome outcome, const Finding& finding, const std::string& why) {
     EditResult result;
     result.outcome = outcome;
     result.finding = finding;
-    result.message = located(finding) + why;
+    result.message = findingAt(finding) + why;
     return result;
 }
 
@@ -544,39 +489,78 @@ EditResult notReadBack(const std::string& why) {
     return result;
 }
 
-// Why `edited` does not read to the values of `text` that `kept` marks, then
-// `added`; empty when it does.
-std::string readBackFault(std::string_view text, const std::vector<std::string_view>& edited,
-                          const ReadRules& rules, const std::vector<bool>& kept,
-                          const std::vector<std::string>& added) {
-    ValuePull before(text, rules, 0);
-    ValuePull after(edited, rules, kMisreadings);
-    std::string a;
-    std::string b;
+// The layout of a list as its values come in order, each kept or removed
+// by the plan: what both kinds of list give the splice builder.
+class LayoutOf {
+public:
+    LayoutOf(EditPlan& plan, ListLayout& layout) : plan_(plan), layout_(layout) {}
+
+    void take(std::string_view value, const Place& place) {
+        if (!layout_.hasElements) {
+            layout_.first = place;
+            layout_.hasElements = true;
+        }
+        layout_.final = place;
+        const bool keeps = plan_.keeps(value);
+        kept.push_back(keeps);
+        if (keeps) {
+            layout_.hasKept = true;
+            layout_.lastKept = place;
+        } else {
+            layout_.removed.push_back(place);
+        }
+    }
+
+    std::vector<bool> kept;  // of each value, in order
+
+private:
+    EditPlan& plan_;
+    ListLayout& layout_;
+};
+
+// Why the values read back from an edit are not the kept values of the list
+// before it, in order, then `added`; empty when they are. `before()` and
+// `after()` give each next value, or null past the last.
+template <typename Before, typename After>
+std::string readBackFault(Before&& before, After&& after, const std::vector<bool>& kept,
+                          const std::vector<std::string_view>& added) {
     std::size_t index = 0;
-    for (std::size_t i = 0; before.next(a); ++i) {
+    for (std::size_t i = 0; const std::string* const a = before(); ++i) {
         if (i < kept.size() && kept[i]) {
-            if (!after.next(b) || a != b) {
+            const std::string* const b = after();
+            if (b == nullptr || *a != *b) {
                 return "the edited text would not keep value " + std::to_string(index + 1) + " as it was";
             }
             ++index;
         }
     }
-    for (const std::string& value : added) {
-        if (!after.next(b) || b != value) {
-            return "the value added, \"" + value + "\", would not read back as itself";
+    for (const std::string_view value : added) {
+        const std::string* const b = after();
+        if (b == nullptr || *b != value) {
+            std::string why = "the value added, \"";
+            join(why, {value, "\", would not read back as itself"});
+            return why;
         }
     }
-    if (after.next(b)) {
+    if (after() != nullptr) {
         return "the edited text would read more values than intended";
-    }
-    const Finding* const refusal = after.refusal(std::any_of(
-        edited.begin(), edited.end(), [](std::string_view span) { return span.find('{') != span.npos; }));
-    if (refusal != nullptr) {
-        return "the edited text would read with a finding: " + located(*refusal);
     }
     return std::string();
 }
+
+// ValuePull as readBackFault takes it.
+struct Pulled {
+    ValuePull& pull;
+    std::string value;
+    const std::string* operator()() { return pull.next(value) ? &value : nullptr; }
+};
+
+// The values of a list as readBackFault takes them.
+struct Listed {
+    Elements::const_iterator at;
+    Elements::const_iterator end;
+    const std::string* operator()() { return at == end ? nullptr : &*at++; }
+};
 
 // The splices as the caller gets them: each at or past the end of the one
 // before, as applySplices makes them.
@@ -602,34 +586,22 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
     ListLayout layout;
     layout.comments = rules.comments;
     layout.lineEnds = rules.whiteSpace == DnsArray::WhiteSpace::ascii;
-    std::vector<bool> kept;
+    LayoutOf list(plan, layout);
     ValuePull in(text, rules, kMisreadings);
     std::string value;
     Place place{};
     while (in.next(value, &place)) {
-        if (!layout.hasElements) {
-            layout.first = place;
-            layout.hasElements = true;
-        }
-        layout.final = place;
-        const bool keeps = plan.keeps(value);
-        kept.push_back(keeps);
-        if (keeps) {
-            layout.hasKept = true;
-            layout.lastKept = place;
-        } else {
-            layout.removed.push_back(place);
-        }
+        list.take(value, place);
     }
-    const std::size_t after = !layout.hasElements                  ? 0
-                              : layout.final.semicolon != kNowhere ? layout.final.semicolon + 1
-                                                                   : layout.final.end;
+    const std::size_t after = !layout.hasElements                     ? 0
+                              : layout.final.semicolon != kNoPosition ? layout.final.semicolon + 1
+                                                                      : layout.final.end;
     const BraceScan scan = scanBraces(text, after, rules.comments);
-    const Finding* const refusal = in.refusal(scan.open != kNowhere || scan.close != kNowhere);
+    const Finding* const refusal = in.refusal(scan.open != kNoPosition || scan.close != kNoPosition);
     if (refusal != nullptr) {
         return refusedFor(EditResult::misread, *refusal, "; the reading of this text is not safe to edit");
     }
-    const std::vector<std::string> added = plan.appended();
+    const std::vector<std::string_view> added = plan.appended();
     layout.open = scan.open;
     layout.close = scan.close;
     layout.endsInLineComment = scan.lineComment;
@@ -646,7 +618,15 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
         }
         return result;
     }
-    const std::string fault = readBackFault(text, splicedSpans(text, splices), rules, kept, added);
+    const std::vector<std::string_view> spans = splicedSpans(text, splices);
+    ValuePull before(text, rules, 0);
+    ValuePull again(spans, rules, kMisreadings);
+    std::string fault = readBackFault(Pulled{before, {}}, Pulled{again, {}}, list.kept, added);
+    const Finding* const misread = again.refusal(std::any_of(
+        spans.begin(), spans.end(), [](std::string_view span) { return span.find('{') != span.npos; }));
+    if (fault.empty() && misread != nullptr) {
+        fault = "the edited text would read with a finding: " + findingAt(*misread);
+    }
     if (!fault.empty()) {
         return notReadBack(fault);
     }
@@ -685,25 +665,13 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
     layout.open = lookup.list.open;
     layout.close = lookup.list.close;
     layout.comments = true;
-    std::vector<bool> kept;
-    kept.reserve(values.size());
+    LayoutOf list(plan, layout);
+    list.kept.reserve(values.size());
     std::size_t i = 0;
     for (const std::string& value : values) {
-        const Place& place = lookup.places[i++];
-        if (!layout.hasElements) {
-            layout.first = place;
-            layout.hasElements = true;
-        }
-        layout.final = place;
-        kept.push_back(plan.keeps(value));
-        if (kept.back()) {
-            layout.hasKept = true;
-            layout.lastKept = place;
-        } else {
-            layout.removed.push_back(place);
-        }
+        list.take(value, lookup.places[i++]);
     }
-    const std::vector<std::string> added = plan.appended();
+    const std::vector<std::string_view> added = plan.appended();
     std::vector<Splice> splices;
     listSplices(text, layout, added, splices);  // a list found has its braces: always room
     if (splices.empty()) {
@@ -736,24 +704,10 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
     if (back.outcome != ListLookup::found || back.list.close != alone.size() - 2) {
         return notReadBack("the edited list would not read back as one list ending where it should");
     }
-    auto value = again.begin();
-    i = 0;
-    for (const std::string& before : values) {
-        if (kept[i++]) {
-            if (value == again.end() || *value != before) {
-                return notReadBack("the edited text would not keep the values as they were");
-            }
-            ++value;
-        }
-    }
-    for (const std::string& add : added) {
-        if (value == again.end() || *value != add) {
-            return notReadBack("the value added, \"" + add + "\", would not read back as itself");
-        }
-        ++value;
-    }
-    if (value != again.end()) {
-        return notReadBack("the edited text would read more values than intended");
+    const std::string fault = readBackFault(Listed{values.begin(), values.end()},
+                                            Listed{again.begin(), again.end()}, list.kept, added);
+    if (!fault.empty()) {
+        return notReadBack(fault);
     }
     // Nothing misread, and the nested lists it held, no more and no fewer.
     const auto nested = [](const std::vector<Finding>& findings, std::size_t from, std::size_t to) {

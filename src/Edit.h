@@ -9,12 +9,11 @@
 #include <DnsArray.h>
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "EditPlan.h"
 #include "internal.h"
 
 namespace dnsarray_internal {
@@ -22,14 +21,12 @@ namespace dnsarray_internal {
 using Edits = DnsArray::Edits;
 using EditResult = DnsArray::EditResult;
 
-constexpr std::size_t kNowhere = Finding::noValue;
-
 // Where the list to edit stands in the text, and what goes.
 struct ListLayout {
-    std::size_t open = kNowhere;   // its '{', or kNowhere when the text has none
-    std::size_t close = kNowhere;  // its closing '}', or kNowhere
-    bool comments = false;         // '#', '//' and '/* */' are comments in this text
-    bool lineEnds = true;          // a line end is white space, not a value byte
+    std::size_t open = kNoPosition;   // its '{', or kNoPosition when the text has none
+    std::size_t close = kNoPosition;  // its closing '}', or kNoPosition
+    bool comments = false;            // '#', '//' and '/* */' are comments in this text
+    bool lineEnds = true;             // a line end is white space, not a value byte
     bool endsInLineComment = false;
     bool endsInBlockComment = false;
     bool hasElements = false;
@@ -51,39 +48,11 @@ struct Splice {
 // it is to be written), every other byte of `text` left as it stands. Gives
 // false, with no splice, when the values cannot go anywhere: no list, and the
 // text ends inside an unclosed comment. Linear in the text and the edits.
-bool listSplices(std::string_view text, const ListLayout& layout, const std::vector<std::string>& added,
+bool listSplices(std::string_view text, const ListLayout& layout, const std::vector<std::string_view>& added,
                  std::vector<Splice>& splices);
 
 // `text` with `splices` (in text order, not overlapping) made.
 std::string applySplices(std::string_view text, const std::vector<Splice>& splices);
-
-// Equality and hashing by bytes, or by bytes with ASCII letters folded.
-struct ValueCompare {
-    bool ignoreCase;
-    std::size_t operator()(std::string_view s) const noexcept;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-
-// Which values an edit keeps and which it appends, fed the list's values in
-// order. Holds views of the strings of `edits`, which must outlive it.
-class EditPlan {
-public:
-    explicit EditPlan(const Edits& edits);
-
-    // Whether the next value of the list stays.
-    bool keeps(std::string_view value);
-    // Once every value was fed: the values to append, in order.
-    std::vector<std::string> appended();
-
-private:
-    using Views = std::unordered_set<std::string_view, ValueCompare, ValueCompare>;
-    const Edits& edits_;
-    Views removed_;
-    Views adds_;                      // for addIfAbsent: the values to add...
-    Views present_;                   // ...and those of them that the list keeps
-    Views seen_;                      // for unique: every value kept so far...
-    std::deque<std::string> copies_;  // ...whose bytes these hold
-};
 
 // As DnsArray::editList; with `spliced`, as DnsArray::editListSplices.
 EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits,

@@ -47,7 +47,7 @@ private:
         std::size_t line;
         std::size_t column;
     };
-    enum class Lex : unsigned char { normal, slash, lineComment, blockComment, blockStar };
+    enum class Lex : unsigned char { kNormal, kSlash, kLineComment, kBlockComment, kBlockStar };
 
     void reset() noexcept;
     const char* byteOrderMark(const char* p, const char* end);
@@ -105,7 +105,8 @@ private:
     void semicolon(Pos at);
     void endValue(std::size_t semicolon);
     // A value done: `inPiece` when its bytes stand in the piece being read.
-    void put(Elements& into, const char* bytes, std::size_t size, bool inPiece) {
+    __attribute__((always_inline)) void put(Elements& into, const char* bytes, std::size_t size,
+                                            bool inPiece) {
         if (views_ == nullptr) {
             into.emplace_back(bytes, size);
         } else if (inPiece) {

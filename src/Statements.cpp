@@ -1,72 +1,40 @@
 // SPDX-License-Identifier: MIT
 // The statement reader: whole configuration files of statements, the lists in
-// them, and the paths that name those lists.
+// them, and what each list holds.
 //
 // One pass over the bytes, a token at a time (a word, '{', '}', ';'), with the
 // open blocks on an explicit stack, so that nesting costs memory in proportion
 // and never the call stack. The words of the entry being read are kept as
 // spans into the text; what they are (an element, a statement with or without
-// a block) is settled by the token that ends them. Only the list being read is
-// copied: every other word is looked at once and left where it stands.
-// Whether a block is a list is known only when it closes (one entry with a
-// block makes it a block of statements), so the values of a candidate are
-// collected on the way and dropped if it turns out to hold statements.
+// a block) is settled by the token that ends them. Only the lists being read
+// are copied: every other word is looked at once and left where it stands.
+//
+// A block is a block of statements when its statement's keyword says so
+// (`options`, `zone`, `key`, ...) or when an entry of its own has words and a
+// block; any other block is a list of values, which is known only when it
+// closes, so the values of a candidate are collected on the way and dropped
+// if it turns out to hold statements. A block with no words before it (or
+// only `!`) inside a list is a nested list: one element of the list around it,
+// whose value is its spelling, built on the way in `build_` for every nested
+// list at once, each level keeping where its own spelling starts.
 //
 // Positions are byte offsets while reading; lines and columns are counted
-// once at the end, over the offsets reported, in text order.
-#include "Statements.h"
-
+// once at the end, over the offsets reported, in text order. The line start
+// of the token being read is kept as the bytes pass (each byte looked at for
+// a line end once), for the checks that compare columns.
 #include <DnsArray.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "StatementParser.h"
 
 namespace dnsarray_internal {
 
 namespace {
-
-constexpr std::size_t kNone = Finding::noValue;
-
-enum Class : unsigned char { cWord, cNul, cSpace, cOpen, cClose, cSemicolon, cQuote, cHash, cSlash };
-
-struct Classes {
-    unsigned char of[256];
-};
-
-constexpr Classes makeClasses() {
-    Classes table{};
-    for (unsigned char& c : table.of) {
-        c = cWord;
-    }
-    table.of[0] = cNul;
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-        table.of[static_cast<unsigned char>(c)] = cSpace;
-    }
-    table.of[static_cast<unsigned char>('{')] = cOpen;
-    table.of[static_cast<unsigned char>('}')] = cClose;
-    table.of[static_cast<unsigned char>(';')] = cSemicolon;
-    table.of[static_cast<unsigned char>('"')] = cQuote;
-    table.of[static_cast<unsigned char>('#')] = cHash;
-    table.of[static_cast<unsigned char>('/')] = cSlash;
-    return table;
-}
-
-constexpr Classes kClasses = makeClasses();
-
-inline unsigned char classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
-
-// A word as written, [begin, end), its quotes included.
-struct Span {
-    std::size_t begin;
-    std::size_t end;
-    bool quoted;
-    bool closed;  // a quoted word's closing '"' is there
-};
 
 // Calls `visit` on each byte a word holds: a quoted word's content with every
 // backslash escape resolved. Gives false as soon as `visit` does.
@@ -93,124 +61,71 @@ bool eachByte(const char* text, const Span& w, Visit visit) {
     return true;
 }
 
-bool sameWord(const char* text, const Span& w, const std::string& word) {
+bool sameWord(const char* text, const Span& w, const char* word, std::size_t size, bool fold = false) {
     std::size_t i = 0;
-    const bool prefix = eachByte(text, w, [&](char c) { return i < word.size() && word[i++] == c; });
-    return prefix && i == word.size();
+    const bool prefix = eachByte(text, w, [&](char c) { return i < size && sameBytes(word[i++], c, fold); });
+    return prefix && i == size;
 }
 
-// Whether a word must be quoted to read back as one word of a path or a file.
-bool needsQuotes(const std::string& word) {
-    if (word.empty()) {
-        return true;
+bool sameWord(const char* text, const Span& w, const std::string& word, bool fold = false) {
+    return sameWord(text, w, word.data(), word.size(), fold);
+}
+
+// The keywords whose blocks hold statements, never values: a loop over the
+// addresses of every list must not meet a key's secret or a channel's file.
+bool opensStatements(const char* text, const Span& w) {
+    static const char* const kKeywords[] = {
+        "options",       "zone",         "view",
+        "key",           "logging",      "channel",
+        "server",        "controls",     "statistics-channels",
+        "dnssec-policy", "tls",          "http",
+        "trust-anchors", "managed-keys", "trusted-keys",
+        "plugin",        "dyndb",        "lwres",
+    };
+    const std::size_t size = w.end - w.begin - (w.quoted ? 1 + (w.closed ? 1 : 0) : 0);
+    if (size < 3 || size > 19) {
+        return false;
     }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(word[i]);
-        const unsigned char cls = kClasses.of[c];
-        if (c < 0x20 || c == 0x7f || c == '\\' || (cls != cWord && cls != cSlash)) {
-            return true;
-        }
-        if (c == '/' && i + 1 < word.size() && (word[i + 1] == '/' || word[i + 1] == '*')) {
+    const char c = text[w.quoted ? w.begin + 1 : w.begin];
+    if (c < 'c' || c > 'z') {
+        return false;
+    }
+    for (const char* k : kKeywords) {
+        if (k[0] == c && sameWord(text, w, k, std::strlen(k))) {
             return true;
         }
     }
     return false;
 }
 
-// Appends `word` to a path: after one space unless first, bare when it can be.
-void appendPathWord(std::string& path, const std::string& word) {
-    if (!path.empty()) {
-        path += ' ';
-    }
-    if (!needsQuotes(word)) {
-        path += word;
-        return;
-    }
-    path += '"';
-    for (const char c : word) {
-        if (c == '"' || c == '\\') {
-            path += '\\';
-        }
-        path += c;
-    }
-    path += '"';
-}
-
-// A parsed path: its words and the N of a last word `#N` (0 when none).
-struct Path {
-    std::vector<std::string> words;
-    std::size_t index = 0;
-};
-
-// Parses `text` as a path; on a malformed one gives false and why in `error`.
-bool parsePath(const char* text, std::size_t length, Path& path, std::string& error) {
-    const char* p = text;
-    const char* const end = text + length;
-    bool indexed = false;
-    while (true) {
-        while (p < end && classOf(*p) == cSpace) {
-            ++p;
-        }
-        if (p == end) {
-            break;
-        }
-        if (indexed) {
-            error = "#N must be the last word";
-            return false;
-        }
-        std::string word;
-        if (*p == '"') {
-            ++p;
-            while (p < end && *p != '"') {
-                if (*p == '\\' && p + 1 < end) {
-                    ++p;
-                }
-                word += *p++;
-            }
-            if (p == end) {
-                error = "a quote never closed";
-                return false;
-            }
-            ++p;
-            path.words.push_back(std::move(word));
-            continue;
-        }
-        const char* const start = p;
-        while (p < end && classOf(*p) != cSpace && *p != '"') {
-            ++p;
-        }
-        if (*start == '#') {
-            std::size_t n = 0;
-            const char* digit = start + 1;
-            for (; digit < p && *digit >= '0' && *digit <= '9' && n < kNone / 20; ++digit) {
-                n = n * 10 + static_cast<std::size_t>(*digit - '0');
-            }
-            if (digit != p || n == 0) {
-                error = "`" + std::string(start, p) + "` is no index: a last word #N, N from 1, picks a list";
-                return false;
-            }
-            path.index = n;
-            indexed = true;
-            continue;
-        }
-        path.words.emplace_back(start, p);
-    }
-    if (path.words.empty()) {
-        error = "a path names at least one word";
+// A bare word that reads as an IPv4 or IPv6 address or prefix, negated or not.
+bool looksLikeAddress(const char* text, const Span& w) {
+    if (w.quoted) {
         return false;
     }
-    return true;
-}
-
-std::string pathOf(const Path& path) {
-    std::string out;
-    for (const std::string& word : path.words) {
-        appendPathWord(out, word);
+    std::size_t i = w.begin + (text[w.begin] == '!' ? 1 : 0);
+    std::size_t dots = 0, colons = 0, digits = 0, hex = 0;
+    bool slash = false;
+    for (; i < w.end; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (!slash && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            ++hex;
+        } else if (!slash && c == '.') {
+            ++dots;
+        } else if (!slash && c == ':') {
+            ++colons;
+        } else if (!slash && c == '/' && i + 1 < w.end) {
+            slash = true;
+        } else {
+            return false;
+        }
     }
-    if (path.index != 0) {
-        out += " #" + std::to_string(path.index);
+    if (colons >= 2) {
+        return digits + hex > 0 || colons == 2;
     }
-    return out;
+    return hex == 0 && colons == 0 && digits > 0 && (dots == 3 || (dots >= 1 && slash));
 }
 
 // The lexer, free of side effects, so that a span can be read again. Inlined
@@ -222,13 +137,15 @@ std::string pathOf(const Path& path) {
 // `openComment` to its start and gives `end`.
 DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment) {
     while (p < end) {
-        const unsigned char cls = classOf(*p);
-        if (cls == cSpace) {
+        if (classOf(*p) == cSpace) {
             ++p;
-        } else if (cls == cHash || (cls == cSlash && p + 1 < end && p[1] == '/')) {
+            continue;
+        }
+        const CommentStart comment = commentAt(p, end);
+        if (comment == CommentStart::kLine) {
             const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             p = nl != nullptr ? static_cast<const char*>(nl) : end;
-        } else if (cls == cSlash && p + 1 < end && p[1] == '*') {
+        } else if (comment == CommentStart::kBlock) {
             const char* q = p + 2;
             while (true) {
                 const void* star = std::memchr(q, '*', static_cast<std::size_t>(end - q));
@@ -253,13 +170,13 @@ DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, cons
 // comment's start. NUL bytes are word bytes; `nul` gets the first.
 DNSARRAY_LEXER_INLINE const char* bareEnd(const char* p, const char* end, const char*& nul) {
     while (p < end) {
-        const unsigned char cls = classOf(*p);
+        const StatementClass cls = classOf(*p);
         if (cls == cWord) {
             ++p;
         } else if (cls == cNul) {
             nul = nul != nullptr ? nul : p;
             ++p;
-        } else if (cls == cSlash && !(p + 1 < end && (p[1] == '/' || p[1] == '*'))) {
+        } else if (cls == cSlash && commentAt(p, end) == CommentStart::kNone) {
             ++p;
         } else {
             break;
@@ -291,148 +208,51 @@ DNSARRAY_LEXER_INLINE const char* quotedEnd(const char* p, const char* end, bool
     return end;
 }
 
-// Lines and columns of offsets given in non-decreasing order, counted once.
-class Locator {
-public:
-    Locator(const char* text, std::size_t length) : text_(text), length_(length) {}
+}  // namespace
 
-    void locate(std::size_t offset, std::size_t& line, std::size_t& column) {
-        const std::size_t to = std::min(offset, length_);
-        while (at_ < to) {
-            const void* nl = std::memchr(text_ + at_, '\n', to - at_);
-            if (nl == nullptr) {
-                at_ = to;
+std::string wordsOf(const char* text, std::size_t length, std::size_t begin, std::size_t end,
+                    std::size_t most) {
+    std::string out;
+    const char* p = text + begin;
+    const char* const stop = text + std::min(end, length);
+    std::size_t depth = 0;
+    while (p < stop) {
+        const char* openComment = nullptr;
+        p = pastSpace(p, stop, openComment);
+        if (p >= stop) {
+            break;
+        }
+        if (*p == '{' || *p == '}' || *p == ';') {
+            depth = *p == '{' ? depth + 1 : *p == '}' && depth > 0 ? depth - 1 : depth;
+            ++p;
+            continue;
+        }
+        bool closed = true;
+        const char* nul = nullptr;
+        const char* const wordEnd = *p == '"' ? quotedEnd(p, stop, closed) : bareEnd(p, stop, nul);
+        if (depth == 0) {
+            if (out.size() >= most) {
+                out += " ...";
                 break;
             }
-            at_ = static_cast<std::size_t>(static_cast<const char*>(nl) - text_) + 1;
-            ++line_;
-            lineStart_ = at_;
+            out += out.empty() ? "" : " ";
+            out.append(p, wordEnd);
         }
-        line = line_;
-        column = offset - lineStart_ + 1;
+        p = wordEnd;
     }
-
-private:
-    const char* text_;
-    std::size_t length_;
-    std::size_t at_ = 0;
-    std::size_t line_ = 1;
-    std::size_t lineStart_ = 0;
-};
-
-// Where a statement that the path's words name stands: a list they select (a
-// match), or a statement that is no list (a block of statements, or one with
-// no block: open and close kNone).
-struct Named {
-    std::size_t first;  // its first word
-    std::size_t open;   // its '{'
-    std::size_t close;  // its '}', kNone when never closed
-};
-using Match = Named;
-using NotAList = Named;
-
-class StatementParser {
-public:
-    StatementParser(const char* text, std::size_t length, const StatementRules& rules,
-                    std::vector<Finding>& findings)
-        : text_(text), length_(length), rules_(rules), findings_(findings) {}
-
-    // To read the list `path` selects: matches, and the values of the chosen one.
-    void seek(const Path& path) { path_ = &path; }
-    // To list every list, its path unnumbered.
-    void listInto(std::vector<StatementList>& lists) { lists_ = &lists; }
-
-    // Reads the whole text; false when a limit stopped it.
-    bool run();
-
-    const std::vector<Match>& matches() const { return matches_; }
-    const std::vector<NotAList>& notLists() const { return notLists_; }
-    Elements& values() { return chosenValues_; }
-    std::vector<Place>& places() { return chosenPlaces_; }
-    // The findings that name a value of the chosen list.
-    const std::vector<std::size_t>& valueFindings() const { return valueFindings_; }
-
-private:
-    struct Level {
-        std::size_t pathAt;    // path words the statements around it matched, or kNone
-        std::size_t pathText;  // listing: the length of pathText_ before its words
-        std::size_t first;     // its statement's first word
-        std::size_t open;      // its '{'
-        bool statements;       // an entry of its own has words and a block
-        bool target;           // the path's words lead exactly here
-        bool collect;          // a target whose values are the ones asked for
-    };
-
-    const char* skipSpace(const char* p);
-    const char* bareWord(const char* p);
-    const char* quotedWord(const char* p);
-    void word(const Span& w, const char* nul);
-    void openBrace(std::size_t at);
-    void closeBrace(std::size_t at);
-    void semicolon(std::size_t at);
-    void endEntry(std::size_t semicolon);
-    void closeLevel(std::size_t close);
-    void endOfText();
-    void addValue(std::size_t semicolon);
-    void dropCollected();
-    void clearEntry();
-    void appendEntryToPath();
-    void emit(Finding::Kind kind, std::size_t at, std::size_t value = kNone);
-    // The finding of the limit comes last, wherever it stands.
-    void stop(Finding::Kind kind, std::size_t at) {
-        if (!stopped_) {
-            findings_.push_back(Finding{kind, at, 0, 0, kNone});
-            stopped_ = true;
-        }
-    }
-    std::size_t depth() const { return levels_.size() - 1 + skip_; }
-    std::size_t valueIndex() const {
-        return levels_.back().collect && skip_ == 0 ? collected_.size() : kNone;
-    }
-
-    const char* const text_;
-    const std::size_t length_;
-    const StatementRules rules_;
-    std::vector<Finding>& findings_;
-    const Path* path_ = nullptr;
-    std::vector<StatementList>* lists_ = nullptr;
-
-    std::vector<Level> levels_;
-    // The open entry: its words are looked at as they come, never kept.
-    std::size_t entryWords_ = 0;
-    std::size_t entryFirst_ = 0;  // its first word
-    std::size_t entryEnd_ = 0;    // past its last word
-    std::size_t entryMatch_ = 0;  // path words matched with it, or kNone
-    bool entryReaches_ = false;   // the path's words ran out within its words
-    std::string value_;           // the list being read: the element so far
-    std::string scratch_;
-    std::size_t skip_ = 0;     // depth inside a nested anonymous block, left untouched
-    bool afterBlock_ = false;  // a '}' closed a block: a ';' ends its statement
-    std::size_t blockEnd_ = 0;
-    bool stopped_ = false;
-    std::string pathText_;
-
-    std::size_t matchCount_ = 0;
-    std::vector<Match> matches_;
-    std::vector<NotAList> notLists_;
-    Elements collected_;
-    std::vector<Place> collectedPlaces_;
-    std::vector<std::size_t> collectedFindings_;
-    Elements chosenValues_;
-    std::vector<Place> chosenPlaces_;
-    std::vector<std::size_t> valueFindings_;
-};
+    return out;
+}
 
 // Findings are kept in text order as they come. A few come after one that
 // stands later (a comment never closed, read before the '}' that shows a ';'
 // missing before it): those move back past just those few.
-void StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value) {
+bool StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value) {
     if (stopped_) {
-        return;
+        return false;
     }
     if (rules_.maxFindings != 0 && findings_.size() >= rules_.maxFindings) {
         stop(Finding::tooManyFindings, at);
-        return;
+        return false;
     }
     auto later = findings_.end();
     while (later != findings_.begin() && (later - 1)->offset > at) {
@@ -441,19 +261,36 @@ void StatementParser::emit(Finding::Kind kind, std::size_t at, std::size_t value
     const std::size_t index = static_cast<std::size_t>(later - findings_.begin());
     findings_.insert(later, Finding{kind, at, 0, 0, value});
     if (index + 1 != findings_.size()) {
-        for (std::vector<std::size_t>* moved : {&collectedFindings_, &valueFindings_}) {
-            for (std::size_t& i : *moved) {
+        auto shift = [index](std::vector<std::size_t>& moved) {
+            for (std::size_t& i : moved) {
                 i += i >= index ? 1 : 0;
             }
+        };
+        for (Collection& c : collections_) {
+            shift(c.findings);
         }
+        shift(chosen_.findings);
     }
-    if (value != kNone) {
-        collectedFindings_.push_back(index);
+    if (value != kNoPosition) {
+        collections_[levels_.back().collection].findings.push_back(index);
+    }
+    return true;
+}
+
+void StatementParser::note(Finding::Kind kind, std::size_t at, std::size_t begin, std::size_t end) {
+    if (notes_ != nullptr) {
+        notes_->push_back(Note{at, kind, begin, end});
     }
 }
 
 bool StatementParser::run() {
-    levels_.push_back(Level{0, 0, 0, 0, true, false, false});
+    const Path* const path = seek_ != nullptr ? seek_ : select_;
+    Level top{};
+    top.pathAt = path != nullptr && !path->pattern ? 0 : kNoPosition;
+    top.mask = path != nullptr && path->pattern ? closure(*path, 1) : 0;
+    top.collection = kNoPosition;
+    top.statements = true;
+    levels_.push_back(top);
     const char* p = text_;
     const char* const end = text_ + length_;
     if (length_ >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
@@ -465,6 +302,13 @@ bool StatementParser::run() {
             break;
         }
         const std::size_t at = static_cast<std::size_t>(p - text_);
+        if (at > scanned_) {
+            const void* nl = memrchr(text_ + scanned_, '\n', at - scanned_);
+            if (nl != nullptr) {
+                lineStart_ = static_cast<std::size_t>(static_cast<const char*>(nl) - text_) + 1;
+            }
+            scanned_ = at;
+        }
         switch (classOf(*p)) {
             case cOpen:
                 openBrace(at);
@@ -521,6 +365,49 @@ const char* StatementParser::quotedWord(const char* p) {
     return end;
 }
 
+void StatementParser::startEntry(const Span& w) {
+    const Level& level = levels_.back();
+    entryFirst_ = w.begin;
+    entryColumn_ = w.begin - lineStart_;
+    entryWordsFrom_ = w.begin;
+    entryBreak_ = kNoPosition;
+    entryMatch_ = level.pathAt;
+    entryMask_ = level.mask;
+    entryReaches_ = false;
+    entryKeyword_ = opensStatements(text_, w);
+    entryName_ = sameWord(text_, w, "zone", 4) || sameWord(text_, w, "view", 4);
+    entryInclude_ = !w.quoted && sameWord(text_, w, "include", 7);
+    entryBlocks_ = false;
+    entryAddress_ = kNoPosition;
+    entryJoined_ = kNoPosition;
+}
+
+// The path's words against the entry's word: DNS names (the word after `zone`
+// or `view`) compare without ASCII case.
+void StatementParser::matchWord(const Span& w) {
+    const Path* const path = seek_ != nullptr ? seek_ : select_;
+    if (path == nullptr) {
+        return;
+    }
+    const bool fold = entryName_ && entryWords_ == 2;
+    if (path->pattern) {
+        if (entryMask_ != 0) {
+            entryMask_ = step(*path, entryMask_, false, 0,
+                              [&](std::size_t i) { return sameWord(text_, w, path->words[i], fold); });
+        }
+        return;
+    }
+    if (entryMatch_ == kNoPosition) {
+        return;
+    }
+    if (entryMatch_ < path->words.size() && path->kinds[entryMatch_] == PathWord::literal &&
+        sameWord(text_, w, path->words[entryMatch_], fold)) {
+        entryReaches_ = ++entryMatch_ == path->words.size();
+    } else {
+        entryMatch_ = kNoPosition;
+    }
+}
+
 void StatementParser::word(const Span& w, const char* nul) {
     if (rules_.maxValueBytes != 0 && w.end - w.begin > rules_.maxValueBytes) {
         stop(Finding::valueTooLong, w.begin + rules_.maxValueBytes);
@@ -530,28 +417,62 @@ void StatementParser::word(const Span& w, const char* nul) {
         return;
     }
     if (afterBlock_) {
-        emit(Finding::missingSemicolon, blockEnd_);
         afterBlock_ = false;
+        if (afterNested_) {
+            emit(Finding::missingSemicolon, blockEnd_);
+            endNested(kNoPosition);
+        } else if (after_.first != kNoPosition && levels_.size() > 1 &&
+                   (lineStart_ < blockEnd_ || w.begin - lineStart_ > after_.column)) {
+            // Inside a block, words after a block on its line, or indented
+            // under its statement, go on with that statement
+            // (`allow { ... } keys { ... };`); no top-level statement does.
+            entryWords_ = 1;
+            entryFirst_ = after_.first;
+            entryColumn_ = after_.column;
+            entryWordsFrom_ = w.begin;
+            entryEnd_ = blockEnd_;
+            entryBreak_ = kNoPosition;
+            entryMatch_ = after_.pathAt;
+            entryMask_ = after_.mask;
+            entryReaches_ = false;
+            entryKeyword_ = after_.keyword;
+            entryName_ = false;
+            entryInclude_ = false;
+            entryBlocks_ = true;
+            entryAddress_ = kNoPosition;
+            entryJoined_ = kNoPosition;
+            entryPathBase_ = after_.pathText;
+            entryKeyBase_ = after_.pathKey;
+            after_.held = false;  // its words stay in the path, for its next block
+        } else {
+            releasePath();
+            if (emit(Finding::missingSemicolon, blockEnd_) && after_.first != kNoPosition) {
+                note(Finding::missingSemicolon, blockEnd_, after_.first, after_.open);
+            }
+        }
+        if (stopped_) {
+            return;
+        }
     }
     if (nul != nullptr) {
         emit(Finding::nulByte, static_cast<std::size_t>(nul - text_), valueIndex());
     }
-    const Level& level = levels_.back();
     if (entryWords_ == 0) {
-        entryFirst_ = w.begin;
-        entryMatch_ = path_ != nullptr ? level.pathAt : kNone;
-        entryReaches_ = false;
+        startEntry(w);
+    } else if (lineStart_ > entryEnd_ && w.begin - lineStart_ <= entryColumn_) {
+        entryBreak_ = entryEnd_;
     }
     ++entryWords_;
-    entryEnd_ = w.end;
-    if (entryMatch_ != kNone) {
-        if (entryMatch_ < path_->words.size() && sameWord(text_, w, path_->words[entryMatch_])) {
-            entryReaches_ = ++entryMatch_ == path_->words.size();
-        } else {
-            entryMatch_ = kNone;
+    matchWord(w);
+    if (looksLikeAddress(text_, w)) {
+        if (entryAddress_ != kNoPosition && entryJoined_ == kNoPosition) {
+            entryJoined_ = entryAddress_;
+            entryJoinedEnd_ = w.end;
         }
+        entryAddress_ = w.end;
     }
-    if (level.collect) {
+    const Level& level = levels_.back();
+    if (level.collection != kNoPosition) {
         const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
         if (rules_.maxValueBytes != 0 && joined + (w.end - w.begin) > rules_.maxValueBytes) {
             stop(Finding::valueTooLong,
@@ -563,11 +484,32 @@ void StatementParser::word(const Span& w, const char* nul) {
         }
         value_.append(text_ + w.begin, w.end - w.begin);
     }
+    if (level.building) {
+        if (entryWords_ > 1) {
+            build_ += ' ';
+        }
+        build_.append(text_ + w.begin, w.end - w.begin);
+        if (rules_.maxValueBytes != 0 && build_.size() > rules_.maxValueBytes) {
+            stop(Finding::valueTooLong, w.begin);
+            return;
+        }
+    }
+    entryEnd_ = w.end;
 }
 
 void StatementParser::clearEntry() {
+    entryBlocks_ = false;
     entryWords_ = 0;
     value_.clear();
+}
+
+// The statement whose block closed does not go on: its words leave the path.
+void StatementParser::releasePath() {
+    if (after_.held) {
+        after_.held = false;
+        pathText_.resize(after_.pathText);
+        pathKey_.resize(after_.pathKey);
+    }
 }
 
 // Listing: appends the open entry's words to the path. They are read again
@@ -575,7 +517,8 @@ void StatementParser::clearEntry() {
 // copied as they come for every element.
 void StatementParser::appendEntryToPath() {
     const char* const end = text_ + length_;
-    const char* p = text_ + entryFirst_;
+    const char* p = text_ + entryWordsFrom_;
+    std::size_t n = entryBlocks_ ? 2 : 0;
     while (p < text_ + entryEnd_) {
         bool closed = true;
         const bool quoted = *p == '"';
@@ -589,6 +532,12 @@ void StatementParser::appendEntryToPath() {
             return true;
         });
         appendPathWord(pathText_, scratch_);
+        if (++n == 2 && entryName_) {
+            for (char& c : scratch_) {
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+        appendPathWord(pathKey_, scratch_);
         const char* openComment = nullptr;
         p = pastSpace(wordEnd, text_ + entryEnd_, openComment);
     }
@@ -600,6 +549,10 @@ void StatementParser::semicolon(std::size_t at) {
     }
     if (afterBlock_) {
         afterBlock_ = false;
+        releasePath();
+        if (afterNested_) {
+            endNested(at);
+        }
     } else if (entryWords_ == 0) {
         emit(Finding::emptyValue, at);
     } else {
@@ -607,36 +560,86 @@ void StatementParser::semicolon(std::size_t at) {
     }
 }
 
+void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
+                                 std::size_t semicolon, std::string* value) {
+    if (value == nullptr) {
+        into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoPosition});
+        return;
+    }
+    if (rules_.maxValues != 0 && into.values.size() >= rules_.maxValues) {
+        stop(Finding::tooManyValues, begin);
+        return;
+    }
+    if (rules_.maxValueBytes != 0 && value->size() > rules_.maxValueBytes) {
+        stop(Finding::valueTooLong, begin);
+        return;
+    }
+    into.spans.push_back(ElementSpan{kind, begin, end, semicolon, into.values.size()});
+    into.places.push_back(Place{begin, end, semicolon});
+    into.values.push_back(std::move(*value));
+}
+
 // The open entry ends with no block: an element, or a statement with no block.
 void StatementParser::endEntry(std::size_t semicolon) {
-    const Level& level = levels_.back();
-    if (level.collect) {
-        addValue(semicolon);
+    if (entryBlocks_) {  // words after a block, as `break-dnssec yes` after `{ ... }`
+        if (keepsPath()) {
+            pathText_.resize(entryPathBase_);
+            pathKey_.resize(entryKeyBase_);
+        }
+        clearEntry();
+        return;
+    }
+    Level& level = levels_.back();
+    ++level.elements;
+    if (entryJoined_ != kNoPosition && emit(kJoinedAddresses, entryJoined_)) {
+        note(kJoinedAddresses, entryJoined_, entryFirst_, entryJoinedEnd_);
+    }
+    const bool include = entryInclude_ && entryWords_ == 2 && levels_.size() > 1 && !level.keyword;
+    if (level.collection != kNoPosition) {
+        addElement(collections_[level.collection], include ? ElementKind::include : ElementKind::value,
+                   entryFirst_, entryEnd_, semicolon, include ? nullptr : &value_);
+    }
+    if (level.building) {
+        build_ += "; ";
     }
     if (entryReaches_) {
-        notLists_.push_back(NotAList{entryFirst_, kNone, kNone});
+        notLists_.push_back(Named{entryFirst_, kNoPosition, kNoPosition});
     }
     clearEntry();
 }
 
-// The open entry of the list being read is an element: its value is kept.
-void StatementParser::addValue(std::size_t semicolon) {
-    if (rules_.maxValues != 0 && collected_.size() >= rules_.maxValues) {
-        stop(Finding::tooManyValues, entryFirst_);
-        return;
+// The nested list just closed ends as an element of the list around it.
+void StatementParser::endNested(std::size_t semicolon) {
+    afterNested_ = false;
+    Level& level = levels_.back();
+    if (level.collection != kNoPosition) {
+        addElement(collections_[level.collection], pending_.kind, pending_.begin, pending_.end, semicolon,
+                   &pending_.value);
     }
-    collectedPlaces_.push_back(Place{entryFirst_, entryEnd_, semicolon});
-    collected_.push_back(std::move(value_));
+    if (level.building) {
+        build_ += "; ";
+    }
 }
 
-void StatementParser::dropCollected() {
-    collected_.clear();
-    collectedPlaces_.clear();
-    value_.clear();
-    for (const std::size_t i : collectedFindings_) {
-        findings_[i].value = kNone;
+// A block's missing ';' before the token at hand.
+void StatementParser::endAfterBlock() {
+    afterBlock_ = false;
+    releasePath();
+    if (emit(Finding::missingSemicolon, blockEnd_) && !afterNested_ && after_.first != kNoPosition) {
+        note(Finding::missingSemicolon, blockEnd_, after_.first, after_.open);
     }
-    collectedFindings_.clear();
+    if (afterNested_) {
+        endNested(kNoPosition);
+    }
+}
+
+void StatementParser::dropCollection(Level& level) {
+    for (const std::size_t i : collections_.back().findings) {
+        findings_[i].value = kNoPosition;
+    }
+    collections_.pop_back();
+    level.collection = kNoPosition;
+    value_.clear();
 }
 
 void StatementParser::openBrace(std::size_t at) {
@@ -649,32 +652,123 @@ void StatementParser::openBrace(std::size_t at) {
         return;
     }
     if (afterBlock_) {
-        emit(Finding::missingSemicolon, blockEnd_);
-        afterBlock_ = false;
-    }
-    if (entryWords_ == 0) {
-        emit(Finding::nestedList, at);
-        skip_ = 1;
-        return;
+        endAfterBlock();
+        if (stopped_) {
+            return;
+        }
     }
     Level& parent = levels_.back();
-    parent.statements = true;
-    if (parent.collect) {
-        parent.collect = false;
-        dropCollected();
+    const bool anonymous = entryWords_ == 0 || (entryWords_ == 1 && !entryBlocks_ &&
+                                                entryEnd_ == entryFirst_ + 1 && text_[entryFirst_] == '!');
+    if (anonymous) {
+        if (levels_.size() == 1 || parent.keyword) {
+            emit(Finding::nestedList, at);
+            clearEntry();
+            skip_ = 1;
+            skipOpen_ = at;
+            return;
+        }
+        openNested(at);
+        return;
     }
-    Level next{entryMatch_, pathText_.size(), entryFirst_, at, false, false, false};
-    if (path_ != nullptr) {
-        next.target = next.pathAt == path_->words.size();
-        const std::size_t wanted = path_->index != 0 ? path_->index : 1;
-        next.collect = next.target && matchCount_ + 1 == wanted;
+    if (entryBreak_ != kNoPosition && emit(kRunOnStatement, entryBreak_)) {
+        note(kRunOnStatement, entryBreak_, entryFirst_, entryBreak_);
     }
-    if (lists_ != nullptr) {
+    // A block with statements is no list, and neither is a list that holds
+    // it as a nested list, out to the first block that is no nested list.
+    for (std::size_t i = levels_.size(); i-- > 0;) {
+        Level& level = levels_[i];
+        level.statements = true;
+        if (level.collection != kNoPosition) {
+            dropCollection(level);
+        }
+        if (!level.nestedList) {
+            break;
+        }
+    }
+    if (!entryBlocks_) {
+        ++parent.elements;
+    }
+    const Path* const path = seek_ != nullptr ? seek_ : select_;
+    Level next{};
+    next.pathAt = entryMatch_;
+    next.mask = entryMask_;
+    next.pathText = entryBlocks_ ? entryPathBase_ : pathText_.size();
+    next.pathKey = entryBlocks_ ? entryKeyBase_ : pathKey_.size();
+    next.first = entryFirst_;
+    next.column = entryColumn_;
+    next.open = at;
+    next.collection = kNoPosition;
+    next.keyword = entryKeyword_;
+    next.statements = entryKeyword_;
+    if (path != nullptr) {
+        next.target =
+            path->pattern ? (entryMask_ >> path->words.size() & 1u) != 0 : entryMatch_ == path->words.size();
+    }
+    if (keepsPath()) {
         appendEntryToPath();
         if (rules_.maxValueBytes != 0 && pathText_.size() > rules_.maxValueBytes) {
             stop(Finding::valueTooLong, entryFirst_);
             return;
         }
+    }
+    const bool collect = next.target && !next.keyword &&
+                         (found_ != nullptr ||
+                          (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
+    if (collect) {
+        next.collection = collections_.size();
+        collections_.emplace_back();
+    }
+    levels_.push_back(next);
+    clearEntry();
+}
+
+// A '{' with no words before it, or only `!`, inside a list: a nested list.
+void StatementParser::openNested(std::size_t at) {
+    Level& parent = levels_.back();
+    const bool negated = entryWords_ == 1;
+    const std::size_t n = ++parent.nested;
+    ++parent.elements;
+    const Path* const path = seek_ != nullptr ? seek_ : select_;
+    Level next{};
+    next.pathAt = kNoPosition;
+    next.first = negated ? entryFirst_ : at;
+    next.column = (negated ? entryFirst_ : at) - lineStart_;
+    next.open = at;
+    next.collection = kNoPosition;
+    next.nestedList = true;
+    next.negated = negated;
+    next.pathText = pathText_.size();
+    next.pathKey = pathKey_.size();
+    if (path != nullptr && path->pattern) {
+        next.mask =
+            parent.mask != 0 ? step(*path, parent.mask, true, n, [](std::size_t) { return false; }) : 0;
+        next.target = (next.mask >> path->words.size() & 1u) != 0;
+    } else if (path != nullptr && parent.pathAt != kNoPosition && parent.pathAt < path->words.size() &&
+               path->kinds[parent.pathAt] == PathWord::nested && path->nested[parent.pathAt] == n) {
+        next.pathAt = parent.pathAt + 1;
+        next.target = next.pathAt == path->words.size();
+    }
+    next.building = parent.collection != kNoPosition || parent.building;
+    if (next.building) {
+        if (parent.building && negated) {
+            next.buildFrom = build_.size() - 1;  // its '!', already spelled
+            build_ += "{ ";
+        } else {
+            next.buildFrom = build_.size();
+            build_ += negated ? "!{ " : "{ ";
+        }
+    }
+    if (keepsPath()) {
+        appendNestedWord(pathText_, n);
+        appendNestedWord(pathKey_, n);
+    }
+    const bool collect =
+        next.target && (found_ != nullptr ||
+                        (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
+    if (collect) {
+        next.collection = collections_.size();
+        collections_.emplace_back();
     }
     levels_.push_back(next);
     clearEntry();
@@ -684,321 +778,179 @@ void StatementParser::closeBrace(std::size_t at) {
     if (skip_ != 0) {
         if (--skip_ == 0) {
             afterBlock_ = true;
+            afterNested_ = false;
+            after_.first = kNoPosition;
             blockEnd_ = at + 1;
         }
         return;
     }
     if (afterBlock_) {
-        emit(Finding::missingSemicolon, blockEnd_);
-        afterBlock_ = false;
+        endAfterBlock();
+        if (stopped_) {
+            return;
+        }
     }
     if (entryWords_ != 0) {
-        emit(Finding::missingSemicolon, entryEnd_, valueIndex());
-        endEntry(kNone);
+        if (emit(Finding::missingSemicolon, entryEnd_, entryBlocks_ ? kNoPosition : valueIndex()) &&
+            entryBlocks_) {
+            note(Finding::missingSemicolon, entryEnd_, entryFirst_, entryEnd_);
+        }
+        endEntry(kNoPosition);
         if (stopped_) {
             return;
         }
     }
     if (levels_.size() == 1) {
         emit(Finding::unbalancedBrace, at);
+        // A stray "};" is one mistake, not two.
+        afterBlock_ = true;
+        afterNested_ = false;
+        after_.first = kNoPosition;
+        blockEnd_ = at + 1;
     } else {
         closeLevel(at);
     }
-    // A stray "};" is one mistake, not two.
-    afterBlock_ = true;
-    blockEnd_ = at + 1;
 }
 
 void StatementParser::closeLevel(std::size_t close) {
     const Level level = levels_.back();
     levels_.pop_back();
-    if (!level.statements) {
-        if (lists_ != nullptr) {
-            if (rules_.maxValues != 0 && lists_->size() >= rules_.maxValues) {
-                stop(Finding::tooManyValues, level.first);
-                return;
-            }
-            lists_->push_back(StatementList{pathText_, level.first, 0, 0, level.open, close});
+    const bool list = !level.statements;
+    if (blocks_ != nullptr && (list || statementBlocks_)) {
+        if (rules_.maxValues != 0 && blocks_->size() >= rules_.maxValues) {
+            stop(Finding::tooManyValues, level.first);
+            return;
         }
-        if (level.target) {
-            ++matchCount_;
-            matches_.push_back(Match{level.first, level.open, close});
-        }
-        if (level.collect) {
-            chosenValues_.swap(collected_);
-            chosenPlaces_.swap(collectedPlaces_);
-            valueFindings_.swap(collectedFindings_);
-        }
-    } else if (level.target) {
-        notLists_.push_back(NotAList{level.first, level.open, close});
+        // A list and a block of statements are numbered apart: `#N` counts lists among lists.
+        blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
+                                 level.elements, list ? pathKey_ : "\x01" + pathKey_,
+                                 select_ == nullptr || level.target});
     }
-    if (lists_ != nullptr) {
+    if (seek_ != nullptr && level.target) {
+        if (list) {
+            ++matchCount_;
+            matches_.push_back(Named{level.first, level.open, close});
+        } else {
+            notLists_.push_back(Named{level.first, level.open, close});
+        }
+    }
+    if (level.collection != kNoPosition) {
+        Collection& c = collections_.back();
+        if (found_ != nullptr) {
+            FoundList found;
+            found.block = Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false,
+                                level.elements, pathKey_, true};
+            found.values.swap(c.values);
+            found.places.swap(c.places);
+            found.elements.swap(c.spans);
+            found_->push_back(std::move(found));
+        } else {
+            chosen_ = std::move(c);
+        }
+        collections_.pop_back();
+    }
+    if (keepsPath() && !level.nestedList && close != kNoPosition) {
+        after_.held = true;
+        after_.pathText = level.pathText;
+        after_.pathKey = level.pathKey;
+    } else if (keepsPath()) {
         pathText_.resize(level.pathText);
+        pathKey_.resize(level.pathKey);
+    }
+    if (level.nestedList) {
+        pending_.begin = level.first;
+        pending_.end = close != kNoPosition ? close + 1 : length_;
+        pending_.kind = level.negated ? ElementKind::negatedList : ElementKind::list;
+        pending_.value.clear();
+        if (level.building) {
+            build_ += '}';
+            pending_.value.assign(build_, level.buildFrom, std::string::npos);
+            if (!levels_.back().building) {
+                build_.resize(level.buildFrom);
+            }
+        }
+        afterNested_ = true;
+    } else {
+        afterNested_ = false;
+        after_.first = level.first;
+        after_.column = level.column;
+        after_.open = level.open;
+        after_.pathAt = level.pathAt;
+        after_.mask = level.mask;
+        after_.keyword = level.keyword;
+    }
+    afterBlock_ = true;
+    blockEnd_ = close != kNoPosition ? close + 1 : length_;
+    if (close == kNoPosition && level.nestedList) {
+        afterBlock_ = false;
+        endNested(kNoPosition);
+    }
+}
+
+// Every '{' still open at the end, reported at its own place: merged into the
+// findings in one pass, so that a text of a million open braces costs linear
+// time.
+void StatementParser::emitUnclosed() {
+    std::vector<Finding> batch;
+    for (std::size_t i = 1; i < levels_.size(); ++i) {
+        batch.push_back(Finding{Finding::unbalancedBrace, levels_[i].open, 0, 0, kNoPosition});
+        note(Finding::unbalancedBrace, levels_[i].open, levels_[i].first, levels_[i].open);
+    }
+    if (skip_ != 0) {
+        batch.push_back(Finding{Finding::unbalancedBrace, skipOpen_, 0, 0, kNoPosition});
+    }
+    if (batch.empty()) {
+        return;
+    }
+    bool full = false;
+    if (rules_.maxFindings != 0 && findings_.size() + batch.size() > rules_.maxFindings) {
+        batch.resize(rules_.maxFindings > findings_.size() ? rules_.maxFindings - findings_.size() : 0);
+        full = true;
+    }
+    const std::size_t limitAt = full ? (batch.empty() ? length_ : batch.back().offset) : 0;
+    std::vector<Finding> merged;
+    merged.reserve(findings_.size() + batch.size());
+    std::vector<std::size_t> moved(findings_.size());
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < findings_.size(); ++i) {
+        while (j < batch.size() && batch[j].offset < findings_[i].offset) {
+            merged.push_back(batch[j++]);
+        }
+        moved[i] = merged.size();
+        merged.push_back(findings_[i]);
+    }
+    merged.insert(merged.end(), batch.begin() + static_cast<std::ptrdiff_t>(j), batch.end());
+    findings_.swap(merged);
+    for (Collection& c : collections_) {
+        for (std::size_t& i : c.findings) {
+            i = moved[i];
+        }
+    }
+    for (std::size_t& i : chosen_.findings) {
+        i = moved[i];
+    }
+    if (full) {
+        stop(Finding::tooManyFindings, limitAt);
     }
 }
 
 void StatementParser::endOfText() {
     if (skip_ == 0) {
         if (afterBlock_) {
-            emit(Finding::missingSemicolon, blockEnd_);
+            endAfterBlock();
         }
         if (entryWords_ != 0) {
-            emit(Finding::missingSemicolon, entryEnd_, valueIndex());
-            endEntry(kNone);
+            emit(Finding::missingSemicolon, entryEnd_, entryBlocks_ ? kNoPosition : valueIndex());
+            endEntry(kNoPosition);
         }
     }
-    if (levels_.size() > 1 || skip_ != 0) {
-        emit(Finding::unbalancedBrace, length_);
+    if (!stopped_) {
+        emitUnclosed();
     }
     skip_ = 0;
     while (!stopped_ && levels_.size() > 1) {
-        closeLevel(kNone);
+        closeLevel(kNoPosition);
     }
-}
-
-// The lines and columns of findings in text order; the finding of a limit that
-// stopped the read, the last one, may stand before others.
-void settle(const char* text, std::size_t length, std::vector<Finding>& findings, bool whole) {
-    const auto end = whole ? findings.end() : findings.end() - 1;
-    Locator at(text, length);
-    for (auto f = findings.begin(); f != end; ++f) {
-        at.locate(f->offset, f->line, f->column);
-    }
-    if (!whole) {
-        Locator(text, length).locate(findings.back().offset, findings.back().line, findings.back().column);
-    }
-}
-
-void locateLists(const char* text, std::size_t length, std::vector<StatementList>& lists) {
-    Locator at(text, length);
-    for (StatementList& list : lists) {
-        at.locate(list.offset, list.line, list.column);
-    }
-}
-
-// Tells apart the lists that the same words lead to, with `#N` in text order.
-void numberDuplicates(std::vector<StatementList>& lists) {
-    std::vector<std::size_t> number(lists.size(), 0);
-    {
-        std::unordered_map<std::string_view, std::size_t> seen;
-        seen.reserve(lists.size());
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-            number[i] = ++seen[lists[i].path];
-        }
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-            if (seen[lists[i].path] == 1) {
-                number[i] = 0;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (number[i] != 0) {
-            lists[i].path += " #" + std::to_string(number[i]);
-        }
-    }
-}
-
-std::vector<StatementList> allLists(const char* text, std::size_t length, std::vector<Finding>& findings,
-                                    const StatementRules& rules, bool& whole) {
-    std::vector<StatementList> lists;
-    StatementParser parser(text, length, rules, findings);
-    parser.listInto(lists);
-    whole = parser.run();
-    numberDuplicates(lists);
-    locateLists(text, length, lists);
-    return lists;
-}
-
-std::string lineColumn(std::size_t line, std::size_t column) {
-    return std::to_string(line) + ":" + std::to_string(column);
-}
-
-// "`PATH` (LINE:COL), ..." for at most ten lists, and how many more.
-std::string nameLists(const std::vector<StatementList>& lists) {
-    constexpr std::size_t kNamed = 10;
-    std::string out;
-    for (std::size_t i = 0; i < lists.size() && i < kNamed; ++i) {
-        out +=
-            (i == 0 ? "`" : ", `") + lists[i].path + "` (" + lineColumn(lists[i].line, lists[i].column) + ")";
-    }
-    if (lists.size() > kNamed) {
-        out += ", and " + std::to_string(lists.size() - kNamed) + " more";
-    }
-    return out;
-}
-
-// The lists a person most likely meant by a path that selects none: those
-// that end in its last word, else those that start with its first, else all.
-std::vector<StatementList> likelyLists(std::vector<StatementList> lists, const Path& path,
-                                       std::string& which) {
-    std::string last, first;
-    appendPathWord(last, path.words.back());
-    appendPathWord(first, path.words.front());
-    auto endsIn = [&](const StatementList& l) {
-        std::string_view p = l.path;
-        const std::size_t hash = p.rfind(" #");
-        if (hash != std::string_view::npos) {
-            p = p.substr(0, hash);
-        }
-        return p.size() >= last.size() && p.substr(p.size() - last.size()) == last &&
-               (p.size() == last.size() || p[p.size() - last.size() - 1] == ' ');
-    };
-    auto startsWith = [&](const StatementList& l) {
-        return l.path.compare(0, first.size(), first) == 0 &&
-               (l.path.size() == first.size() || l.path[first.size()] == ' ');
-    };
-    std::vector<StatementList> chosen;
-    std::copy_if(lists.begin(), lists.end(), std::back_inserter(chosen), endsIn);
-    which = "lists ending in `" + last + "`: ";
-    if (chosen.empty()) {
-        std::copy_if(lists.begin(), lists.end(), std::back_inserter(chosen), startsWith);
-        which = "lists under `" + first + "`: ";
-    }
-    if (chosen.empty()) {
-        chosen = std::move(lists);
-        which = "the lists: ";
-    }
-    return chosen;
-}
-
-// Settles a lookup that found no single list: its outcome, message and candidates.
-void explain(ListLookup& out, const StatementParser& parser, const Path& path, const char* text,
-             std::size_t length, const StatementRules& rules) {
-    const std::string named = pathOf(path);
-    std::vector<Finding> ignored;
-    bool whole = true;
-    std::vector<StatementList> lists = allLists(text, length, ignored, rules, whole);
-    const std::vector<Match>& matches = parser.matches();
-    if (path.index == 0 && matches.size() > 1) {
-        out.outcome = ListLookup::severalLists;
-        for (std::size_t i = 0; i < matches.size(); ++i) {
-            out.candidates.push_back(StatementList{named + " #" + std::to_string(i + 1), matches[i].first, 0,
-                                                   0, matches[i].open, matches[i].close});
-        }
-        locateLists(text, length, out.candidates);
-        out.message = "`" + named + "` selects " + std::to_string(matches.size()) +
-                      " lists: " + nameLists(out.candidates);
-        return;
-    }
-    if (!matches.empty()) {
-        out.outcome = ListLookup::noList;
-        // Both in text order: one walk finds each match among the lists.
-        std::size_t m = 0;
-        for (const StatementList& l : lists) {
-            if (m < matches.size() && l.open == matches[m].open) {
-                out.candidates.push_back(l);
-                ++m;
-            }
-        }
-        out.message = "no list at `" + named + "`: its words select " + std::to_string(matches.size()) +
-                      (matches.size() == 1 ? " list: " : " lists: ") + nameLists(out.candidates);
-        return;
-    }
-    if (!parser.notLists().empty()) {
-        const NotAList& n = parser.notLists().front();
-        std::size_t line = 0, column = 0;
-        Locator(text, length).locate(n.first, line, column);
-        out.outcome = ListLookup::notAList;
-        if (n.open == kNone) {
-            out.message = "`" + named + "` at " + lineColumn(line, column) + " is a statement with no block";
-            return;
-        }
-        for (const StatementList& l : lists) {
-            if (l.open > n.open && l.open < n.close) {
-                out.candidates.push_back(l);
-            }
-        }
-        out.message =
-            "`" + named + "` at " + lineColumn(line, column) + " is a block of statements, not a list";
-        if (!out.candidates.empty()) {
-            out.message += "; its lists: " + nameLists(out.candidates);
-        }
-        return;
-    }
-    out.outcome = ListLookup::noList;
-    out.message = "no list at `" + named + "`; ";
-    if (lists.empty()) {
-        out.message += "the text holds no list";
-        return;
-    }
-    std::string which;
-    out.candidates = likelyLists(std::move(lists), path, which);
-    out.message += which + nameLists(out.candidates);
-}
-
-}  // namespace
-
-ListLookup readList(Elements& elements, const char* text, std::size_t length, const char* path,
-                    std::size_t pathLength, const StatementRules& rules) {
-    ListLookup out;
-    if (text == nullptr) {
-        text = "";
-    }
-    if (path == nullptr) {
-        path = "";
-    }
-    Path parsed;
-    std::string error;
-    const bool valid = parsePath(path, pathLength, parsed, error);
-    StatementParser parser(text, length, rules, out.findings);
-    if (valid) {
-        parser.seek(parsed);
-    }
-    const bool whole = parser.run();
-    settle(text, length, out.findings, whole);
-    const std::size_t matches = parser.matches().size();
-    if (!whole) {
-        const Finding& last = out.findings.back();
-        out.outcome = ListLookup::stopped;
-        out.message =
-            "the read stopped at " + lineColumn(last.line, last.column) + ": " + Finding::describe(last.kind);
-    } else if (!valid) {
-        out.outcome = ListLookup::badPath;
-        out.message = "bad path `" + std::string(path, pathLength) + "`: " + error;
-    } else if (parsed.index != 0 ? matches >= parsed.index : matches == 1) {
-        const Match& m = parser.matches()[parsed.index != 0 ? parsed.index - 1 : 0];
-        out.outcome = ListLookup::found;
-        out.list = StatementList{pathOf(parsed), m.first, 0, 0, m.open, m.close};
-        Locator(text, length).locate(m.first, out.list.line, out.list.column);
-        out.places = std::move(parser.places());
-        elements.splice(elements.end(), parser.values());
-        return out;
-    } else {
-        explain(out, parser, parsed, text, length, rules);
-    }
-    for (const std::size_t i : parser.valueFindings()) {
-        out.findings[i].value = kNone;
-    }
-    return out;
-}
-
-std::vector<StatementList> listPaths(const char* text, std::size_t length, std::vector<Finding>* findings,
-                                     const StatementRules& rules, bool* whole) {
-    if (text == nullptr) {
-        text = "";
-    }
-    std::vector<Finding> found;
-    bool read = true;
-    std::vector<StatementList> lists = allLists(text, length, found, rules, read);
-    if (findings != nullptr) {
-        settle(text, length, found, read);
-        findings->insert(findings->end(), found.begin(), found.end());
-    }
-    if (whole != nullptr) {
-        *whole = read;
-    }
-    return lists;
 }
 
 }  // namespace dnsarray_internal
-
-DnsArray::ListLookup DnsArray::readList(const char* text, std::size_t length, const char* path,
-                                        std::size_t pathLength, const StatementRules& rules) {
-    return dnsarray_internal::readList(elements_, text, length, path, pathLength, rules);
-}
-
-std::vector<DnsArray::StatementList> DnsArray::listPaths(const char* text, std::size_t length,
-                                                         std::vector<Finding>* findings,
-                                                         const StatementRules& rules) {
-    return dnsarray_internal::listPaths(text, length, findings, rules, nullptr);
-}

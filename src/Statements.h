@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The statement reader, shared by DnsArray's members and the C interface.
+// The statement reader, shared by DnsArray's members, the C interface and the
+// edit engine.
 #ifndef DNSARRAY_SRC_STATEMENTS_H
 #define DNSARRAY_SRC_STATEMENTS_H
 
 #include <DnsArray.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -16,15 +18,74 @@ using StatementRules = DnsArray::StatementRules;
 using StatementList = DnsArray::StatementList;
 using ListLookup = DnsArray::ListLookup;
 
-// As DnsArray::readList: appends to `elements` only on a `found` outcome.
+// What an element of a list is. A nested list, negated or not, is one element
+// whose value is its canonical spelling ("{ a; b; }", "!{ a; }"); an include
+// is an element with no value.
+enum class ElementKind : unsigned char { value, list, negatedList, include };
+
+// Where an element stands: [begin, end) from its first byte (its first word,
+// a nested list's '!' or '{') to one past its last (its last word or '}'),
+// and its ';' or kNoPosition. `value` indexes the values appended, kNoPosition for
+// an include.
+struct ElementSpan {
+    ElementKind kind;
+    std::size_t begin;
+    std::size_t end;
+    std::size_t semicolon;
+    std::size_t value;
+};
+
+// A block of a statement file: a list of values or a block of statements.
+struct Block {
+    StatementList list;    // its path and place
+    bool statements;       // a block of statements, not a list of values
+    std::size_t elements;  // a list's elements, or a block's statements
+    std::string key;       // its path with DNS names folded: equal keys, equal paths
+    bool selected;         // the pattern asked for selects it
+};
+
+// A list that a pattern selects, with what it holds.
+struct FoundList {
+    Block block;
+    Elements values;
+    std::vector<Place> places;  // of each value
+    std::vector<ElementSpan> elements;
+};
+
+// As DnsArray::readList: appends to `elements` only on a `found` outcome, and
+// then gives each element's kind and span in `spans` (when not null).
 // Throws std::bad_alloc with `elements` unchanged.
 ListLookup readList(Elements& elements, const char* text, std::size_t length, const char* path,
-                    std::size_t pathLength, const StatementRules& rules);
+                    std::size_t pathLength, const StatementRules& rules,
+                    std::vector<ElementSpan>* spans = nullptr);
 
-// As DnsArray::listPaths; `*whole` (when not null) says whether the whole
-// text was read, no limit stopping it. Throws std::bad_alloc.
+// As DnsArray::listPaths (the lists of values); `*whole` (when not null) says
+// whether the whole text was read, no limit stopping it. Throws std::bad_alloc.
 std::vector<StatementList> listPaths(const char* text, std::size_t length, std::vector<Finding>* findings,
                                      const StatementRules& rules, bool* whole);
+
+// What a pattern selects: its blocks in text order, or with `values` every
+// list it selects read. `error` says why a malformed pattern selects nothing.
+struct Selection {
+    std::vector<Block> blocks;      // without `values`
+    std::vector<FoundList> lists;   // with `values`
+    std::vector<Finding> findings;  // of the whole text, LINE:COL set
+    bool whole = true;              // no limit stopped the read
+    std::string error;
+};
+
+// The blocks (or lists read) that `pattern` selects, every one when `pattern`
+// is null; blocks of statements too when `statements`. Throws std::bad_alloc.
+Selection select(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
+                 bool statements, bool values, const StatementRules& rules);
+
+// The whole-file check: every finding, each with its message.
+struct FileCheck {
+    std::vector<Finding> findings;
+    std::vector<std::string> messages;
+    bool whole = true;
+};
+FileCheck checkStatements(const char* text, std::size_t length, const StatementRules& rules);
 
 }  // namespace dnsarray_internal
 

@@ -18,6 +18,11 @@ namespace dnsarray_internal {
 
 using Elements = std::list<std::string>;
 
+// The one "none" of offsets and indexes: no ';' after a value, no '}' for a
+// block, no value for a finding; the public interface spells it
+// DnsArray::Finding::noValue.
+constexpr std::size_t kNoPosition = DnsArray::Finding::noValue;
+
 // Appends the values of text[0, length) by the reading rules; NUL bytes are
 // value bytes. Throws std::bad_alloc; the values appended before it stay.
 void readInto(Elements& elements, const char* text, std::size_t length);

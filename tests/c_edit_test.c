@@ -76,6 +76,37 @@ static void by_path(void) {
     dnsarray_edit_result_release(&out);
 }
 
+/* Every ASCII letter matches its other case under DNSARRAY_EDIT_IGNORE_CASE,
+ * in values short and long; bytes 0x20 apart that are not letters do not. */
+static void every_letter_folds(void) {
+    char text[2048] = "{ ";
+    char values[26 * 2][16];
+    const char *remove[26 * 2 + 3];
+    size_t n = 0;
+    for (char upper = 'A'; upper <= 'Z'; ++upper) {
+        const char lower = (char)(upper - 'A' + 'a');
+        const int even = (upper - 'A') % 2 == 0;
+        char entry[40];
+        snprintf(entry, sizeof entry, "%c; host-%c.example; ", even ? upper : lower, even ? upper : lower);
+        strcat(text, entry);
+        snprintf(values[n], sizeof values[n], "%c", even ? lower : upper);
+        remove[n] = values[n];
+        ++n;
+        snprintf(values[n], sizeof values[n], "host-%c.example", even ? lower : upper);
+        remove[n] = values[n];
+        ++n;
+    }
+    strcat(text, "@; ^; \\; }");
+    remove[n++] = "`";
+    remove[n++] = "~";
+    remove[n++] = "|";
+    const dnsarray_edits e = {NULL, 0, remove, n, DNSARRAY_EDIT_IGNORE_CASE};
+    dnsarray_edit_result out;
+    CHECK(dnsarray_edit_list(text, NUL, NULL, &e, &out) == 0);
+    CHECK(out.text != NULL && strcmp(out.text, "{ @; ^; \\; }") == 0);
+    dnsarray_edit_result_release(&out);
+}
+
 static void invalid_arguments(void) {
     const char *add[] = {"x", NULL};
     const dnsarray_edits e = {add, 1, NULL, 0, 0};
@@ -100,6 +131,7 @@ static void invalid_arguments(void) {
 int main(void) {
     by_text();
     by_path();
+    every_letter_folds();
     invalid_arguments();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);

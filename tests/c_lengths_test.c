@@ -140,6 +140,14 @@ static void lengths_past_any_object_are_refused(void) {
 }
 
 static void releases_are_safe_twice_and_when_zeroed(void) {
+    dnsarray_statement_list *lists = NULL;
+    size_t n = 0;
+    CHECK(dnsarray_list_paths(text, NUL, NULL, &lists, &n, NULL, NULL) == 0 && n == 1);
+    dnsarray_statement_lists_release(&lists, &n);
+    CHECK(lists == NULL && n == 0);
+    dnsarray_statement_lists_release(&lists, &n);
+    dnsarray_statement_lists_release(NULL, NULL);
+
     dnsarray_list_lookup lookup;
     memset(&lookup, 0, sizeof lookup);
     dnsarray_list_lookup_release(&lookup);

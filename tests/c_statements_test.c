@@ -87,8 +87,10 @@ static void limits_and_findings(void) {
     CHECK(dnsarray_size(a) == 2);
     CHECK(at.finding_count == 4);
     CHECK(at.findings[0].kind == DNSARRAY_FINDING_MISSING_SEMICOLON && at.findings[0].value == 1);
-    CHECK(at.findings[1].kind == DNSARRAY_FINDING_OPEN_QUOTE && at.findings[1].line == 2);
-    CHECK(at.findings[1].column == 9 && at.findings[1].value == DNSARRAY_NO_VALUE);
+    /* The '{' that the open quote leaves open is named at its own place. */
+    CHECK(at.findings[1].kind == DNSARRAY_FINDING_UNBALANCED_BRACE && at.findings[1].column == 7);
+    CHECK(at.findings[2].kind == DNSARRAY_FINDING_OPEN_QUOTE && at.findings[2].line == 2);
+    CHECK(at.findings[2].column == 9 && at.findings[2].value == DNSARRAY_NO_VALUE);
     CHECK(strcmp(dnsarray_finding_describe(DNSARRAY_FINDING_OPEN_QUOTE), "unknown finding") != 0);
     dnsarray_list_lookup_release(&at);
     dnsarray_free(a);

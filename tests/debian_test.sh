@@ -149,6 +149,11 @@ a = dnsarray.DnsArray("{ a; b; }")
 a.add("c")
 assert str(a) == "{ a; b; c; }" and a.remove("a") == 1 and list(a) == ["b", "c"]
 assert dnsarray.library_version() == "'"$version"'"
+import os, tempfile
+with tempfile.TemporaryDirectory() as d:
+    path = os.path.join(d, "f.acl")
+    open(path, "w").write("{ a; }\n")
+    assert dnsarray.edit_file(path, add=["b"]) and open(path).read() == "{ a; b; }\n"
 ') || fail "the installed Python module"
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc \

@@ -4,6 +4,7 @@
 #include <DnsArray.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ const Case kCases[] = {
     {"byte-order mark", "\xEF\xBB\xBF{ a; b; }\n", {"c"}, {"a"}, "\xEF\xBB\xBF{ b; c; }\n"},
     {"no final line end", "{\n  a;\n  b;\n}", {"c"}, {}, "{\n  a;\n  b;\n  c;\n}"},
     {"no braces, last line removed, no final line end", "a;\nb;", {}, {"b"}, "a;"},
+    {"no braces, last line removed, no final line end, CRLF", "a;\r\nb;", {}, {"b"}, "a;"},
+    {"last two lines removed, no final line end, CRLF", "a;\r\nb;\r\nc;", {}, {"b", "c"}, "a;"},
     {"no braces: add", "a; b; # c", {"d"}, {}, "a; b; d; # c"},
     {"removed with its own trailing comment", "{\n  a; # old\n  b;\n}\n", {}, {"a"}, "{\n  b;\n}\n"},
     {"removed with a // comment, CRLF", "{\r\n  a; // old\r\n  b;\r\n}\r\n", {}, {"a"}, "{\r\n  b;\r\n}\r\n"},
@@ -139,6 +142,62 @@ TEST(EditList, UniqueIgnoreCaseAndIdempotentAdd) {
         EXPECT_EQ(r.outcome, Outcome::edited) << r.message;
         EXPECT_EQ(r.text, row.edited);
     }
+}
+
+// Case folding pairs each ASCII capital with its small letter and nothing
+// else: the bytes 0x20 apart that are not letters stay apart. Each letter in
+// values of one, five and fourteen bytes, which the hash takes in different
+// words; the list holds one case, the removals the other.
+struct Folding {
+    std::string elements;  // "a; ...; " for a list
+    std::vector<std::string> remove;
+    std::string kept;   // the elements that stay
+    std::string apart;  // "`; ...; ": the non-letters that fold to none of them
+};
+
+Folding everyLetter() {
+    Folding f;
+    for (char upper = 'A'; upper <= 'Z'; ++upper) {
+        const char lower = static_cast<char>(upper - 'A' + 'a');
+        const bool even = (upper - 'A') % 2 == 0;
+        for (const std::string& shape :
+             {std::string("@"), std::string("ns@-1"), std::string("host-@.example")}) {
+            std::string inList = shape;
+            std::string removal = shape;
+            std::replace(inList.begin(), inList.end(), '@', even ? upper : lower);
+            std::replace(removal.begin(), removal.end(), '@', even ? lower : upper);
+            f.elements += inList + "; ";
+            f.remove.push_back(removal);
+        }
+    }
+    for (const char* const pair : {"@`", "\\|", "^~", "\xc1\xe1"}) {
+        f.elements += std::string(1, pair[0]) + "; ";
+        f.kept += std::string(1, pair[0]) + "; ";
+        f.remove.emplace_back(1, pair[1]);
+        f.apart += std::string(1, pair[1]) + "; ";
+    }
+    return f;
+}
+
+TEST(EditList, IgnoreCaseFoldsEveryLetterAndNothingElse) {
+    const Folding f = everyLetter();
+    DnsArray::Edits edits;
+    edits.remove = f.remove;
+    edits.ignoreCase = true;
+    const DnsArray::EditResult bare = DnsArray::editList("{ " + f.elements + "}", rulesOf(true), edits);
+    EXPECT_EQ(bare.text, "{ " + f.kept + "}") << bare.message;
+    const DnsArray::EditResult at = DnsArray::editAt("acl a { " + f.elements + "};", "acl a", edits);
+    EXPECT_EQ(at.text, "acl a { " + f.kept + "};") << at.message;
+    // Unique: each letter's second spelling goes, the non-letters' stays.
+    edits.remove.clear();
+    edits.unique = true;
+    std::string twice;
+    for (const std::string& removal : f.remove) {
+        twice += removal + "; ";
+    }
+    const DnsArray::EditResult unique =
+        DnsArray::editList("{ " + f.elements + twice + "}", rulesOf(true), edits);
+    EXPECT_EQ(unique.text, "{ " + f.elements + f.apart + "}") << unique.message;
 }
 
 // The same edit made twice: the second finds nothing to do.

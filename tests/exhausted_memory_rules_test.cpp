@@ -157,6 +157,48 @@ TEST(ExhaustedMemoryRules, TheViewReaderGivesAPrefixThenNoMore) {
     }
 }
 
+// The C view reader: NULL or -ENOMEM at each point; the values packed before
+// the failure are given, and after it none.
+TEST(ExhaustedMemoryRulesC, PackedValuesGiveAPrefixThenEnomem) {
+    const dnsarray_rules rules = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+    DnsArray read;
+    read.read(kText, kRules);
+    std::string all;
+    for (const std::string& value : read) {
+        all += value + ";";
+    }
+    const long points = sweep([&](long k) {
+        char buffer[256];
+        std::size_t got = 0;
+        bool reported = false;
+        const Outcome outcome = runFailing(k, [&] {
+            dnsarray_values* values = dnsarray_values_new(kText.data(), kText.size(), &rules);
+            if (values == nullptr) {
+                reported = true;
+                return;
+            }
+            for (int rc = 1; rc == 1;) {
+                std::size_t used = 0;
+                std::size_t count = 0;
+                rc = dnsarray_values_pack(values, buffer + got,
+                                          std::min<std::size_t>(48, sizeof buffer - got), &used, &count);
+                if (rc == -ENOBUFS) {
+                    break;
+                }
+                reported = rc == -ENOMEM;
+                if (rc >= 0) {
+                    got += used;
+                }
+            }
+            dnsarray_values_free(values);
+        });
+        EXPECT_EQ(all.compare(0, got, buffer, got), 0);
+        EXPECT_EQ(got == all.size(), !reported);
+        return Outcome{reported, outcome.failed, outcome.live};
+    });
+    EXPECT_GE(points, 2);
+}
+
 // The C functions: -ENOMEM (or NULL) at each point, outputs untouched.
 TEST(ExhaustedMemoryRulesC, ReadingGivesEnomem) {
     const dnsarray_rules rules = {DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};

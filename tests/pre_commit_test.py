@@ -67,9 +67,26 @@ try:
     git("init", "-q", cwd=project)
     write(
         os.path.join(project, ".pre-commit-config.yaml"),
-        "repos:\n  - repo: %s\n    rev: %s\n    hooks:\n      - id: dnsarray-check-lists\n" % (hooks, rev),
+        "repos:\n  - repo: %s\n    rev: %s\n    hooks:\n      - id: dnsarray-check\n      - id: dnsarray-check-lists\n"
+        % (hooks, rev),
     )
-    write(os.path.join(project, "acl", "trusted.acl"), "# the office\r\n{\r\n\t192.0.2.0/24;  # lan\r\n\tlocalhost;\r\n}\r\n")
+    # Valid statements that a careless reading flags: words after a block, a
+    # negated nested list, an include.
+    write(
+        os.path.join(project, "bind", "named.conf.options"),
+        "options {\n"
+        '\tdirectory "/var/cache/bind";\n'
+        "\tallow-query { !{ 203.0.113.0/24; }; localhost; 192.0.2.0/24; };  // the office\n"
+        "};\n"
+        "controls {\n"
+        '\tinet 127.0.0.1 allow { localhost; } keys { "rndc-key"; };\n'
+        "};\n"
+        'include "/etc/bind/named.conf.local";\n',
+    )
+    write(
+        os.path.join(project, "acl", "trusted.acl"),
+        "# the office\r\n{\r\n\t192.0.2.0/24;  # lan\r\n\tlocalhost;\r\n}\r\n",
+    )
     write(os.path.join(project, "README"), "{ not a list file, so not checked\n")
     git("add", ".", cwd=project)
     installed = run("pre-commit", "install", cwd=project)
@@ -77,25 +94,34 @@ try:
         sys.exit("pre-commit install failed: " + installed.stdout + installed.stderr)
 
     clean = run("git", "commit", "-q", "-m", "clean lists", cwd=project)
-    if clean.returncode != 0:
-        failures.append("a clean list file was refused:\n" + clean.stdout + clean.stderr)
+    passed = re.findall(r"^dnsarray --check \((.*)\)\.+Passed$", clean.stdout + clean.stderr, re.M)
+    if clean.returncode != 0 or sorted(passed) != ["bare lists", "statement files"]:
+        failures.append("clean files were refused, or not checked:\n" + clean.stdout + clean.stderr)
 
-    # A ';' forgotten: two addresses joined into one value.
+    # A ';' forgotten in each kind of file: each hook names its file's finding.
     write(os.path.join(project, "acl", "secondaries.acl"), "{\n\t192.0.2.53\n\t198.51.100.53;\n}\n")
+    write(
+        os.path.join(project, "bind", "named.conf.local"),
+        'zone "example.com" {\n\ttype primary\n\tallow-transfer { none; };\n};\n',
+    )
     git("add", ".", cwd=project)
-    refused = run("git", "commit", "-q", "-m", "a missing semicolon", cwd=project)
+    refused = run("git", "commit", "-q", "-m", "missing semicolons", cwd=project)
     shown = refused.stdout + refused.stderr
     if refused.returncode == 0:
-        failures.append("a list file with a finding was committed")
-    found = re.findall(r"^\S+:\d+:\d+: .*$", shown, re.M)
-    if found != ["acl/secondaries.acl:2:12: two words joined: white space dropped between them"]:
-        failures.append("the hook did not name the one finding:\n" + shown)
+        failures.append("files with findings were committed")
+    found = sorted(re.findall(r"^(\S+:\d+:\d+): ", shown, re.M))
+    if found != ["acl/secondaries.acl:2:12", "bind/named.conf.local:2:14"]:
+        failures.append("the hooks did not name the two findings:\n" + shown)
     if git("rev-list", "--count", "HEAD", cwd=project) != "1":
         failures.append("the refused commit was made")
 
     # Every file at once, as in CI: each operand checked on its own.
     every = run("pre-commit", "run", "--all-files", cwd=project)
-    if every.returncode != 1 or "secondaries.acl:2:12:" not in every.stdout:
+    if (
+        every.returncode != 1
+        or "secondaries.acl:2:12:" not in every.stdout
+        or "named.conf.local:2:14:" not in every.stdout
+    ):
         failures.append("pre-commit run --all-files:\n" + every.stdout + every.stderr)
 finally:
     shutil.rmtree(work, ignore_errors=True)
@@ -103,5 +129,5 @@ finally:
 for failure in failures:
     print("FAIL:", failure)
 if not failures:
-    print("pre-commit: a clean file committed, a finding shown and its commit refused")
+    print("pre-commit: clean files committed, findings shown and their commit refused")
 sys.exit(1 if failures else 0)

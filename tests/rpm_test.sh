@@ -82,16 +82,18 @@ rpm --root "$work/root" -i --nodeps --noscripts "${rpms[@]}" || fail "the packag
 doc=/usr/share/doc/libdnsarray
 expect "${rpms[0]}" /usr/lib64/libdnsarray.so.0 "/usr/lib64/libdnsarray.so.$version" \
     /usr/share/licenses/libdnsarray/LICENSE $doc/README.md $doc/CHANGELOG.md
-expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/{reading,statements,edits,c}.h /usr/lib64/libdnsarray.so \
+expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/{reading,statements,edits,views,c,files}.h /usr/lib64/libdnsarray.so \
     /usr/lib64/cmake/DnsArray/{DnsArrayConfig,DnsArrayConfigVersion,DnsArrayTargets,DnsArrayTargets-noconfig}.cmake \
     /usr/lib64/cmake/DnsArray/{dnsarray-config,dnsarray-config-version}.cmake \
     /usr/lib64/pkgconfig/dnsarray.pc /usr/share/man/man3/libdnsarray.3
-expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/bash-completion/completions/dnsarray
+expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/bash-completion/completions/dnsarray \
+    /usr/lib64/libdnsarray-files.so.0 "/usr/lib64/libdnsarray-files.so.$version"
 # The module's sources, its type marker and byte code, and its .dist-info (a
 # wheel installed), in the site directory.
 module=$(listed "${rpms[3]}")
 stray=$(grep -vE "^$site/(dnsarray/([a-z_]+\.py|py\.typed|__pycache__/[a-z_]+\.cpython-[0-9]+(\.opt-1)?\.pyc)|dnsarray-$version\.dist-info/[A-Za-z_.-]+)\$" <<<"$module" || true)
 [ -z "$stray" ] || fail "python3-dnsarray holds other files: $stray"
+grep -qx "$site/dnsarray-$version.dist-info/METADATA" <<<"$module" || fail "python3-dnsarray lacks its .dist-info"
 for part in __init__ _capi _rules _array _files; do
     grep -qx "$site/dnsarray/$part.py" <<<"$module" || fail "python3-dnsarray lacks dnsarray/$part.py"
 done

@@ -118,7 +118,37 @@ const Shape kShapes[] = {
      "masters { 192.0.2.1 /* primary */ key k; };",
      "masters",
      {"192.0.2.1 key k"}},
-    {"a nested anonymous list, kept out", "allow-query { a; { b; c; }; d; };", "allow-query", {"a", "d"}},
+    {"a nested list, one element in its own spelling",
+     "allow-query { a; {b;c;}; d; };",
+     "allow-query",
+     {"a", "{ b; c; }", "d"}},
+    {"a negated nested list: what the list excludes stays marked as excluded",
+     "acl \"x\" {\n  !{ 10.1.5.10; 10.1.5.11; };\n  10.0.0.0/8;\n};\n",
+     "acl x",
+     {"!{ 10.1.5.10; 10.1.5.11; }", "10.0.0.0/8"}},
+    {"a nested list's own path", "acl a { x; ! { y; { z; }; }; };", "acl a {1}", {"y", "{ z; }"}},
+    {"nested twice", "acl a { x; ! { y; { z; }; }; };", "acl a {1} {1}", {"z"}},
+    {"an include is no address",
+     "acl a {\n  include \"more.acl\";\n  192.0.2.1;\n};",
+     "acl a",
+     {"192.0.2.1"}},
+    {"a banner comment closes", "/*****/\nacl a { 192.0.2.1; /**/ };\n/*** end ***/", "acl a", {"192.0.2.1"}},
+    {"a zone name in any case",
+     "zone \"EXAMPLE.Info\" { also-notify { 192.0.2.9; }; };",
+     "zone example.info also-notify",
+     {"192.0.2.9"}},
+    {"the class word left out",
+     "zone \"example.com\" IN { allow-transfer { none; }; };",
+     "zone example.com allow-transfer",
+     {"none"}},
+    {"words after a block go on with its statement",
+     "controls {\n  inet 127.0.0.1 allow { localhost; } keys { \"k\"; };\n};\n",
+     "controls inet 127.0.0.1 allow keys",
+     {"\"k\""}},
+    {"a statement's words and blocks over several lines",
+     "controls {\n  inet 127.0.0.1 port 953\n      allow { 127.0.0.1; }\n      keys { rndc; };\n};\n",
+     "controls inet 127.0.0.1 port 953 allow",
+     {"127.0.0.1"}},
     {"braces and semicolons inside quotes and comments",
      "acl \"a;b{\" { \"x}y;\"; # }\n /* { ; */ z; };",
      "acl \"a;b{\"",
@@ -167,7 +197,13 @@ TEST(Statements, ListsEveryPathOnce) {
     };
     const Case cases[] = {
         {"", {}},
-        {"options { directory \"/var\"; recursion no; };", {"1:1: options"}},
+        {"options { directory \"/var\"; recursion no; };", {}},
+        {"key \"k\" { algorithm hmac-sha256; secret \"c2VjcmV0\"; };", {}},
+        {"acl x { !{ a; b; }; c; { d; }; };", {"1:1: acl x", "1:9: acl x {1}", "1:24: acl x {2}"}},
+        {"acl x { a; };\nacl \"{1}\" { b; };\nacl \"*\" { c; };",
+         {"1:1: acl x", "2:1: acl \"{1}\"", "3:1: acl \"*\""}},
+        {"zone \"A.example\" { also-notify { x; }; };\nzone \"a.EXAMPLE\" { also-notify { y; }; };",
+         {"1:20: zone A.example also-notify #1", "2:20: zone a.EXAMPLE also-notify #2"}},
         {"options {\n  allow-query { any; };\n  forwarders { 192.0.2.53; };\n};\n",
          {"2:3: options allow-query", "3:3: options forwarders"}},
         {"view \"inside\" {\n zone \"example.com\" IN {\n  allow-transfer { none; };\n };\n};",
@@ -183,7 +219,7 @@ TEST(Statements, ListsEveryPathOnce) {
          {"1:11: options allow-query #1", "2:11: options allow-query #2", "3:1: acl x #1", "4:1: acl x #2"}},
         {"a { b { c; }; };\na b { c { d; }; };", {"1:5: a b", "2:7: a b c"}},
         {"logging { channel main { file \"x\"; }; category default { main; }; };",
-         {"1:11: logging channel main", "1:39: logging category default"}},
+         {"1:39: logging category default"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -220,17 +256,31 @@ TEST(Statements, PathSyntaxAndErrors) {
         {"options allow-qery",
          Lookup::noList,
          {},
-         "no list at `options allow-qery`; lists under `options`: `options allow-query` (3:3), "
+         "no list at `options allow-qery`; lists of `options`: `options allow-query` (3:3), "
          "`options forwarders` (4:3)"},
         {"allow-transfer",
          Lookup::noList,
          {},
          "no list at `allow-transfer`; lists ending in `allow-transfer`: "
          "`zone example.com IN allow-transfer` (6:25)"},
-        {"zone example.com allow-transfer",
+        {"zone example.com allow-transfer", Lookup::found, {"none"}, ""},
+        {"zone EXAMPLE.COM allow-transfer", Lookup::found, {"none"}, ""},
+        {"ZONE example.com IN allow-transfer",
          Lookup::noList,
          {},
          "lists ending in `allow-transfer`: `zone example.com IN allow-transfer` (6:25)"},
+        {"zone example.com IN allow-transfr",
+         Lookup::noList,
+         {},
+         "lists of `zone example.com IN`: `zone example.com IN allow-transfer` (6:25)"},
+        {"acl trusted {1}", Lookup::noList, {}, "no list at `acl trusted {1}`"},
+        {"acl {x}", Lookup::badPath, {}, "`{x}` is no nested list"},
+        {"** allow-query", Lookup::found, {"any"}, ""},
+        {"acl *",
+         Lookup::severalLists,
+         {},
+         "`acl *` selects 2 lists: `acl trusted #1` (7:1), `acl trusted #2` (8:1)"},
+        {"acl * #1", Lookup::badPath, {}, "a pattern selects every list it matches: it takes no #N"},
         {"zone example.com IN",
          Lookup::notAList,
          {},
@@ -304,12 +354,13 @@ TEST(Statements, FindingsOfTheWholeFile) {
         {"acl a { x; }\nacl b { y; };", {{Finding::missingSemicolon, 1, 13}}},
         {"acl a { x; y };", {{Finding::missingSemicolon, 1, 13}}},
         {"acl a { x; };\n};", {{Finding::unbalancedBrace, 2, 1}}},
-        {"acl a { x;\n", {{Finding::unbalancedBrace, 2, 1}}},
+        {"acl a { x;\n", {{Finding::unbalancedBrace, 1, 7}}},
         {"acl a { x; \"open\n};",
-         {{Finding::openQuote, 1, 12}, {Finding::missingSemicolon, 2, 3}, {Finding::unbalancedBrace, 2, 3}}},
+         {{Finding::unbalancedBrace, 1, 7}, {Finding::openQuote, 1, 12}, {Finding::missingSemicolon, 2, 3}}},
         {"acl a { x; };\n/* open", {{Finding::openComment, 2, 1}}},
         {"acl a { x; ; };;", {{Finding::emptyValue, 1, 12}, {Finding::emptyValue, 1, 16}}},
-        {"acl a { x; { y; }; };", {{Finding::nestedList, 1, 12}}},
+        {"acl a { x; };\n{ y; };", {{Finding::nestedList, 2, 1}}},
+        {"acl a { x; };\noptions { { y; }; };", {{Finding::nestedList, 2, 11}}},
         {std::string("acl a { x\0y; };", 15), {{Finding::nulByte, 1, 10}}},
         {"acl a { x; } acl b { y; };", {{Finding::missingSemicolon, 1, 13}}},
     };
@@ -420,6 +471,160 @@ TEST(Statements, TheStatementKindsAreDescribed) {
         EXPECT_STRNE(Finding::describe(kind), "unknown finding");
         EXPECT_EQ(kind & Finding::allKinds, 0U) << "allKinds keeps its meaning";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole-file check: the valid shapes administrators keep stay silent, and
+// each common mistake is named at its place with what to fix.
+TEST(Statements, TheWholeFileCheck) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> found;  // "LINE:COL: message"
+    };
+    const Case cases[] = {
+        {"controls with two blocks in a statement",
+         "controls {\n  inet 127.0.0.1 allow { localhost; } keys { \"k\"; };\n  inet * port 953\n"
+         "      allow { 10.0.0.0/8; }\n      keys { \"k\"; };\n};\n",
+         {}},
+        {"words after a block", "options {\n  response-policy { zone \"rpz\"; } break-dnssec yes;\n};\n", {}},
+        {"empty lists", "acl a { };\nacl b {};\nacl c { /* none */ };\n", {}},
+        {"elements of an address and words",
+         "masters m { 192.0.2.53 port 53; 2001:db8::1 port 53 key \"x\"; key \"x\"; };\n",
+         {}},
+        {"include statements alone", "include \"/etc/named/a.conf\";\ninclude \"b.conf\";\n", {}},
+        {"a negated nested list and a banner comment",
+         "/************/\nacl \"x\" { !{ 10.1.5.10; 10.1.5.11; }; 10.0.0.0/8; };\n",
+         {}},
+        {"a ';' missing after a statement, its block on the next line",
+         "options {\n  recursion yes\n  allow-query { any; };\n};\n",
+         {"2:16: a ';' likely missing after `recursion yes`: its words run across a line end into the next "
+          "statement's block"}},
+        {"a ';' missing between two addresses",
+         "acl a {\n  192.0.2.1 192.0.2.2;\n};\n",
+         {"2:12: a ';' likely missing: `192.0.2.1 192.0.2.2` holds two addresses in one element"}},
+        {"a '{' never closed",
+         "options {\n  directory \"/var\";\n",
+         {"1:9: the { of options at 1:9 is never closed"}},
+        {"no ';' after a statement's block",
+         "acl a { x; }\nacl b { y; };\n",
+         {"1:13: no ';' ends the statement `acl a { ... }`: a statement with a block ends with '};'"}},
+        {"a stray '}'", "acl a { x; };\n};\n", {"2:1: a '}' with no '{' open"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DnsArray::StatementCheck check = DnsArray::checkStatements(c.text);
+        ASSERT_EQ(check.messages.size(), check.findings.size());
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < check.findings.size(); ++i) {
+            found.push_back(std::to_string(check.findings[i].line) + ":" +
+                            std::to_string(check.findings[i].column) + ": " + check.messages[i]);
+        }
+        EXPECT_THAT(found, ElementsAreArray(c.found));
+        EXPECT_TRUE(check.whole);
+        // The same findings as listing the file gives.
+        std::vector<Finding> listed;
+        DnsArray::listPaths(c.text, &listed);
+        EXPECT_EQ(listed.size(), check.findings.size());
+        agreesWithModel(c.text);
+    }
+    // A path error that such a mistake explains says so.
+    const Lookup at = DnsArray().readList("options {\n  recursion yes\n  allow-query { any; };\n};\n",
+                                          "options allow-query");
+    EXPECT_EQ(at.outcome, Lookup::noList);
+    EXPECT_THAT(at.message, HasSubstr("lists of `options`: `options recursion yes allow-query` (2:3)"));
+    EXPECT_THAT(at.message, HasSubstr("(did you miss a ';' after `recursion yes` at 2:3?)"));
+}
+
+// The limits hold for what is new: a nested list's spelling and an element
+// of several words count against maxValueBytes whole, not word by word.
+TEST(Statements, LimitsHoldForWholeElements) {
+    DnsArray::StatementRules rules;
+    rules.maxValueBytes = 12;
+    struct Case {
+        const char* text;
+        Lookup::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"acl a { 192.0.2.1; };", Lookup::found},
+        {"acl a { 192.0.2.1 port 53; };", Lookup::stopped},  // each word fits, the element does not
+        {"acl a { !{ 1; 2; 3; 4; }; };", Lookup::stopped},
+        {"acl a { !{ 1; }; };", Lookup::found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DnsArray a;
+        const Lookup at = a.readList(c.text, "acl a", rules);
+        EXPECT_EQ(at.outcome, c.outcome) << at.message;
+        if (c.outcome == Lookup::stopped) {
+            EXPECT_EQ(at.findings.back().kind, Finding::valueTooLong);
+            EXPECT_TRUE(a.empty());
+        }
+    }
+}
+
+// Patterns: the lists they select in a fixture of views, zones of mixed
+// case and class, `port` words and nested lists.
+TEST(Statements, PatternsSelectManyLists) {
+    const std::string text =
+        "acl trusted { 192.0.2.0/24; !{ 10.1.5.10; }; };\n"
+        "view \"inside\" {\n"
+        "  zone \"Example.com\" IN { allow-transfer { 192.0.2.2; }; also-notify { 192.0.2.10; }; };\n"
+        "  zone \"b.example\" { also-notify port 5300 { 192.0.2.11; }; };\n"
+        "};\n"
+        "zone \"c.example\" { type primary; };\n"
+        "options { allow-transfer { none; }; };\n";
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"** also-notify", {"view inside zone Example.com IN also-notify"}},
+        {"** also-notify **",
+         {"view inside zone Example.com IN also-notify", "view inside zone b.example also-notify port 5300"}},
+        {"** allow-transfer", {"view inside zone Example.com IN allow-transfer", "options allow-transfer"}},
+        {"view inside **",
+         {"view inside zone Example.com IN allow-transfer", "view inside zone Example.com IN also-notify",
+          "view inside zone b.example also-notify port 5300"}},
+        {"view inside zone example.com * also-notify", {"view inside zone Example.com IN also-notify"}},
+        {"acl * {1}", {"acl trusted {1}"}},
+        {"**",
+         {"acl trusted", "acl trusted {1}", "view inside zone Example.com IN allow-transfer",
+          "view inside zone Example.com IN also-notify", "view inside zone b.example also-notify port 5300",
+          "options allow-transfer"}},
+        {"zone **", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const DnsArray::Selection s = DnsArray::selectBlocks(text, c.pattern);
+        EXPECT_EQ(s.outcome, DnsArray::Selection::selected) << s.message;
+        std::vector<std::string> paths;
+        for (const DnsArray::StatementBlock& b : s.blocks) {
+            paths.push_back(b.list.path);
+            EXPECT_EQ(DnsArray().readList(text, b.list.path).list.open, b.list.open)
+                << "a path that selects it";
+        }
+        EXPECT_THAT(paths, ElementsAreArray(c.paths));
+        // Reading them all at once gives what reading each by its path gives.
+        const DnsArray::Selection read = DnsArray::readLists(text, c.pattern);
+        ASSERT_EQ(read.lists.size(), c.paths.size());
+        for (const DnsArray::ListValues& l : read.lists) {
+            DnsArray one;
+            one.readList(text, l.block.list.path);
+            EXPECT_EQ(l.values, values(one)) << l.block.list.path;
+        }
+    }
+    // Blocks of statements only when asked, each saying what it is.
+    const DnsArray::Selection zones = DnsArray::selectBlocks(text, "** zone *", true);
+    ASSERT_EQ(zones.blocks.size(), 2U);
+    EXPECT_TRUE(zones.blocks[0].statements);
+    EXPECT_EQ(zones.blocks[0].list.path, "view inside zone b.example");
+    EXPECT_EQ(zones.blocks[1].list.path, "zone c.example");
+    EXPECT_EQ(zones.blocks[1].elements, 1U);
+    EXPECT_EQ(DnsArray::selectBlocks(text, "acl * #1").outcome, DnsArray::Selection::badPattern);
 }
 
 }  // namespace

@@ -397,7 +397,8 @@ TEST(Tool, ChecksStrictAndComments) {
         {{"--comments"}, acl, "{ 192.0.2.0/24; !203.0.113.7; localhost; }\n", "", 0},
         {{"--comments", "--contains", "localhost"}, acl, "", "", 0},
         {{"--contains", "localhost"}, acl, "", "", 1},
-        {{"--check", "-f", "FILE1", "-f", "FILE2"}, "", "FILE1:1:1: text outside the braces, read as a value\nFILE1:1:11: " + joined + "FILE1:1:11: a brace inside a value: dropped, and the bytes around it joined\n" "FILE2:2:11: " + joined, "", 1, {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
+        // FILE1 is a statement file, checked whole; FILE2 a bare list.
+        {{"--check", "-f", "FILE1", "-f", "FILE2"}, "", "FILE2:2:11: " + joined, "", 1, {"forwarders { 192.0.2.53; };", "{\n 192.0.2.1 192.0.2.2;\n}\n"}},
         {{"--check", "{ 192.0.2.10 port 5353; }"}, "", "TEXT:1:13: " + joined + "TEXT:1:18: " + joined, "", 1},
         {{"--check"}, "{ \"ns2 example\"; }", "-:1:3: a quote kept in a value: quotes are value bytes\n-:1:7: " + joined, "", 1},
         {{"--check"}, "{ a; { b; }; c; }", "-:1:6: a '{' inside braces: nested blocks are read as one list\n", "", 1},
@@ -534,7 +535,7 @@ TEST(Tool, StatementFiles) {
         // Errors: a path that names no list, or no list alone; a file in doubt; options that do not fit.
         {{"--at", "acl trustd", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl trustd`; lists under `acl`: `acl trusted` (9:1)\n", 2, {conf}},
         {{"-i", "--at", "options", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1: `options` at 2:1 is a block of statements, not a list; its lists: `options allow-query` (3:2), `options forwarders` (4:2); nothing written\n", 2, {conf}},
-        {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:3:1: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
+        {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:9: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
         {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: it would not read back as itself from a list of a statement file\n", 2},
         {{"--at", "acl a", "--from-list"}, "", "", "dnsarray: --at reads a file of statements, with comments and white space: it takes no --from-list\n" + tryHelp, 2},
         {{"--paths", "--at", "acl a"}, "", "", "dnsarray: --paths lists every list of the input: it takes no --at and no edit\n" + tryHelp, 2},
@@ -734,10 +735,42 @@ TEST(Tool, IgnoreCaseFoldsEveryLetter) {
         cases.push_back({{"-I", "--unique", l + "x;" + u + "X"}, "", "{ " + l + "x; }\n", "", 0});
         cases.push_back({{"-I", "-r", u, l + ";1"}, "", "{ 1; }\n", "", 0});
         cases.push_back({{"-I", "--contains", l, u}, "", "", "", 0});
+        // -i folds by the same rule, in values the hash takes in different words.
+        const std::string inFile = "{ " + l + "; ns" + l + "-1; host-" + l + ".example; 1; }\n";
+        cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", u, "-r", "ns" + u + "-1", "-r", "host-" + u + ".example"}, "", "", "", 0, {inFile}, {"{ 1; }\n"}});
+        cases.push_back({{"-i", "-I", "--at", "acl a", "-f", "FILE1", "-r", u, "-r", "host-" + u + ".example"}, "", "", "", 0, {"acl a " + inFile}, {"acl a { ns" + l + "-1; 1; }\n"}});
     }
+    cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", "`", "-r", "~"}, "", "", "", 0, {"{ @; ^; }"}});
     cases.push_back({{"-I", "--unique", "@;`;[;_;\xc3\xa9;\xc3\x89"}, "", "{ @; `; [; _; \xc3\xa9; \xc3\x89; }\n", "", 0});
     // clang-format on
     runCases(cases);
+}
+
+// --if-absent: an --add only where the list lacks it, so that a run made
+// twice (as configuration management makes it) changes the file once.
+TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
+    const std::string conf = "zone \"b.example\" {\r\n\talso-notify {\r\n\t\t192.0.2.1;\r\n\t};\r\n};\r\n";
+    const std::string once =
+        "zone \"b.example\" {\r\n\talso-notify {\r\n\t\t192.0.2.1;\r\n\t\t192.0.2.10;\r\n\t};\r\n};\r\n";
+    const TempFile file(conf);
+    const std::vector<std::string> args = {"-i", "--if-absent", "--at", "zone b.example also-notify",
+                                           "-f", file.path(),   "-a",   "192.0.2.10",
+                                           "-a", "192.0.2.1"};
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        const Result r = run(args, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(slurp(file.path()), once);
+    }
+    // clang-format off
+    runCases({
+        // The filter adds by the same rule, to the values kept, case folded with -I.
+        {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
+        {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
+        {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+    });
+    // clang-format on
 }
 
 // The command's sets (--unique, --remove, --contains) take linear time: the
@@ -1157,6 +1190,40 @@ TEST(Tool, StrictKeepsOnlyTheFirstFindingOfAStatementFile) {
     EXPECT_EQ(slurp(dir.file(0)), text);
 }
 
+// Runs the command with `input` written into a pipe on its standard input, so
+// that it is read as a stream, not mapped.
+Result runThroughPipe(const std::vector<std::string>& args, const std::string& input,
+                      RunOptions options = RunOptions()) {
+    char dir[] = "/tmp/dnsarray-tool-pipe-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        ADD_FAILURE() << "mkdtemp";
+        return {};
+    }
+    const std::string pipePath = std::string(dir) + "/pipe";
+    if (mkfifo(pipePath.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "mkfifo";
+        return {};
+    }
+    signal(SIGPIPE, SIG_IGN);  // a reader that fails ends the writing, not the test
+    std::thread writer([&] {
+        const int fd = open(pipePath.c_str(), O_WRONLY);  // the child opens it before it runs
+        for (std::size_t at = 0; fd >= 0 && at < input.size();) {
+            const ssize_t put =
+                write(fd, input.data() + at, std::min<std::size_t>(input.size() - at, 100000));
+            if (put <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+        close(fd);
+    });
+    const Result result = run(args, pipePath, options.inputFromPath());
+    writer.join();
+    unlink(pipePath.c_str());
+    rmdir(dir);
+    return result;
+}
+
 // --at and -i hold a statement file once: 24 MiB read and edited within 44
 // MiB of address space, where a second copy of the file, or a string grown by
 // doubling, does not fit; from a pipe too, whose buffer grows in place.
@@ -1177,35 +1244,63 @@ TEST(Tool, AStatementFileIsHeldOnce) {
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(listed.out, "192.0.2.0/24\nlocalhost\n");
 
-    const std::string pipePath = dir.path() + "/pipe";
-    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
-    signal(SIGPIPE, SIG_IGN);  // a reader that fails ends the writing, not the test
-    std::thread writer([&] {
-        const int fd = open(pipePath.c_str(), O_WRONLY);  // the child opens it before it runs
-        for (std::size_t at = 0; fd >= 0 && at < text.size() + acl.size();) {
-            const std::string& part = at < text.size() ? text : acl;
-            const std::size_t from = at < text.size() ? at : at - text.size();
-            const ssize_t put =
-                write(fd, part.data() + from, std::min<std::size_t>(part.size() - from, 100000));
-            if (put <= 0) {
-                break;
-            }
-            at += static_cast<std::size_t>(put);
-        }
-        close(fd);
-    });
-    const Result piped = run({"--at", "acl trusted", "--count"}, pipePath,
-                             RunOptions().inputFromPath().addressSpaceLimit(limit));
-    writer.join();
+    const Result piped =
+        runThroughPipe({"--at", "acl trusted", "--count"}, text + acl, RunOptions().addressSpaceLimit(limit));
     EXPECT_EQ(piped.err, "");
     EXPECT_EQ(piped.out, "2\n");
-    ASSERT_EQ(unlink(pipePath.c_str()), 0);
 
     const Result edited = run({"-i", "--at", "acl trusted", "-r", "localhost", "-a", "x", "-f", dir.file(0)},
                               "", RunOptions().addressSpaceLimit(limit));
     EXPECT_EQ(edited.err, "");
     EXPECT_EQ(edited.status, 0);
     EXPECT_TRUE(slurp(dir.file(0)) == text + "acl \"trusted\" { 192.0.2.0/24; x; };\n");
+}
+
+// A regular file is read in windows cut after a ';', and on as a stream from
+// a stretch with none: every mode gives what a pipe's stream gives, on a text
+// with windows cut everywhere, a long value and a long run of blanks, byte
+// for byte, refusals and their places included.
+TEST(Tool, AMappedFileReadsAsAStream) {
+    std::mt19937 random(7);
+    const std::string bytes = "ab  \t\n{};;;\r";
+    std::string text;
+    const auto noise = [&](std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            text += bytes[random() % bytes.size()];
+        }
+    };
+    // A byte-order mark, dropped at the text's start, is a value's bytes past
+    // it, also right after a window's last ';'.
+    text = "\xef\xbb\xbf" + std::string((std::size_t{1} << 20) - 10, 'a') + ";aa;\xef\xbb\xbf" + "b;";
+    noise(std::size_t{5} << 19);
+    text += ";\xc3(;";  // not UTF-8: --json refuses it, far into the file
+    noise(std::size_t{1} << 19);
+    text += "long" + std::string(std::size_t{3} << 19, 'v') + " x;";
+    text += std::string(std::size_t{3} << 19, ' ');
+    noise(std::size_t{1} << 20);
+    const Directory dir({text});
+    const std::vector<std::vector<std::string>> modes = {
+        {},
+        {"--list"},
+        {"--count"},
+        {"--unique", "--json"},
+        {"-r", "ab", "-a", "z", "--pretty"},
+        {"--contains", "abab", "--contains", "absent"},
+        {"--exact", "--list"},
+    };
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(::testing::PrintToString(mode));
+        std::vector<std::string> args = mode;
+        const Result streamed = runThroughPipe(args, text);
+        args.push_back("-f");
+        args.push_back(dir.file(0));
+        const Result mapped = run(args, "");
+        EXPECT_EQ(mapped.status, streamed.status);
+        EXPECT_TRUE(mapped.out == streamed.out) << mapped.out.size() << " against " << streamed.out.size();
+        EXPECT_EQ(mapped.err, dir.expand(streamed.err == "" ? ""
+                                                            : streamed.err.substr(0, 10) + "FILE1" +
+                                                                  streamed.err.substr(11)));
+    }
 }
 
 TEST(Tool, ExhaustedMemoryIsReported) {

@@ -19,17 +19,6 @@
 namespace tool {
 namespace {
 
-// The edits of the command line as the library takes them: the plan has
-// already settled their order (an --add that a later --remove names is gone).
-DnsArray::Edits editsOf(const Options& options, const Plan& plan) {
-    DnsArray::Edits edits;
-    edits.remove.assign(plan.removed.begin(), plan.removed.end());
-    edits.add.assign(plan.appended.begin(), plan.appended.end());
-    edits.unique = options.unique;
-    edits.ignoreCase = options.ignoreCase;
-    return edits;
-}
-
 // With --strict: the first finding of any kind, as the filter refuses it.
 void refuseAnyFinding(const std::string& path, std::string_view text, const Options& options) {
     if (options.at != nullptr) {  // a statement file's findings come with its list
@@ -115,8 +104,7 @@ int showChange(const std::string& diff) {
 }
 
 int editInPlace(const Options& options) {
-    const Plan plan(options);
-    const DnsArray::Edits edits = editsOf(options, plan);
+    const DnsArray::Edits edits = editsOf(options);
     const DnsArray::ReadRules rules = options.rules();
     InPlaceFiles files(options.files);  // locked until the end
     std::string diffs;                  // shown once every file is read and edited, as -i writes

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include "../src/Located.h"
+
 namespace tool {
 
 const char kTryHelp[] = "Try 'dnsarray --help' for more information.\n";
@@ -31,16 +33,13 @@ void say(const std::string& message) {
 }
 
 std::string located(const std::string& source, Where where) {
-    std::string at = source + ":" + std::to_string(where.line);
-    if (where.column != 0) {
-        at += ":" + std::to_string(where.column);
-    }
-    return at;
+    return source + ":" +
+           (where.column != 0 ? dnsarray_internal::lineColumn(where.line, where.column)
+                              : std::to_string(where.line));
 }
 
 std::string findingLine(const std::string& source, const DnsArray::Finding& finding) {
-    return source + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
-           DnsArray::Finding::describe(finding.kind);
+    return source + ":" + dnsarray_internal::findingAt(finding);
 }
 
 }  // namespace tool

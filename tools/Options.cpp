@@ -34,6 +34,7 @@ const option kLongOptions[] = {
     {"pretty", no_argument, nullptr, 259},
     {"json", no_argument, nullptr, 260},
     {"unique", no_argument, nullptr, 261},
+    {"if-absent", no_argument, nullptr, 267},  // kIfAbsent
     {"ignore-case", no_argument, nullptr, 'I'},
     {"output", required_argument, nullptr, 'o'},
     {"in-place", optional_argument, nullptr, 'i'},
@@ -49,6 +50,7 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
+enum { kIfAbsent = 267 };
 enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
@@ -166,6 +168,9 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             break;
         case kUnique:
             options.unique = true;
+            break;
+        case kIfAbsent:
+            options.ifAbsent = true;
             break;
         case 'I':
             options.ignoreCase = true;

@@ -27,6 +27,7 @@ struct Options {
     std::vector<std::string> probes;
     bool pretty = false;
     bool unique = false;
+    bool ifAbsent = false;  // --if-absent: an --add only where the list lacks it
     bool ignoreCase = false;
     bool fromList = false;
     bool nul = false;

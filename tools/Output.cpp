@@ -89,16 +89,15 @@ void refuse(const std::string& where, std::string_view value, const char* what, 
     fail(where + ": value " + shown(value) + " " + what + why);
 }
 
-Writer::Writer(const Options& options, const Plan& plan, int fd, std::string name, HeldOutput* hold)
+Writer::Writer(const Options& options, Plan& plan, int fd, std::string name, HeldOutput* hold)
     : options_(options),
       plan_(plan),
       out_(fd, std::move(name), hold),
-      seen_(options.ignoreCase),
-      missing_(0, Compare{options.ignoreCase}, Compare{options.ignoreCase}) {
+      missing_(0, ValueCompare{options.ignoreCase}, ValueCompare{options.ignoreCase}) {
     for (const std::string& probe : options.probes) {
         missing_.insert(probe);
     }
-    for (const std::string_view value : plan.appended) {
+    for (const std::string& value : plan.edits().add) {
         missing_.erase(value);  // an added value is present whatever the input holds
     }
 }

@@ -78,15 +78,15 @@ void putJsonString(OutputBlock& out, std::string_view value);
 // Takes the values that the plan keeps and writes them in the chosen form.
 class Writer {
 public:
-    Writer(const Options& options, const Plan& plan, int fd, std::string name, HeldOutput* hold);
+    Writer(const Options& options, Plan& plan, int fd, std::string name, HeldOutput* hold);
 
     void begin();
 
     // `from` says where the value came from; it is asked only for a refusal.
-    // An --add value (`added`) is past the plan's removes already.
+    // An --add value (`added`) is one that the plan appends.
     template <typename From>
     void take(std::string_view value, const From& from, bool added = false) {
-        if ((!added && !plan_.keeps(value)) || (options_.unique && !seen_.first(value))) {
+        if (!added && !plan_.keeps(value)) {
             return;
         }
         switch (options_.output) {
@@ -143,7 +143,7 @@ public:
     // mode is looked at once a piece, and a count needs no value.
     template <typename Locate>
     void takeAll(const DnsArray& values, const std::vector<DnsArray::Place>& places, const Locate& locate) {
-        if (options_.output == Output::count && plan_.removed.empty() && !options_.unique) {
+        if (options_.output == Output::count && plan_.keepsAll()) {
             count_ += values.size();
             return;
         }
@@ -154,10 +154,33 @@ public:
         }
     }
 
+    // The values of one batch of the view reader, the first of them value
+    // `first` of the text, as `take` of each; `locate(index)` is asked only
+    // for a refusal.
+    template <typename Locate>
+    void takeViews(const DnsArray::View* values, std::size_t size, std::size_t first, const Locate& locate) {
+        if (options_.output == Output::count && plan_.keepsAll()) {
+            count_ += size;
+            return;
+        }
+        for (std::size_t i = 0; i != size; ++i) {
+            take(std::string_view(values[i].data, values[i].size), [&] { return locate(first + i); });
+        }
+    }
+
+    // Whether the values themselves matter, or only how many there are.
+    bool countsAlone() const { return options_.output == Output::count && plan_.keepsAll(); }
+    void addCount(std::size_t n) { count_ += n; }
+
     // A line of --paths, as it stands.
     void line(const std::string& text) { out_.put(text); }
 
     void finding(const std::string& source, const DnsArray::Finding& finding);
+    // A finding as a line of its own (the whole-file check's, with its message).
+    void checked(const std::string& line) {
+        ++findings_;
+        out_.put(line);
+    }
 
     // --contains can stop reading once every value sought is found.
     bool done() const { return options_.output == Output::contains && missing_.empty() && !options_.strict; }
@@ -168,9 +191,8 @@ public:
 private:
     const Options& options_;
     const DnsArray::ReadRules rules_ = options_.rules();  // what the output is read back under
-    const Plan& plan_;
+    Plan& plan_;
     OutputBlock out_;
-    Seen seen_;
     ValueSet missing_;  // --contains values not found yet
     std::size_t count_ = 0;
     std::size_t findings_ = 0;

@@ -5,20 +5,74 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "../src/Comments.h"
 #include "Messages.h"
 
 namespace tool {
 namespace {
 
-// The line and column of text[offset], for a message.
-Where whereIs(std::string_view text, std::size_t offset) {
-    const auto begin = text.begin();
-    const auto at = begin + static_cast<std::ptrdiff_t>(std::min(offset, text.size()));
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(begin, at, '\n'));
-    const std::size_t lineStart = offset == 0 ? 0 : text.rfind('\n', offset - 1) + 1;  // npos + 1 is 0
-    return {line, offset - lineStart + 1};
+using dnsarray_internal::commentAt;
+using dnsarray_internal::CommentStart;
+
+// Lines and columns of offsets asked in non-decreasing order, each byte
+// looked at once: a list of a million values costs one pass, not one a value.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    Where at(std::size_t offset) {
+        const std::size_t to = std::min(offset, text_.size());
+        for (; scanned_ < to; ++scanned_) {
+            if (text_[scanned_] == '\n') {
+                ++line_;
+                lineStart_ = scanned_ + 1;
+            }
+        }
+        return {line_, offset - lineStart_ + 1};
+    }
+
+private:
+    std::string_view text_;
+    std::size_t scanned_ = 0;
+    std::size_t line_ = 1;
+    std::size_t lineStart_ = 0;
+};
+
+constexpr std::size_t kSniffed = std::size_t{64} << 10;
+
+// Past white space and comments (as a statement file has them) from `i`.
+std::size_t pastBlanks(const std::string& s, std::size_t i, bool& open) {
+    open = false;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            ++i;
+            continue;
+        }
+        const CommentStart comment = commentAt(s.data() + i, s.data() + s.size());
+        if (comment == CommentStart::kLine) {
+            const std::size_t nl = s.find('\n', i);
+            if (nl == std::string::npos) {
+                open = true;
+                return s.size();
+            }
+            i = nl;
+        } else if (comment == CommentStart::kBlock) {
+            const std::size_t close = s.find("*/", i + 2);
+            if (close == std::string::npos) {
+                open = true;
+                return s.size();
+            }
+            i = close + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
 }
 
 }  // namespace
@@ -34,6 +88,73 @@ const char* unwritableInList(std::string_view value) {
         return "it would not read back as itself from a list of a statement file";
     }
     return nullptr;
+}
+
+StatementSniffer::StatementSniffer(const Options& options, std::string name)
+    : options_(options), name_(std::move(name)), state_(State::list) {
+    if (options.at == nullptr && !options.fromList && options.output != Output::paths) {
+        state_ = State::deciding;
+    }
+}
+
+void StatementSniffer::decide(bool complete) {
+    const std::string& s = held_;
+    bool open = false;
+    std::size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    i = pastBlanks(s, i, open);
+    const std::size_t first = i;
+    bool statements = false;
+    bool settled = false;
+    if (i < s.size() && s[i] != '{' && s[i] != '}' && s[i] != ';') {
+        // Words up to the first brace or ';' tell.
+        const bool include = s.compare(i, 7, "include") == 0 &&
+                             (i + 7 == s.size() || s[i + 7] == ' ' || s[i + 7] == '\t' || s[i + 7] == '"');
+        while (i < s.size() && !settled) {
+            i = pastBlanks(s, i, open);
+            if (i >= s.size()) {
+                break;
+            }
+            const char c = s[i];
+            if (c == '{' || c == ';' || c == '}') {
+                statements = c == '{' || (c == ';' && include);
+                settled = true;
+            } else if (c == '"') {
+                const std::size_t q = s.find('"', i + 1);
+                i = q == std::string::npos ? s.size() : q + 1;
+            } else {
+                while (i < s.size() &&
+                       std::string_view(" \t\n\r\v\f{};\"#").find(s[i]) == std::string_view::npos &&
+                       commentAt(s.data() + i, s.data() + s.size()) == CommentStart::kNone) {
+                    ++i;
+                }
+            }
+        }
+    } else if (i < s.size()) {
+        settled = true;  // a '{' (or a stray brace or ';') first: a bare list
+    }
+    if (!settled && !complete && s.size() < kSniffed) {
+        return;  // not yet told
+    }
+    if (!statements) {
+        state_ = State::list;
+        return;
+    }
+    if (options_.output == Output::check) {
+        state_ = State::statements;
+        return;
+    }
+    fail(located(name_, Lines(s).at(first)) +
+         ": this text reads as a statement file, not one list: name a list of it with --at PATH (see "
+         "--paths); nothing read");
+}
+
+bool checkStatementFile(const std::string& name, const std::string& text, Writer& writer) {
+    const DnsArray::StatementCheck check = DnsArray::checkStatements(text);
+    for (std::size_t i = 0; i < check.findings.size(); ++i) {
+        const DnsArray::Finding& f = check.findings[i];
+        writer.checked(located(name, {f.line, f.column}) + ": " + check.messages[i] + "\n");
+    }
+    return true;
 }
 
 bool readStatementFile(const Options& options, const Source& source, Writer& writer) {
@@ -64,9 +185,10 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
         failInput(name + ": " + at.message);
     }
     std::size_t i = 0;
+    Lines lines(text);
     for (const std::string& value : values) {
         const std::size_t offset = at.places[i++].begin;
-        writer.take(value, [&] { return located(name, whereIs(text, offset)); });
+        writer.take(value, [&] { return located(name, lines.at(offset)); });
         if (writer.done()) {
             return false;
         }

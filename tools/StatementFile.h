@@ -4,6 +4,7 @@
 #ifndef DNSARRAY_TOOLS_STATEMENTFILE_H
 #define DNSARRAY_TOOLS_STATEMENTFILE_H
 
+#include <cstddef>
 #include <string>
 
 #include "Input.h"
@@ -11,6 +12,65 @@
 #include "Output.h"
 
 namespace tool {
+
+// Tells a statement file from a bare list by its first bytes, for the modes
+// that read a bare list (every read mode, and --check) without --at: a file
+// whose first word comes before any '{' and is followed by a '{' before any
+// ';' (`options {`, `zone "x" IN {`), or that starts with `include`, is one.
+// The bytes are held until that is settled, at most the first 64 KiB; then a
+// list's go on to the reader, a statement file's are kept whole for --check,
+// and any other mode refuses it with -i's advice (--at, --paths).
+class StatementSniffer {
+public:
+    StatementSniffer(const Options& options, std::string name);
+
+    // Takes the next bytes of the input; hands on through `feed` every byte
+    // that is not held.
+    template <typename Feed>
+    void take(const char* data, std::size_t size, const Feed& feed) {
+        if (state_ == State::list) {
+            feed(data, size);
+            return;
+        }
+        held_.append(data, size);
+        if (state_ == State::deciding) {
+            decide(false);
+            if (state_ == State::list) {
+                feed(held_.data(), held_.size());
+                std::string().swap(held_);
+            }
+        }
+    }
+
+    // The input ended: hands on what is still held, unless it is a statement file.
+    template <typename Feed>
+    void finish(const Feed& feed) {
+        if (state_ == State::deciding) {
+            decide(true);
+        }
+        if (state_ != State::statements && !held_.empty()) {
+            feed(held_.data(), held_.size());
+            std::string().swap(held_);
+        }
+    }
+
+    // After finish: whether the input is a statement file for --check, whose text is kept.
+    bool statements() const { return state_ == State::statements; }
+    const std::string& text() const { return held_; }
+
+private:
+    enum class State { deciding, list, statements };
+    void decide(bool complete);
+
+    const Options& options_;
+    const std::string name_;
+    State state_;
+    std::string held_;
+};
+
+// --check without --at on a statement file: every finding of the whole file,
+// each with what to fix. Gives false when the writer needs no more.
+bool checkStatementFile(const std::string& name, const std::string& text, Writer& writer);
 
 // Reads one input as a statement file into the writer: with --paths every
 // list's place and path, else the values of the list that --at names (and,

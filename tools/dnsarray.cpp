@@ -155,7 +155,7 @@ void refuseOutputAmongInputs(const char* path, const std::vector<Source>& source
 
 // Reads every source in turn and writes the result; gives the exit status.
 int filter(const Options& options) {
-    const Plan plan(options);
+    Plan plan(options);
     const std::vector<Source> sources = sourcesOf(options);
     refuseOutputAmongInputs(options.outputFile, sources);
     Destination to(options.outputFile, options.dryRun);
@@ -185,7 +185,7 @@ int filter(const Options& options) {
         }
     }
     if (more) {
-        for (const std::string_view value : plan.appended) {
+        for (const std::string_view value : plan.appended()) {
             writer.take(
                 value, [] { return std::string("--add"); }, true);
         }

@@ -562,8 +562,23 @@ DNSARRAY_C_API int dnsarray_list_paths(const char *text, size_t length, const dn
                                        dnsarray_finding **findings, size_t *finding_count);
 
 /** Releases what dnsarray_list_paths gave: each path, then the block. NULL does
- * nothing. */
+ * nothing. It cannot know that the block is gone: call it once, or call
+ * dnsarray_statement_lists_release. */
 DNSARRAY_C_API void dnsarray_statement_lists_free(dnsarray_statement_list *lists, size_t count);
+
+/** As dnsarray_statement_lists_free on *lists and *count, then sets both to
+ * zero, so that a second call, or one on a zeroed pair, does nothing. NULL
+ * pointers do nothing.
+ *
+ * Example:
+ * @code
+ *   dnsarray_statement_list *lists = NULL; size_t n = 0;
+ *   dnsarray_list_paths("acl a { x; };", DNSARRAY_NUL_TERMINATED, NULL, &lists, &n, NULL, NULL);
+ *   dnsarray_statement_lists_release(&lists, &n);  // lists == NULL, n == 0
+ *   dnsarray_statement_lists_release(&lists, &n);  // nothing left to release
+ * @endcode
+ */
+DNSARRAY_C_API void dnsarray_statement_lists_release(dnsarray_statement_list **lists, size_t *count);
 
 /* Editing a list in its own layout, as DnsArray::editList and DnsArray::editAt
  * in DnsArray.h, where what goes, what comes and what is refused are
@@ -650,6 +665,80 @@ DNSARRAY_C_API void dnsarray_edit_result_release(dnsarray_edit_result *result);
 /** The library's release version, such as "0.2.0": of the library that runs,
  * which may be newer than the header compiled against. A static string. */
 DNSARRAY_C_API const char *dnsarray_version(void);
+
+/** @name Values as views, without an array
+ *
+ * The values of a text read as dnsarray_read_rules reads them, handed out
+ * without building an array: to a visitor, one call per value, or packed into
+ * a buffer of the caller's, a batch per call (what a binding needs: one call
+ * fills a buffer with many values, one split of it gives them all). The same
+ * reading as every other reader of this library, by the same engine.
+ * @{ */
+
+/** Calls visit(value, length, user) for each value of text[0, length) read
+ * under `rules` (NULL: the text form's own), in order, without building an
+ * array. `value` points into `text`, or into the reader's own bytes for a
+ * value with dropped bytes inside; either way it is valid during that call
+ * only, and is not NUL-terminated: "{ a; b c; }" visits "a" and "bc".
+ *
+ * Stops at the first non-zero return of `visit` and returns it as it is; 0
+ * after the whole text; -E2BIG when a limit stopped the read (every value
+ * before it was visited); -EINVAL for a null `visit`, and for a text or rules
+ * as dnsarray_read_rules refuses them; -ENOMEM, the values before the failure
+ * visited. No value is visited twice. */
+DNSARRAY_C_API int dnsarray_visit_values(const char *text, size_t length, const dnsarray_rules *rules,
+                                         int (*visit)(const char *value, size_t length, void *user),
+                                         void *user);
+
+/** The number of values of text[0, length) read under `rules` (NULL: the
+ * text form's own), in *count, counted without building or copying any.
+ * Returns 0; -E2BIG when a limit stopped the read (*count holds the values
+ * before it); -EINVAL for a null `count`, and as dnsarray_read_rules; -ENOMEM
+ * (under rules other than the text form's), *count untouched. */
+DNSARRAY_C_API int dnsarray_count_values(const char *text, size_t length, const dnsarray_rules *rules,
+                                         size_t *count);
+
+/** A reader of one text, handing out its values packed into the caller's
+ * buffers; opaque. */
+typedef struct dnsarray_values dnsarray_values;
+
+/** A reader of text[0, length) under `rules` (NULL: the text form's own). It
+ * keeps a pointer to `text`, which must stay as it is until
+ * dnsarray_values_free. NULL when memory is exhausted or the text or rules are
+ * invalid (as dnsarray_read_rules refuses them). */
+DNSARRAY_C_API dnsarray_values *dnsarray_values_new(const char *text, size_t length,
+                                                    const dnsarray_rules *rules);
+
+/** Releases `values`. NULL does nothing. */
+DNSARRAY_C_API void dnsarray_values_free(dnsarray_values *values);
+
+/** Copies the next values into buffer[0, size), each followed by ';' (a byte
+ * that no value holds), as many whole values as fit, and stores the bytes
+ * written in *used and the number of values in *count.
+ *
+ * Example:
+ * @code
+ *   dnsarray_values *v = dnsarray_values_new("{ a; b c; }", DNSARRAY_NUL_TERMINATED, NULL);
+ *   char buffer[16];
+ *   size_t used, count;
+ *   dnsarray_values_pack(v, buffer, sizeof buffer, &used, &count);  // 0
+ *   count == 2 && used == 5 && memcmp(buffer, "a;bc;", 5) == 0;  // true
+ *   dnsarray_values_free(v);
+ * @endcode
+ *
+ * Returns 1 when values remain for a later call; 0 when this call gave the
+ * last of them (or there were none); -E2BIG, with the last values given, when
+ * a limit stopped the read; -ENOBUFS when the next value does not fit in
+ * `size` bytes with its ';': *used is then the size it needs, *count 0, and
+ * the value stays for the next call; -EINVAL for a null `values`, `buffer`,
+ * `used` or `count`; -ENOMEM, *used and *count untouched, and the reader then
+ * gives no more (values packed before the failure are given first, with 1). A text of n bytes packs into at
+ * most n + 1 bytes, so a buffer of that size takes every value in one call. Allocates only the reader's
+ * batch, reused from one call to the next. */
+DNSARRAY_C_API int dnsarray_values_pack(dnsarray_values *values, char *buffer, size_t size, size_t *used,
+                                        size_t *count);
+
+/** @} */
 
 #ifdef __cplusplus
 }

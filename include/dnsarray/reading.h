@@ -129,9 +129,11 @@ struct DnsArray::Finding {
         moreBraces = 1u << 16,        ///< more brace findings in one gap than are given one by one
         // Kinds that only the statement reader (`readList`, `listPaths`)
         // gives; `allKinds` keeps its meaning and leaves them out.
-        openQuote = 1u << 17,   ///< a '"' never closed: the rest of the text is that word
-        nestedList = 1u << 18,  ///< a block with no words before it: kept untouched, no value
-        tooDeep = 1u << 19,     ///< a '{' past `maxDepth`: the read stopped there
+        openQuote = 1u << 17,        ///< a '"' never closed: the rest of the text is that word
+        nestedList = 1u << 18,       ///< a block with no words before it: kept untouched, no value
+        tooDeep = 1u << 19,          ///< a '{' past `maxDepth`: the read stopped there
+        runOnStatement = 1u << 20,   ///< words run across a line end into the next statement's block
+        joinedAddresses = 1u << 21,  ///< two addresses in one element: a ';' likely missing between them
     };
     enum : unsigned {
         allKinds = (1u << 17) -

@@ -14,23 +14,40 @@
 /// not escaped by a backslash, the quotes part of the word. Comments (`#`
 /// and `//` to the end of the line, `/* ... */` not nested) count as white
 /// space anywhere outside quotes; a UTF-8 byte-order mark at the very start
-/// is dropped. Words or a block after a '}' with no ';' between start a new
-/// statement, with a missingSemicolon finding: so the few statements that
-/// hold two blocks (`inet 127.0.0.1 allow { ... } keys { ... };`) read as
-/// two, the second one's path ending in `keys`.
+/// is dropped. Inside a block, words after a block on the same line, or on
+/// a later line indented past the statement's first word, go on with that
+/// statement (`inet 127.0.0.1 allow { ... } keys { ... };`,
+/// `response-policy { ... } break-dnssec yes;`); anywhere else, words or a
+/// block after a '}' with no ';' between start a new statement, with a
+/// missingSemicolon finding.
 ///
-/// A list is a block whose entries are elements: words and ';', no block of
-/// their own. A block with at least one entry that has words and a block is
-/// a block of statements; a block with no words before it, standing as an
-/// entry (a nested anonymous list), is reported (Finding::nestedList), left
-/// as it stands and gives no value. An element's value is its words as
-/// written, quotes kept, joined by one space:
+/// Lists and blocks of statements. A block is a block of statements when
+/// its statement's keyword opens one (`options`, `zone`, `view`, `key`,
+/// `logging`, `channel`, `server`, `controls`, `statistics-channels`,
+/// `dnssec-policy`, `tls`, `http`, `trust-anchors`, `managed-keys`,
+/// `trusted-keys`, `plugin`, `dyndb`, `lwres`), or when an entry of its own
+/// has words and a block; any other block is a list of values. So a key's
+/// secret, a channel's file and an `options` of simple statements are never
+/// read as lists.
+///
+/// Elements. An element's value is its words as written, quotes kept,
+/// joined by one space:
 ///
 /// @code
 ///     allow-transfer { key "xfr-key"; !192.0.2.66; 192.0.2.53 port 53; };
 /// @endcode
 ///
 /// holds the values `key "xfr-key"`, `!192.0.2.66` and `192.0.2.53 port 53`.
+/// A nested list, a block with no words before it or only `!` inside a list
+/// (`{ ...; };`, `!{ ...; };`), is one element of the list around it, its
+/// value the one spelling "{ a; b; }" or "!{ a; b; }" (its elements each
+/// followed by "; ", nested lists spelt alike), which reads back as itself:
+/// `acl x { !{ 10.1.5.10; 10.1.5.11; }; 10.0.0.0/8; };` holds
+/// `!{ 10.1.5.10; 10.1.5.11; }` and `10.0.0.0/8`. An `include "file";` in a
+/// list is an element of its own kind, no value: its addresses are in
+/// another file. A block with no words at the top level or in a block of
+/// statements is reported (Finding::nestedList), left as it stands and
+/// gives no value.
 ///
 /// Paths. A path names a list by the words of the statements that lead to
 /// it, from the top level down, all of each statement's words in order:
@@ -42,6 +59,8 @@
 ///     zone example.com IN allow-transfer     zone "example.com" IN { allow-transfer { ... }; };
 ///     zone 0/26.2.0.192.in-addr.arpa allow-update
 ///     options allow-query #2                 the second of two such lists
+///     acl x {1}                              the first nested list of `acl x`
+///     controls inet 127.0.0.1 allow keys     the `keys` list after `allow { ... }`
 /// @endcode
 ///
 /// The path's words are separated by ASCII white space and written as the
@@ -49,13 +68,30 @@
 /// the next byte. Words compare by what they hold, not how they are
 /// written: `"trusted"` and `trusted` are one word, so quotes are needed
 /// only for a word that holds white space, '"', '\\', ';', a brace, '#' or
-/// a comment's start, or is empty. Dots and '/' are word bytes like any
-/// other; bytes compare exactly, case included. When the words lead to
-/// several lists, a last word `#N` (N from 1, in text order) picks one; no
-/// bare word of a file starts with '#', which opens a comment there.
-/// A path matches a list when it holds exactly the words of the list's
-/// statement and of every statement around it, so the split into
-/// statements needs no marking.
+/// a comment's start, is empty, or is `*` or `**`. Dots and '/' are word
+/// bytes like any other; bytes compare exactly, case included, but for DNS
+/// names: the word after `zone` or `view` compares without ASCII case. When
+/// the words lead to several lists, a last word `#N` (N from 1, in text
+/// order) picks one; no bare word of a file starts with '#', which opens a
+/// comment there. A bare `{N}` (N from 1) names the N-th nested list of the
+/// list before it. A path matches a list when it holds exactly the words of
+/// the list's statement and of every statement around it, so the split
+/// into statements needs no marking; a path that matches nothing so
+/// selects the one list whose words hold its words in the same order, when
+/// exactly one does: the class `IN`, a `port` and its number and the like
+/// can be left out (`zone example.com allow-transfer`).
+///
+/// Patterns. A bare `*` in a path stands for any one word, a bare `**` for
+/// any run of words, none included; such a path is a pattern and selects
+/// every list it matches (`selectBlocks`, `readLists`), `#N` aside:
+///
+/// @code
+///     zone * also-notify                     every top-level zone's also-notify (`zone "a" { ... }`)
+///     ** zone ** also-notify                 every zone's, in a view or not, whatever its class
+///     ** allow-transfer                      every allow-transfer list anywhere
+///     view inside **                         every list of the view `inside`
+///     **                                     every list of the file, nested lists included
+/// @endcode
 // The class comes first, whole: DnsArray.h defines it, then includes this.
 #include <DnsArray.h>
 
@@ -149,6 +185,48 @@ struct DnsArray::ListLookup {
     std::vector<Finding> findings;
 
     ListLookup() : outcome(noList), list(), places(), findings() {}
+};
+
+/// A block of a statement file: a list of values or a block of statements.
+struct DnsArray::StatementBlock {
+    StatementList list;  ///< its path (for a list, one that `readList` selects exactly it by) and place
+    bool statements;     ///< a block of statements (`options`, `zone`, `key`, ...), not a list of values
+    std::size_t
+        elements;  ///< a list's elements (a nested list or an include is one), or a block's statements
+};
+
+/// A list that a pattern selects, and what it holds.
+struct DnsArray::ListValues {
+    StatementBlock block;             ///< the list
+    std::vector<std::string> values;  ///< its values, as `readList` gives them
+    std::vector<Place> places;        ///< the place of each value
+};
+
+/// What `selectBlocks` and `readLists` found.
+struct DnsArray::Selection {
+    /// What the selection came to.
+    enum Outcome : unsigned {
+        selected,    ///< the pattern was read and matched against the whole text (perhaps nothing)
+        badPattern,  ///< the pattern is malformed: nothing is selected
+        stopped,     ///< a limit stopped the read: what it selected before stands
+    };
+    Outcome outcome;                     ///< what the selection came to
+    std::string message;                 ///< why, for badPattern and stopped; empty for selected
+    std::vector<StatementBlock> blocks;  ///< selectBlocks: the blocks selected
+    std::vector<ListValues> lists;       ///< readLists: the lists selected, their values read
+    std::vector<Finding> findings;       ///< of the whole text, as `listPaths` gives them
+
+    Selection() : outcome(selected), message(), blocks(), lists(), findings() {}
+};
+
+/// What the whole-file check found: every finding of the text, each with
+/// its message.
+struct DnsArray::StatementCheck {
+    std::vector<Finding> findings;      ///< in text order (a limit's, when it stopped the read, last)
+    std::vector<std::string> messages;  ///< one a finding, saying what to fix
+    bool whole;                         ///< the whole text was read: no limit stopped it
+
+    StatementCheck() : findings(), messages(), whole(true) {}
 };
 
 #endif  // DNSARRAY_STATEMENTS_H

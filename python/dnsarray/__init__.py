@@ -25,6 +25,10 @@ a lone surrogate and goes back in as the same byte (as os.fsdecode does);
 to_bytes_list() gives the bytes themselves. Wherever a value or a text goes
 in, str (encoded the same way) and bytes-like objects are taken.
 
+Texts without an array: values(text) gives the values a DnsArray(text) would
+hold as a list, and count(text) their number, read by the library in one call
+each and never built into an array.
+
 Files: read_file() reads a configuration file as a person does (bytes, a
 byte-order mark dropped, every line end white space, comments dropped) with
 findings that say FILE:LINE:COL; with at='acl trusted' it reads one list of a
@@ -53,6 +57,7 @@ from ._capi import STRUCTURES, FileName, PROTOTYPES, Value, library_version
 from ._files import ListPath, edit_file, edit_text, list_paths, read_file
 from ._rules import KINDS, EditError, Finding, PathError, ReadError
 from ._versioning import module_version
+from ._views import count, values
 
 __all__ = [
     "DnsArray",
@@ -62,12 +67,14 @@ __all__ = [
     "ListPath",
     "PathError",
     "ReadError",
+    "count",
     "edit_file",
     "edit_text",
     "first_unwritable",
     "library_version",
     "list_paths",
     "read_file",
+    "values",
 ]
 
 __version__: str = module_version()
@@ -83,12 +90,14 @@ for _public in [
     PathError,
     ReadError,
     _unpickle,
+    count,
     edit_file,
     edit_text,
     first_unwritable,
     library_version,
     list_paths,
     read_file,
+    values,
 ]:
     _public.__module__ = __name__
 del _public

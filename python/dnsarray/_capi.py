@@ -120,6 +120,7 @@ _TYPES = {
     "dnsarray_finding *": ctypes.POINTER(_Finding),
     "dnsarray_finding **": ctypes.POINTER(ctypes.POINTER(_Finding)),
     "dnsarray_reader *": ctypes.c_void_p,
+    "dnsarray_values *": ctypes.c_void_p,
     "const dnsarray_statement_rules *": ctypes.POINTER(_StatementRules),
     "dnsarray_list_lookup *": ctypes.POINTER(_ListLookup),
     "dnsarray_statement_list **": ctypes.POINTER(ctypes.POINTER(_StatementList)),
@@ -222,6 +223,7 @@ PROTOTYPES = (
         ),
     ),
     ("void", "dnsarray_statement_lists_free", ("dnsarray_statement_list *", "size_t")),
+    ("void", "dnsarray_statement_lists_release", ("dnsarray_statement_list **", "size_t *")),
     (
         "int",
         "dnsarray_edit_list",
@@ -248,6 +250,21 @@ PROTOTYPES = (
     ),
     ("void", "dnsarray_edit_result_release", ("dnsarray_edit_result *",)),
     ("const char *", "dnsarray_version", ()),
+    (
+        "int",
+        "dnsarray_visit_values",
+        (
+            "const char *",
+            "size_t",
+            "const dnsarray_rules *",
+            "int (*)(const char *, size_t, void *)",
+            "void *",
+        ),
+    ),
+    ("int", "dnsarray_count_values", ("const char *", "size_t", "const dnsarray_rules *", "size_t *")),
+    ("dnsarray_values *", "dnsarray_values_new", ("const char *", "size_t", "const dnsarray_rules *")),
+    ("void", "dnsarray_values_free", ("dnsarray_values *",)),
+    ("int", "dnsarray_values_pack", ("dnsarray_values *", "char *", "size_t", "size_t *", "size_t *")),
 )
 
 

@@ -1,0 +1,590 @@
+// SPDX-License-Identifier: MIT
+// What the statement reader's readings come to: a list looked up by its path
+// (and, when none is found, the candidates and the message), the lists and
+// blocks listed or selected by a pattern, and the whole-file check with a
+// message for each finding.
+#include <DnsArray.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Located.h"
+#include "StatementParser.h"
+#include "Statements.h"
+
+namespace dnsarray_internal {
+
+namespace {
+
+// The lines and columns of findings in text order; the finding of a limit that
+// stopped the read, the last one, may stand before others.
+void settle(const char* text, std::size_t length, std::vector<Finding>& findings, bool whole) {
+    const auto end = whole ? findings.end() : findings.end() - 1;
+    Locator at(text, length);
+    for (auto f = findings.begin(); f != end; ++f) {
+        at.locate(f->offset, f->line, f->column);
+    }
+    if (!whole) {
+        Locator(text, length).locate(findings.back().offset, findings.back().line, findings.back().column);
+    }
+}
+
+template <class Blocks, class ListOf>
+void locate(const char* text, std::size_t length, Blocks& blocks, ListOf listOf) {
+    Locator at(text, length);
+    for (auto& b : blocks) {
+        StatementList& l = listOf(b);
+        at.locate(l.offset, l.line, l.column);
+    }
+}
+
+// In the text order of their '{' (a nested list closes before the list around it).
+void inTextOrder(std::vector<Block>& blocks) {
+    const auto byOpen = [](const Block& a, const Block& b) { return a.list.open < b.list.open; };
+    if (!std::is_sorted(blocks.begin(), blocks.end(), byOpen)) {
+        std::sort(blocks.begin(), blocks.end(), byOpen);  // each '{' its own offset: no ties
+    }
+}
+
+// Tells apart the blocks that the same words lead to, with `#N` in text
+// order; DNS names compare without case, so the key decides.
+void numberDuplicates(std::vector<Block>& blocks) {
+    std::vector<std::size_t> number(blocks.size(), 0);
+    {
+        std::unordered_map<std::string_view, std::size_t> seen;
+        seen.reserve(blocks.size());
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            number[i] = ++seen[blocks[i].key];
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (seen[blocks[i].key] == 1) {
+                number[i] = 0;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (number[i] != 0) {
+            blocks[i].list.path += " #" + std::to_string(number[i]);
+        }
+    }
+}
+
+// Every block of the text (lists only unless `statements`), numbered, in
+// text order, located.
+std::vector<Block> allBlocks(const char* text, std::size_t length, std::vector<Finding>& findings,
+                             const StatementRules& rules, bool statements, const Path* pattern, bool& whole,
+                             std::vector<FoundList>* values = nullptr) {
+    std::vector<Block> blocks;
+    StatementParser parser(text, length, rules, findings);
+    parser.listInto(blocks, statements);
+    if (pattern != nullptr) {
+        parser.select(*pattern);
+    }
+    if (values != nullptr) {
+        parser.readInto(*values);
+    }
+    whole = parser.run();
+    inTextOrder(blocks);
+    numberDuplicates(blocks);
+    locate(text, length, blocks, [](Block& b) -> StatementList& { return b.list; });
+    return blocks;
+}
+
+std::string lineColumnOf(const char* text, std::size_t length, std::size_t offset) {
+    std::size_t line = 0, column = 0;
+    Locator(text, length).locate(offset, line, column);
+    return lineColumn(line, column);
+}
+
+// "`PATH` (LINE:COL), ..." for at most ten lists, and how many more.
+std::string nameLists(const std::vector<StatementList>& lists, std::size_t total) {
+    constexpr std::size_t kNamed = 10;
+    std::string out;
+    for (std::size_t i = 0; i < lists.size() && i < kNamed; ++i) {
+        out +=
+            (i == 0 ? "`" : ", `") + lists[i].path + "` (" + lineColumn(lists[i].line, lists[i].column) + ")";
+    }
+    if (total > kNamed) {
+        out += ", and " + std::to_string(total - kNamed) + " more";
+    }
+    return out;
+}
+
+std::string nameLists(const std::vector<StatementList>& lists) { return nameLists(lists, lists.size()); }
+
+std::string unnumbered(const std::string& path) {
+    const std::size_t hash = path.rfind(" #");
+    return hash == std::string::npos ? path : path.substr(0, hash);
+}
+
+// The lists a person most likely meant by a path that selects none: the lists
+// of the one block of statements that all its words but the last lead to,
+// else those that end in its last word, else those that start with its
+// first, else all.
+std::vector<StatementList> likelyLists(std::vector<Block> blocks, const Path& path, const char* text,
+                                       std::size_t length, const StatementRules& rules, std::string& which) {
+    std::string last, first;
+    appendPathWord(last, path.words.back());
+    appendPathWord(first, path.words.front());
+    auto endsIn = [&](const Block& b) {
+        const std::string p = unnumbered(b.list.path);
+        return p.size() >= last.size() && p.compare(p.size() - last.size(), last.size(), last) == 0 &&
+               (p.size() == last.size() || p[p.size() - last.size() - 1] == ' ');
+    };
+    std::vector<StatementList> chosen;
+    auto pick = [&](auto keep) {
+        for (const Block& b : blocks) {
+            if (keep(b)) {
+                chosen.push_back(b.list);
+            }
+        }
+    };
+    if (path.words.size() > 1) {
+        Path head = path;
+        head.words.pop_back();
+        head.kinds.pop_back();
+        head.nested.pop_back();
+        std::vector<Finding> ignored;
+        StatementParser parser(text, length, rules, ignored);
+        parser.seek(head);
+        parser.run();
+        const std::vector<Named>& named = parser.notLists();
+        if (parser.matches().empty() && named.size() == 1 && named.front().open != kNoPosition) {
+            const Named block = named.front();
+            pick([&](const Block& b) { return b.list.open > block.open && b.list.open < block.close; });
+            which = "lists of `" + pathOf(head) + "`: ";
+        }
+    }
+    if (chosen.empty()) {
+        pick(endsIn);
+        which = "lists ending in `" + last + "`: ";
+    }
+    if (chosen.empty()) {
+        pick([&](const Block& b) {
+            return b.list.path.compare(0, first.size(), first) == 0 &&
+                   (b.list.path.size() == first.size() || b.list.path[first.size()] == ' ');
+        });
+        which = "lists under `" + first + "`: ";
+    }
+    if (chosen.empty()) {
+        pick([](const Block&) { return true; });
+        which = "the lists: ";
+    }
+    return chosen;
+}
+
+// A hint for a path error that may come from a statement's missing ';'.
+std::string missingSemicolonHint(const char* text, std::size_t length, const std::vector<Note>& notes) {
+    for (const Note& n : notes) {
+        if (n.kind == kRunOnStatement) {
+            return " (did you miss a ';' after `" + wordsOf(text, length, n.begin, n.end) + "` at " +
+                   lineColumnOf(text, length, n.begin) + "?)";
+        }
+    }
+    return "";
+}
+
+// Settles a lookup that found no single list: its outcome, message and candidates.
+void explain(ListLookup& out, const StatementParser& parser, const Path& path, const char* text,
+             std::size_t length, const StatementRules& rules) {
+    const std::string named = pathOf(path);
+    std::vector<Finding> ignored;
+    bool whole = true;
+    const std::vector<Named>& matches = parser.matches();
+    if (path.index == 0 && matches.size() > 1) {
+        out.outcome = ListLookup::severalLists;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            out.candidates.push_back(StatementList{named + " #" + std::to_string(i + 1), matches[i].first, 0,
+                                                   0, matches[i].open, matches[i].close});
+        }
+        locate(text, length, out.candidates, [](StatementList& l) -> StatementList& { return l; });
+        out.message = "`" + named + "` selects " + std::to_string(matches.size()) +
+                      " lists: " + nameLists(out.candidates);
+        return;
+    }
+    std::vector<Block> blocks = allBlocks(text, length, ignored, rules, false, nullptr, whole);
+    if (!matches.empty()) {
+        out.outcome = ListLookup::noList;
+        // Both in text order: one walk finds each match among the lists.
+        std::size_t m = 0;
+        for (const Block& b : blocks) {
+            if (m < matches.size() && !b.statements && b.list.open == matches[m].open) {
+                out.candidates.push_back(b.list);
+                ++m;
+            }
+        }
+        out.message = "no list at `" + named + "`: its words select " + std::to_string(matches.size()) +
+                      (matches.size() == 1 ? " list: " : " lists: ") + nameLists(out.candidates);
+        return;
+    }
+    if (!parser.notLists().empty()) {
+        const Named& n = parser.notLists().front();
+        const std::string at = lineColumnOf(text, length, n.first);
+        out.outcome = ListLookup::notAList;
+        if (n.open == kNoPosition) {
+            out.message = "`" + named + "` at " + at + " is a statement with no block";
+            return;
+        }
+        for (const Block& b : blocks) {
+            if (!b.statements && b.list.open > n.open && b.list.open < n.close) {
+                out.candidates.push_back(b.list);
+            }
+        }
+        out.message = "`" + named + "` at " + at + " is a block of statements, not a list";
+        if (!out.candidates.empty()) {
+            out.message += "; its lists: " + nameLists(out.candidates);
+        }
+        return;
+    }
+    out.outcome = ListLookup::noList;
+    out.message = "no list at `" + named + "`; ";
+    if (blocks.empty()) {
+        out.message += "the text holds no list";
+        return;
+    }
+    std::string which;
+    out.candidates = likelyLists(std::move(blocks), path, text, length, rules, which);
+    out.message += which + nameLists(out.candidates);
+}
+
+// A pattern's lookup: found when it selects exactly one list.
+ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t length, const Path& path,
+                         const StatementRules& rules, std::vector<ElementSpan>* spans) {
+    ListLookup out;
+    std::vector<FoundList> found;
+    bool whole = true;
+    std::vector<Block> blocks = allBlocks(text, length, out.findings, rules, false, &path, whole, &found);
+    settle(text, length, out.findings, whole);
+    const std::string named = pathOf(path);
+    if (!whole) {
+        const Finding& last = out.findings.back();
+        out.outcome = ListLookup::stopped;
+        out.message = "the read stopped at " + findingAt(last);
+        return out;
+    }
+    for (const Block& b : blocks) {
+        if (b.selected) {
+            out.candidates.push_back(b.list);
+        }
+    }
+    if (out.candidates.size() != 1) {
+        out.outcome = out.candidates.empty() ? ListLookup::noList : ListLookup::severalLists;
+        out.message = out.candidates.empty()
+                          ? "no list at `" + named + "`: the pattern selects none"
+                          : "`" + named + "` selects " + std::to_string(out.candidates.size()) +
+                                " lists: " + nameLists(out.candidates);
+        for (Finding& f : out.findings) {
+            f.value = kNoPosition;
+        }
+        return out;
+    }
+    out.outcome = ListLookup::found;
+    out.list = out.candidates.front();
+    out.candidates.clear();
+    FoundList& list = found.front();
+    out.places = std::move(list.places);
+    if (spans != nullptr) {
+        *spans = std::move(list.elements);
+    }
+    elements.splice(elements.end(), list.values);
+    return out;
+}
+
+// A path that selects nothing as written may leave out words of a statement
+// (the class `IN`, a `port` and its number): its words, in order, each word
+// of a statement kept whole, naming exactly one list find that list. Not
+// when a ';' seems to be missing, whose words would then read as left out.
+bool leftOut(ListLookup& out, Elements& elements, const StatementParser& parser, const Path& path,
+             const std::vector<Note>& notes, const char* text, std::size_t length,
+             const StatementRules& rules, std::vector<ElementSpan>* spans) {
+    if (!parser.matches().empty() || !parser.notLists().empty() || path.index != 0 ||
+        path.words.size() * 2 > kMaxPatternWords ||
+        std::any_of(notes.begin(), notes.end(), [](const Note& n) { return n.kind == kRunOnStatement; })) {
+        return false;
+    }
+    Path loose;
+    for (std::size_t i = 0; i < path.words.size(); ++i) {
+        if (i != 0) {
+            loose.words.emplace_back("**");
+            loose.kinds.push_back(PathWord::any);
+            loose.nested.push_back(0);
+        }
+        loose.words.push_back(path.words[i]);
+        loose.kinds.push_back(path.kinds[i]);
+        loose.nested.push_back(path.nested[i]);
+    }
+    loose.pattern = true;
+    Elements values;
+    ListLookup found = lookUpPattern(values, text, length, loose, rules, spans);
+    if (found.outcome == ListLookup::found) {
+        found.list.path = pathOf(path);
+        elements.splice(elements.end(), values);
+        out = std::move(found);
+        return true;
+    }
+    if (found.outcome == ListLookup::severalLists) {
+        out.outcome = ListLookup::severalLists;
+        out.candidates = std::move(found.candidates);
+        out.message = "`" + pathOf(path) + "` leaves out words of " + std::to_string(out.candidates.size()) +
+                      " lists: " + nameLists(out.candidates);
+        return true;
+    }
+    return false;
+}
+
+// The message of a finding of the whole-file check.
+std::string messageOf(const char* text, std::size_t length, const Finding& f, const Note* note) {
+    const std::string words = note != nullptr ? wordsOf(text, length, note->begin, note->end) : "";
+    switch (f.kind) {
+        case Finding::unbalancedBrace:
+            if (f.offset < length && text[f.offset] == '{') {
+                return words.empty()
+                           ? "this '{' is never closed"
+                           : "the { of " + words + " at " + lineColumn(f.line, f.column) + " is never closed";
+            }
+            return "a '}' with no '{' open";
+        case Finding::missingSemicolon:
+            if (note != nullptr) {
+                return "no ';' ends the statement `" + words +
+                       " { ... }`: a statement with a block ends with '};'";
+            }
+            if (f.offset > 0 && f.offset <= length && text[f.offset - 1] == '}') {
+                return "no ';' after this '}': a block ends with '};'";
+            }
+            return "no ';' after the last element before the '}'";
+        case kRunOnStatement:
+            return "a ';' likely missing after `" + words +
+                   "`: its words run across a line end into the next statement's block";
+        case kJoinedAddresses:
+            return "a ';' likely missing: `" + words + "` holds two addresses in one element";
+        default:
+            return Finding::describe(f.kind);
+    }
+}
+
+}  // namespace
+
+ListLookup readList(Elements& elements, const char* text, std::size_t length, const char* path,
+                    std::size_t pathLength, const StatementRules& rules, std::vector<ElementSpan>* spans) {
+    ListLookup out;
+    if (text == nullptr) {
+        text = "";
+    }
+    if (path == nullptr) {
+        path = "";
+    }
+    Path parsed;
+    std::string error;
+    const bool valid = parsePath(path, pathLength, parsed, error);
+    if (valid && parsed.pattern) {
+        return lookUpPattern(elements, text, length, parsed, rules, spans);
+    }
+    std::vector<Note> notes;
+    StatementParser parser(text, length, rules, out.findings);
+    parser.noteInto(notes);
+    if (valid) {
+        parser.seek(parsed);
+    }
+    const bool whole = parser.run();
+    settle(text, length, out.findings, whole);
+    const std::size_t matches = parser.matches().size();
+    if (!whole) {
+        const Finding& last = out.findings.back();
+        out.outcome = ListLookup::stopped;
+        out.message = "the read stopped at " + findingAt(last);
+    } else if (!valid) {
+        out.outcome = ListLookup::badPath;
+        out.message = "bad path `" + std::string(path, pathLength) + "`: " + error;
+    } else if (parsed.index != 0 ? matches >= parsed.index : matches == 1) {
+        const Named& m = parser.matches()[parsed.index != 0 ? parsed.index - 1 : 0];
+        out.outcome = ListLookup::found;
+        out.list = StatementList{pathOf(parsed), m.first, 0, 0, m.open, m.close};
+        Locator(text, length).locate(m.first, out.list.line, out.list.column);
+        out.places = std::move(parser.places());
+        if (spans != nullptr) {
+            *spans = std::move(parser.spans());
+        }
+        elements.splice(elements.end(), parser.values());
+        return out;
+    } else if (!leftOut(out, elements, parser, parsed, notes, text, length, rules, spans)) {
+        explain(out, parser, parsed, text, length, rules);
+        out.message += missingSemicolonHint(text, length, notes);
+    } else {
+        return out;
+    }
+    for (const std::size_t i : parser.valueFindings()) {
+        out.findings[i].value = kNoPosition;
+    }
+    return out;
+}
+
+std::vector<StatementList> listPaths(const char* text, std::size_t length, std::vector<Finding>* findings,
+                                     const StatementRules& rules, bool* whole) {
+    if (text == nullptr) {
+        text = "";
+    }
+    std::vector<Finding> found;
+    bool read = true;
+    std::vector<Block> blocks = allBlocks(text, length, found, rules, false, nullptr, read);
+    if (findings != nullptr) {
+        settle(text, length, found, read);
+        findings->insert(findings->end(), found.begin(), found.end());
+    }
+    if (whole != nullptr) {
+        *whole = read;
+    }
+    std::vector<StatementList> lists;
+    lists.reserve(blocks.size());
+    for (Block& b : blocks) {
+        lists.push_back(std::move(b.list));
+    }
+    return lists;
+}
+
+Selection select(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
+                 bool statements, bool values, const StatementRules& rules) {
+    Selection out;
+    if (text == nullptr) {
+        text = "";
+    }
+    Path path;
+    if (pattern == nullptr && values) {
+        pattern = "**";  // every list is read: each a target
+        patternLength = 2;
+    }
+    if (pattern != nullptr && !parsePath(pattern, patternLength, path, out.error)) {
+        out.error = "bad pattern `" + std::string(pattern, patternLength) + "`: " + out.error;
+        return out;
+    }
+    const Path* const chosen = pattern != nullptr ? &path : nullptr;
+    std::vector<Block> blocks = allBlocks(text, length, out.findings, rules, statements && !values, chosen,
+                                          out.whole, values ? &out.lists : nullptr);
+    settle(text, length, out.findings, out.whole);
+    if (values) {
+        // The lists read, in text order, each with its numbered path.
+        std::sort(out.lists.begin(), out.lists.end(), [](const FoundList& a, const FoundList& b) {
+            return a.block.list.open < b.block.list.open;
+        });
+        std::size_t b = 0;
+        for (FoundList& l : out.lists) {
+            while (b < blocks.size() && blocks[b].list.open != l.block.list.open) {
+                ++b;
+            }
+            if (b < blocks.size()) {
+                l.block.list = blocks[b].list;
+            }
+        }
+        return out;
+    }
+    for (Block& b : blocks) {
+        if (b.selected && (statements || !b.statements)) {
+            out.blocks.push_back(std::move(b));
+        }
+    }
+    return out;
+}
+
+FileCheck checkStatements(const char* text, std::size_t length, const StatementRules& rules) {
+    FileCheck out;
+    if (text == nullptr) {
+        text = "";
+    }
+    std::vector<Note> notes;
+    StatementParser parser(text, length, rules, out.findings);
+    parser.noteInto(notes);
+    out.whole = parser.run();
+    settle(text, length, out.findings, out.whole);
+    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.offset < b.offset; });
+    std::size_t n = 0;
+    for (const Finding& f : out.findings) {
+        while (n < notes.size() && notes[n].offset < f.offset) {
+            ++n;
+        }
+        const Note* note = nullptr;
+        for (std::size_t k = n; k < notes.size() && notes[k].offset == f.offset; ++k) {
+            if (notes[k].kind == f.kind) {
+                note = &notes[k];
+                break;
+            }
+        }
+        out.messages.push_back(messageOf(text, length, f, note));
+    }
+    return out;
+}
+
+}  // namespace dnsarray_internal
+
+DnsArray::ListLookup DnsArray::readList(const char* text, std::size_t length, const char* path,
+                                        std::size_t pathLength, const StatementRules& rules) {
+    return dnsarray_internal::readList(elements_, text, length, path, pathLength, rules);
+}
+
+std::vector<DnsArray::StatementList> DnsArray::listPaths(const char* text, std::size_t length,
+                                                         std::vector<Finding>* findings,
+                                                         const StatementRules& rules) {
+    return dnsarray_internal::listPaths(text, length, findings, rules, nullptr);
+}
+
+namespace {
+
+DnsArray::StatementBlock publicBlock(dnsarray_internal::Block&& b) {
+    return DnsArray::StatementBlock{std::move(b.list), b.statements, b.elements};
+}
+
+DnsArray::Selection publicSelection(dnsarray_internal::Selection&& in) {
+    DnsArray::Selection out;
+    out.findings = std::move(in.findings);
+    if (!in.error.empty()) {
+        out.outcome = DnsArray::Selection::badPattern;
+        out.message = std::move(in.error);
+    } else if (!in.whole) {
+        const DnsArray::Finding& last = out.findings.back();
+        out.outcome = DnsArray::Selection::stopped;
+        out.message = "the read stopped at " + dnsarray_internal::findingAt(last);
+    }
+    out.blocks.reserve(in.blocks.size());
+    for (dnsarray_internal::Block& b : in.blocks) {
+        out.blocks.push_back(publicBlock(std::move(b)));
+    }
+    out.lists.reserve(in.lists.size());
+    for (dnsarray_internal::FoundList& l : in.lists) {
+        DnsArray::ListValues values;
+        values.block = publicBlock(std::move(l.block));
+        values.values.reserve(l.values.size());
+        for (std::string& v : l.values) {
+            values.values.push_back(std::move(v));
+        }
+        values.places = std::move(l.places);
+        out.lists.push_back(std::move(values));
+    }
+    return out;
+}
+
+}  // namespace
+
+DnsArray::Selection DnsArray::selectBlocks(const char* text, std::size_t length, const char* pattern,
+                                           std::size_t patternLength, bool statements,
+                                           const StatementRules& rules) {
+    return publicSelection(
+        dnsarray_internal::select(text, length, pattern, patternLength, statements, false, rules));
+}
+
+DnsArray::Selection DnsArray::readLists(const char* text, std::size_t length, const char* pattern,
+                                        std::size_t patternLength, const StatementRules& rules) {
+    return publicSelection(
+        dnsarray_internal::select(text, length, pattern, patternLength, false, true, rules));
+}
+
+DnsArray::StatementCheck DnsArray::checkStatements(const char* text, std::size_t length,
+                                                   const StatementRules& rules) {
+    dnsarray_internal::FileCheck in = dnsarray_internal::checkStatements(text, length, rules);
+    StatementCheck out;
+    out.findings = std::move(in.findings);
+    out.messages = std::move(in.messages);
+    out.whole = in.whole;
+    return out;
+}

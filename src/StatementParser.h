@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: MIT
+// The statement reader's engine, for the files that read with it.
+#ifndef DNSARRAY_SRC_STATEMENTPARSER_H
+#define DNSARRAY_SRC_STATEMENTPARSER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "StatementPath.h"
+#include "Statements.h"
+
+namespace dnsarray_internal {
+
+constexpr Finding::Kind kRunOnStatement = Finding::runOnStatement;
+constexpr Finding::Kind kJoinedAddresses = Finding::joinedAddresses;
+
+// A word as written, [begin, end), its quotes included.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+    bool quoted;
+    bool closed;  // a quoted word's closing '"' is there
+};
+
+// The words a finding is about, kept for its message: [begin, end) of the
+// text, blocks inside left out.
+struct Note {
+    std::size_t offset;  // of its finding
+    Finding::Kind kind;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Lines and columns of offsets given in non-decreasing order, counted once.
+class Locator {
+public:
+    Locator(const char* text, std::size_t length) : text_(text), length_(length) {}
+
+    void locate(std::size_t offset, std::size_t& line, std::size_t& column) {
+        const std::size_t to = offset < length_ ? offset : length_;
+        while (at_ < to) {
+            const void* nl = std::memchr(text_ + at_, '\n', to - at_);
+            if (nl == nullptr) {
+                at_ = to;
+                break;
+            }
+            at_ = static_cast<std::size_t>(static_cast<const char*>(nl) - text_) + 1;
+            ++line_;
+            lineStart_ = at_;
+        }
+        line = line_;
+        column = offset - lineStart_ + 1;
+    }
+
+private:
+    const char* text_;
+    std::size_t length_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 1;
+    std::size_t lineStart_ = 0;
+};
+
+// The words of text[begin, end) joined by one space, each as the file writes
+// it, the contents of blocks left out; at most about `most` bytes, "..."
+// standing for the rest.
+std::string wordsOf(const char* text, std::size_t length, std::size_t begin, std::size_t end,
+                    std::size_t most = 60);
+
+// Where a statement that the path's words name stands: a list they select (a
+// match), or a statement that is no list (a block of statements, or one with
+// no block: open and close kNoPosition).
+struct Named {
+    std::size_t first;  // its first word
+    std::size_t open;   // its '{'
+    std::size_t close;  // its '}', kNoPosition when never closed
+};
+
+class StatementParser {
+public:
+    StatementParser(const char* text, std::size_t length, const StatementRules& rules,
+                    std::vector<Finding>& findings)
+        : text_(text), length_(length), rules_(rules), findings_(findings) {}
+
+    // To read the one list a literal path selects: its matches, and the
+    // values of the chosen one.
+    void seek(const Path& path) { seek_ = &path; }
+    // To keep only the blocks a path or pattern selects.
+    void select(const Path& path) { select_ = &path; }
+    // To list blocks (of statements too when `statements`), in close order.
+    void listInto(std::vector<Block>& blocks, bool statements) {
+        blocks_ = &blocks;
+        statementBlocks_ = statements;
+    }
+    // To read the values of every list selected, in close order.
+    void readInto(std::vector<FoundList>& lists) { found_ = &lists; }
+    // To keep the words of the findings that name them.
+    void noteInto(std::vector<Note>& notes) { notes_ = &notes; }
+
+    // Reads the whole text; false when a limit stopped it.
+    bool run();
+
+    const std::vector<Named>& matches() const { return matches_; }
+    const std::vector<Named>& notLists() const { return notLists_; }
+    Elements& values() { return chosen_.values; }
+    std::vector<Place>& places() { return chosen_.places; }
+    std::vector<ElementSpan>& spans() { return chosen_.spans; }
+    // The findings that name a value of the chosen list.
+    const std::vector<std::size_t>& valueFindings() const { return chosen_.findings; }
+
+private:
+    struct Level {
+        std::size_t pathAt;      // a literal path's words the statements around it matched, or kNoPosition
+        std::uint64_t mask;      // a pattern's positions reached
+        std::size_t pathText;    // listing: the length of pathText_ before its words
+        std::size_t pathKey;     // and of pathKey_
+        std::size_t first;       // its statement's first word
+        std::size_t column;      // of that word, 0-based
+        std::size_t open;        // its '{'
+        std::size_t nested;      // nested lists in it so far
+        std::size_t elements;    // its elements (or statements) so far
+        std::size_t buildFrom;   // building: where its spelling starts in build_
+        std::size_t collection;  // in collections_, or kNoPosition
+        bool statements;         // a block of statements: by its keyword, or by a block inside
+        bool keyword;            // its statement's keyword opens blocks of statements
+        bool target;             // the path leads exactly here
+        bool nestedList;         // a nested list: an element of the list around it
+        bool negated;            // a nested list written `!{`
+        bool building;           // its spelling is part of a value being read
+    };
+
+    struct Collection {
+        Elements values;
+        std::vector<Place> places;
+        std::vector<ElementSpan> spans;
+        std::vector<std::size_t> findings;
+    };
+
+    const char* skipSpace(const char* p);
+    const char* bareWord(const char* p);
+    const char* quotedWord(const char* p);
+    void word(const Span& w, const char* nul);
+    void startEntry(const Span& w);
+    void matchWord(const Span& w);
+    void openBrace(std::size_t at);
+    void openNested(std::size_t at);
+    void closeBrace(std::size_t at);
+    void semicolon(std::size_t at);
+    void endEntry(std::size_t semicolon);
+    void endNested(std::size_t semicolon);
+    void endAfterBlock();
+    void closeLevel(std::size_t close);
+    void endOfText();
+    void addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
+                    std::size_t semicolon, std::string* value);
+    void dropCollection(Level& level);
+    void clearEntry();
+    void appendEntryToPath();
+    void releasePath();
+    bool emit(Finding::Kind kind, std::size_t at, std::size_t value = kNoPosition);
+    void note(Finding::Kind kind, std::size_t at, std::size_t begin, std::size_t end);
+    void emitUnclosed();
+    bool keepsPath() const { return blocks_ != nullptr || found_ != nullptr; }
+    // The finding of the limit comes last, wherever it stands.
+    void stop(Finding::Kind kind, std::size_t at) {
+        if (!stopped_) {
+            findings_.push_back(Finding{kind, at, 0, 0, kNoPosition});
+            stopped_ = true;
+        }
+    }
+    std::size_t depth() const { return levels_.size() - 1 + skip_; }
+    std::size_t valueIndex() const {
+        const Level& level = levels_.back();
+        return level.collection != kNoPosition && skip_ == 0 ? collections_[level.collection].values.size()
+                                                             : kNoPosition;
+    }
+
+    const char* const text_;
+    const std::size_t length_;
+    const StatementRules rules_;
+    std::vector<Finding>& findings_;
+    const Path* seek_ = nullptr;
+    const Path* select_ = nullptr;
+    std::vector<Block>* blocks_ = nullptr;
+    bool statementBlocks_ = false;
+    std::vector<FoundList>* found_ = nullptr;
+    std::vector<Note>* notes_ = nullptr;
+
+    std::vector<Level> levels_;
+    std::vector<Collection> collections_;
+    Collection chosen_;
+
+    // The open entry: its words are looked at as they come, never kept.
+    std::size_t entryWords_ = 0;
+    std::size_t entryFirst_ = 0;      // its first word
+    std::size_t entryEnd_ = 0;        // past its last word
+    std::size_t entryColumn_ = 0;     // of its first word, 0-based
+    std::size_t entryWordsFrom_ = 0;  // listing: where the words of its next block's path start
+    std::size_t entryBreak_ = 0;      // past the word before a line end at its own column, or kNoPosition
+    std::size_t entryMatch_ = 0;      // literal path words matched with it, or kNoPosition
+    std::uint64_t entryMask_ = 0;     // a pattern's positions reached with it
+    std::size_t entryAddress_ = 0;    // the last word that looks like an address, or kNoPosition
+    std::size_t entryJoined_ = 0;     // past an address that another follows, or kNoPosition
+    std::size_t entryJoinedEnd_ = 0;
+    bool entryReaches_ = false;      // the path's words ran out within its words
+    bool entryKeyword_ = false;      // its first word opens blocks of statements
+    bool entryName_ = false;         // its first word is `zone` or `view`: the second is a DNS name
+    bool entryInclude_ = false;      // its first word is a bare `include`
+    bool entryBlocks_ = false;       // it had a block already (words after a '}')
+    std::size_t entryPathBase_ = 0;  // listing, words after a block: the path's length before the statement
+    std::size_t entryKeyBase_ = 0;
+    std::string value_;  // a list being read: the element so far
+    std::string build_;  // the spelling of nested lists being read as values
+    std::string scratch_;
+    std::size_t skip_ = 0;      // depth inside an anonymous block left untouched
+    std::size_t skipOpen_ = 0;  // the '{' of the outermost such block
+    bool afterBlock_ = false;   // a '}' closed a block: a ';' ends its statement
+    bool afterNested_ = false;  // that block was a nested list: an element to end
+    std::size_t blockEnd_ = 0;
+    std::size_t lineStart_ = 0;  // of the line of the token being read
+    std::size_t scanned_ = 0;    // line ends seen up to here
+    bool stopped_ = false;
+    std::string pathText_;
+    std::string pathKey_;
+
+    // What a statement whose block just closed leaves for words after it.
+    struct After {
+        std::size_t first = kNoPosition;  // kNoPosition: no statement goes on after it
+        std::size_t column = 0;
+        std::size_t open = 0;
+        std::size_t pathAt = kNoPosition;
+        std::uint64_t mask = 0;
+        bool keyword = false;
+        // Listing: the path keeps the statement's words until the next token
+        // says whether the statement goes on; then it is cut back to these.
+        bool held = false;
+        std::size_t pathText = 0;
+        std::size_t pathKey = 0;
+    } after_;
+    // The nested list just closed: its element, until its ';'.
+    struct Pending {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        ElementKind kind = ElementKind::list;
+        std::string value;
+    } pending_;
+
+    std::size_t matchCount_ = 0;
+    std::vector<Named> matches_;
+    std::vector<Named> notLists_;
+};
+
+}  // namespace dnsarray_internal
+
+#endif
