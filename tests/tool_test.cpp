@@ -1101,7 +1101,8 @@ TEST(Tool, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     const Result version = run({"-V"}, "");
     EXPECT_EQ(
-        version.out.rfind("dnsarray (libdnsarray) " DNSARRAY_VERSION "\nCopyright (c) 2026 the libdnsarray authors.\n", 0),
+        version.out.rfind(
+            "dnsarray (libdnsarray) " DNSARRAY_VERSION "\nCopyright (c) 2026 the libdnsarray authors.\n", 0),
         0U);
     EXPECT_NE(version.out.find("MIT"), std::string::npos);
     EXPECT_EQ(version.status, 0);
