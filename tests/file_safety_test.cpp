@@ -201,6 +201,7 @@ TEST(Files, FaultTable) {
         {"fsync:2:EIO", false, 2, "cannot write ", false, false, 0},
         {"tmpfile:1:EOPNOTSUPP,write:2:ENOSPC", false, 2, "No space left on device", false, false, 0},
         // Signals while writing: nothing is left, an unnamed temporary being no file.
+        {"write:1:SIGKILL", false, 137, "", false, false, 0},
         {"write:2:SIGKILL", false, 137, "", false, false, 0},
         {"write:2:SIGINT", false, 130, "", false, false, 0},
         {"fsync:1:SIGTERM", false, 143, "", false, false, 0},
