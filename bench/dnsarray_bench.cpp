@@ -153,6 +153,30 @@ void readSplit(benchmark::State& state, Input& in) {
     });
 }
 
+// The view reader counting, and writing each value out to a buffer, a line
+// each: what a consumer that needs no list does.
+void viewsCount(benchmark::State& state, Input& in) {
+    measure(state, in, [&] {
+        std::size_t count = DnsArray::Views::count(in.text.data(), in.text.size());
+        benchmark::DoNotOptimize(count);
+    });
+}
+
+void viewsWrite(benchmark::State& state, Input& in) {
+    std::vector<char> out(2 * in.text.size() + 1);
+    measure(state, in, [&] {
+        DnsArray::Views views(in.text.data(), in.text.size());
+        char* to = out.data();
+        for (DnsArray::View v : views) {
+            std::memcpy(to, v.data, v.size);
+            to += v.size;
+            *to++ = '\n';
+        }
+        benchmark::DoNotOptimize(to);
+        benchmark::ClobberMemory();
+    });
+}
+
 void floorBuild(benchmark::State& state, Input& in) {
     measure(state, in, [&] {
         List list;
@@ -314,6 +338,8 @@ using Body = void (*)(benchmark::State&, Input&);
 const std::pair<const char*, Body> kBenchmarks[] = {
     {"read_ctor", readCtor},
     {"read_split", readSplit},
+    {"views_count", viewsCount},
+    {"views_write", viewsWrite},
     {"floor_build", floorBuild},
     {"floor_cheap", floorCheap},
     {"floor_classify", floorClassify},

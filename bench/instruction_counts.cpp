@@ -13,6 +13,10 @@
 //   checked    `readChecked` under the configuration rules
 //   walk       the C++ iterator over the list, a length and a byte a value
 //   walk_many  dnsarray_cursor_next_many over the same list, 64 at a time
+//   count      DnsArray::Views::count: the view reader counting, building nothing
+//   views      the view reader's range, each value written out to a buffer
+//   views_rules the same under the configuration rules
+//   pack       dnsarray_values_pack into a 64 KiB buffer: what the Python batch calls
 //   text       prints the text itself (for counting the command on it)
 #include <DnsArray.h>
 #include <dnsarray/c.h>
@@ -93,17 +97,67 @@ extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_walk_many(cons
     return sum;
 }
 
+// Counted: the view reader counting.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_count(const std::string* text) {
+    return DnsArray::Views::count(text->data(), text->size());
+}
+
+// Each value written out, one a line, as a consumer that needs no list does.
+std::size_t writeOut(DnsArray::Views& views, std::vector<char>& out) {
+    char* const start = out.data();
+    char* to = start;
+    std::size_t values = 0;
+    for (DnsArray::View v : views) {
+        std::memcpy(to, v.data, v.size);
+        to += v.size;
+        *to++ = '\n';
+        ++values;
+    }
+    return to == start ? 0 : values;
+}
+
+// Counted: the view reader's range under the text form's rule, values written out.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_views(const std::string* text,
+                                                                        std::vector<char>* out) {
+    DnsArray::Views views(text->data(), text->size());
+    return writeOut(views, *out);
+}
+
+// Counted: the same under the configuration rules.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_views_rules(const std::string* text,
+                                                                              std::vector<char>* out) {
+    DnsArray::Views views(text->data(), text->size(), DnsArray::ReadRules::configuration());
+    return writeOut(views, *out);
+}
+
+// Counted: the C batch a binding calls, into a buffer it keeps.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_pack(const std::string* text,
+                                                                       std::vector<char>* out) {
+    dnsarray_values* values = dnsarray_values_new(text->data(), text->size(), nullptr);
+    std::size_t total = 0;
+    for (int rc = 1; values != nullptr && rc == 1;) {
+        std::size_t used = 0;
+        std::size_t count = 0;
+        rc = dnsarray_values_pack(values, out->data(), out->size(), &used, &count);
+        total += count;
+    }
+    dnsarray_values_free(values);
+    return total;
+}
+
 int main(int argc, char** argv) {
     const std::string operation = argc == 4 ? argv[1] : "";
-    const char* const operations[] = {"read",    "write", "floor",     "rules", "places",
-                                      "checked", "walk",  "walk_many", "text"};
+    const char* const operations[] = {"read",        "write", "floor",     "rules", "places",
+                                      "checked",     "walk",  "walk_many", "count", "views",
+                                      "views_rules", "pack",  "text"};
     bool known = false;
     for (const char* name : operations) {
         known = known || operation == name;
     }
     if (!known) {
         std::fprintf(stderr,
-                     "usage: %s read|write|floor|rules|places|checked|walk|walk_many|text SHAPE SIZE\n",
+                     "usage: %s read|write|floor|rules|places|checked|walk|walk_many|count|views|views_rules|"
+                     "pack|text SHAPE SIZE\n",
                      argv[0]);
         return 2;
     }
@@ -112,6 +166,15 @@ int main(int argc, char** argv) {
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
     }
     DnsArray array;
+    if (operation == "count" || operation == "views" || operation == "views_rules" || operation == "pack") {
+        std::vector<char> out(operation == "pack" ? 64 * 1024 : 2 * text.size() + 1);
+        const std::size_t values = operation == "count"         ? dnsarray_counted_count(&text)
+                                   : operation == "views"       ? dnsarray_counted_views(&text, &out)
+                                   : operation == "views_rules" ? dnsarray_counted_views_rules(&text, &out)
+                                                                : dnsarray_counted_pack(&text, &out);
+        std::printf("%zu\n", values);
+        return values == 0 ? 1 : 0;
+    }
     if (operation == "rules") {
         dnsarray_counted_rules(&text, &array);
     } else if (operation == "places") {

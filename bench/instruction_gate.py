@@ -25,6 +25,12 @@ SIZE = 65536
 SHAPES = ("typical", "dense", "short", "long")
 # Every reader path reads every shape; the rest does not depend on the path.
 CASES = [(path, "read", shape) for path in ("library", "sse2", "portable") for shape in SHAPES]
+# The view reader on every path and shape: counting, and each value written out.
+CASES += [(path, op, shape) for op in ("count", "views") for path in ("library", "sse2", "portable") for shape in SHAPES]
+# Under the configuration rules, and the C batch that the Python module calls.
+CASES += [("library", op, shape) for op in ("views_rules", "pack") for shape in SHAPES]
+# The allocation floor, for the ratios of bench/README.md.
+CASES += [("library", "floor", shape) for shape in SHAPES]
 CASES += [("library", "write", shape) for shape in ("typical", "dense")]
 CASES += [("library", operation, shape) for operation in ("rules", "places") for shape in SHAPES]
 CASES += [("library", "checked", "typical"), ("library", "walk", "typical"), ("library", "walk_many", "typical")]

@@ -22,6 +22,7 @@
 #endif
 
 #include "Bits.h"
+#include "Comments.h"
 
 namespace dnsarray_internal {
 
@@ -69,6 +70,21 @@ constexpr ByteClass byteClass(unsigned char c, bool ascii, bool comments) {
             return kPlain;
     }
 }
+
+// Comments open exactly at the bytes that byteClass gives a comment's class.
+constexpr bool commentsOpenAtTheirClass() {
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        const bool opens =
+            commentStart(byte, '/') != CommentStart::kNone || commentStart(byte, '*') != CommentStart::kNone;
+        const ByteClass cls = byteClass(static_cast<unsigned char>(c), false, true);
+        if (opens != (cls == kHash || cls == kSlash)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(commentsOpenAtTheirClass(), "what opens a comment is what byteClass says");
 
 struct ClassTable {
     ByteClass of[256];
@@ -287,11 +303,18 @@ constexpr std::size_t kPackRoom = kBlock + 16;
 inline std::size_t packPortable(const char* block, std::size_t readable, std::uint64_t bits, char* out) {
     const std::size_t low = lowest(bits);
     const std::size_t length = span(bits);
-    const std::size_t steps = length <= 16 && low + 16 <= readable ? 16 : length;
     const std::uint64_t run = bits >> low;
-    const char* const from = block + low;  // hoisted: else the step may index from `block` afresh
+    const char* const from = block + low;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < steps; ++i) {
+    if (length <= 16 && low + 16 <= readable) {
+        // A constant count of steps, unrolled whole.
+        for (std::size_t i = 0; i < 16; ++i) {
+            out[count] = from[i];
+            count += static_cast<std::size_t>((run >> i) & 1U);
+        }
+        return count;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
         out[count] = from[i];
         count += static_cast<std::size_t>((run >> i) & 1U);
     }
@@ -328,7 +351,10 @@ inline constexpr ShuffleTable kShuffleTable = makeShuffleTable();
 
 // One byte shuffle per sixteen bytes, counted from the lowest set bit where
 // `readable` allows (most values then take one), else from the block's own
-// 16-byte chunks, which never read past its 64 bytes.
+// 16-byte chunks, which never read past its 64 bytes. Eight bytes a step, one
+// table entry each, runs 1.5-6% fewer instructions on long and dense text and
+// 8-17% more time at 1 MiB (bench/README.md): the two halves of a step
+// overlap where the steps of eight wait on each other.
 __attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::size_t readable,
                                                                 std::uint64_t bits, char* out) {
     const std::size_t low = lowest(bits);

@@ -39,19 +39,18 @@ bool blankToLineEnd(std::string_view text, std::size_t at, std::size_t lineEnd, 
     while (at < lineEnd) {
         if (isBlank(text[at])) {
             ++at;
-        } else if (!comments) {
-            return false;
-        } else if (text[at] == '#' || line.compare(at, 2, "//") == 0) {
-            return true;
-        } else if (line.compare(at, 2, "/*") == 0) {
-            const std::size_t close = line.find("*/", at + 2);
-            if (close == std::string_view::npos) {
-                return false;
-            }
-            at = close + 2;
-        } else {
+            continue;
+        }
+        const CommentStart comment =
+            comments ? commentAt(line.data() + at, line.data() + line.size()) : CommentStart::kNone;
+        if (comment != CommentStart::kBlock) {
+            return comment == CommentStart::kLine;
+        }
+        const std::size_t close = line.find("*/", at + 2);
+        if (close == std::string_view::npos) {
             return false;
         }
+        at = close + 2;
     }
     return true;
 }
@@ -460,13 +459,13 @@ BraceScan scanBraces(std::string_view text, std::size_t after, bool comments) {
             if (scan.open != kNoPosition && i >= after && scan.close == kNoPosition) {
                 scan.close = i;
             }
-        } else if (c == '#' || text.compare(i, 2, "//") == 0) {
+        } else if (commentAt(text.data() + i, text.data() + n) == CommentStart::kLine) {
             i = text.find('\n', i);
             if (i == std::string_view::npos) {
                 scan.lineComment = true;
                 break;
             }
-        } else if (text.compare(i, 2, "/*") == 0) {
+        } else if (commentAt(text.data() + i, text.data() + n) == CommentStart::kBlock) {
             i = text.find("*/", i + 2);
             if (i == std::string_view::npos) {
                 scan.blockComment = true;

@@ -157,6 +157,7 @@ void appendAcrossBlocks(Elements& elements, const char* from, std::size_t length
 // count. `origin` is where `block` stands in the text: the last partial block
 // is read from a copy on the stack, which no view may point into.
 struct ListSink {
+    static constexpr bool kBytes = true;  // the values' bytes are wanted, not just their count
     Elements& elements;
 
     static constexpr bool room() { return true; }
@@ -177,6 +178,7 @@ struct ListSink {
 };
 
 struct ViewSink {
+    static constexpr bool kBytes = true;
     dnsarray_internal::ViewBatch& batch;
     std::size_t atLeast;
 
@@ -205,6 +207,7 @@ struct ViewSink {
 };
 
 struct CountSink {
+    static constexpr bool kBytes = false;
     std::size_t count = 0;
 
     static constexpr bool room() { return true; }
@@ -237,11 +240,16 @@ struct Carried {
     char buffer[kRoom + kPackRoom];
 
     // `keptBits` of `block`, which stands at `base` of the text and from which
-    // `readable` bytes may be read.
-    template <bool kShuffle>
+    // `readable` bytes may be read. Without kBytes only whether a value is
+    // carried matters: nothing is packed.
+    template <bool kShuffle, bool kBytes = true>
     __attribute__((always_inline)) void extend(const char* text, const char* block, std::size_t readable,
                                                std::uint64_t keptBits, std::size_t base) {
         if (keptBits == 0) {
+            return;
+        }
+        if (!kBytes) {
+            any = true;
             return;
         }
         const std::size_t low = base + lowest(keptBits);
@@ -326,7 +334,7 @@ __attribute__((always_inline)) inline void readBlocks(Sink& sink, const char* te
         std::uint64_t taken = 0;               // bits up to and including the last ';' handled
         if (semicolons != 0 && carried.any) {  // the first ';' ends the value carried in
             taken = semicolons ^ (semicolons - 1);
-            carried.extend<kShuffle>(text, block, readable, kept & taken, base);
+            carried.extend<kShuffle, Sink::kBytes>(text, block, readable, kept & taken, base);
             carried.appendTo<kShuffle>(sink, text, length);
             ends &= ~taken;
         }
@@ -336,7 +344,7 @@ __attribute__((always_inline)) inline void readBlocks(Sink& sink, const char* te
             taken = upTo;
         }
         kept &= ~taken;  // kept bytes after the last ';' belong to a value cut by the boundary
-        carried.extend<kShuffle>(text, block, readable, kept, base);
+        carried.extend<kShuffle, Sink::kBytes>(text, block, readable, kept, base);
         base = next;
     }
     progress.base = base;

@@ -98,7 +98,7 @@ void RulesReader::reset() noexcept {
     offset_ = 0;
     line_ = 1;
     lineStart_ = 0;
-    lex_ = Lex::normal;
+    lex_ = Lex::kNormal;
     slash_ = comment_ = valueAt_ = gapAt_ = after_ = Pos{0, 1, 1};
     bomMatched_ = 0;
     bomDone_ = false;
@@ -164,8 +164,8 @@ bool RulesReader::finish(Elements& into, std::vector<Finding>* findings, std::ve
             bomDone_ = true;
             ok = rules_.whiteSpace != DnsArray::WhiteSpace::ascii || replayByteOrderMark();
         }
-        if (ok && lex_ == Lex::slash) {
-            lex_ = Lex::normal;
+        if (ok && lex_ == Lex::kSlash) {
+            lex_ = Lex::kNormal;
             ok = kept("/", 1, slash_);
         }
         if (ok) {
@@ -176,7 +176,7 @@ bool RulesReader::finish(Elements& into, std::vector<Finding>* findings, std::ve
                 flushHeld();
                 endValue(Finding::noValue);
             }
-            if (lex_ == Lex::blockComment || lex_ == Lex::blockStar) {
+            if (lex_ == Lex::kBlockComment || lex_ == Lex::kBlockStar) {
                 emit(Finding::openComment, comment_, Finding::noValue);
             }
             if (depth_ != 0) {
@@ -238,7 +238,7 @@ bool RulesReader::replayByteOrderMark() {
 
 bool RulesReader::run(const char* p, const char* const end) {
     while (p < end && !stopped_) {  // the findings limit may stop it at what a byte settles
-        p = lex_ == Lex::normal ? token(p, end) : inLexer(p, end);
+        p = lex_ == Lex::kNormal ? token(p, end) : inLexer(p, end);
         if (p == nullptr) {
             return false;
         }
@@ -249,16 +249,17 @@ bool RulesReader::run(const char* p, const char* const end) {
 // Within a comment, or after a '/' that may open one: past what the lexer
 // takes; nullptr when a limit stopped the read.
 const char* RulesReader::inLexer(const char* p, const char* const end) {
-    if (lex_ != Lex::slash) {
+    if (lex_ != Lex::kSlash) {
         return skipComment(p, end);  // a line comment's '\n' is then read as any byte
     }
-    if (*p == '/' || *p == '*') {
-        lex_ = *p == '/' ? Lex::lineComment : Lex::blockComment;
+    const CommentStart opened = commentStart('/', *p);
+    if (opened != CommentStart::kNone) {
+        lex_ = opened == CommentStart::kLine ? Lex::kLineComment : Lex::kBlockComment;
         comment_ = slash_;
         dropped(true, false, slash_);
         return p + 1;
     }
-    lex_ = Lex::normal;
+    lex_ = Lex::kNormal;
     return kept("/", 1, slash_) ? p : nullptr;  // the byte after the '/' is read as any byte
 }
 
@@ -303,11 +304,11 @@ __attribute__((always_inline)) inline const char* RulesReader::token(const char*
         case kHash:
             comment_ = here(p);
             dropped(true, false, comment_);
-            lex_ = Lex::lineComment;
+            lex_ = Lex::kLineComment;
             return p + 1;
         case kSlash:
             slash_ = here(p);
-            lex_ = Lex::slash;
+            lex_ = Lex::kSlash;
             return p + 1;
     }
     return p + 1;
@@ -316,20 +317,20 @@ __attribute__((always_inline)) inline const char* RulesReader::token(const char*
 // Past the open comment's bytes in [p, end): to where the comment ends (its
 // line's '\n', read as any byte, or just past "*/"), or to `end`.
 const char* RulesReader::skipComment(const char* p, const char* end) {
-    if (lex_ == Lex::lineComment) {
+    if (lex_ == Lex::kLineComment) {
         const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         if (lineEnd == nullptr) {
             return end;
         }
-        lex_ = Lex::normal;
+        lex_ = Lex::kNormal;
         return static_cast<const char*>(lineEnd);
     }
     for (; p < end; ++p) {
-        if (*p == '/' && lex_ == Lex::blockStar) {
-            lex_ = Lex::normal;
+        if (*p == '/' && lex_ == Lex::kBlockStar) {
+            lex_ = Lex::kNormal;
             return p + 1;
         }
-        lex_ = *p == '*' ? Lex::blockStar : Lex::blockComment;
+        lex_ = *p == '*' ? Lex::kBlockStar : Lex::kBlockComment;
         if (*p == '\n') {
             newline(p);
         }
@@ -353,7 +354,7 @@ bool RulesReader::fast(const char* p, const char* const end) {
 template <bool ascii, bool comments, RulesReader::Mode mode>
 bool RulesReader::fastUnder(const char* p, const char* const end) {
     while (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
-        if (lex_ == Lex::slash) {
+        if (lex_ == Lex::kSlash) {
             materialize();
             if (!run(p, p + 1)) {
                 return false;
@@ -361,7 +362,7 @@ bool RulesReader::fastUnder(const char* p, const char* const end) {
             ++p;
             continue;
         }
-        if (lex_ != Lex::normal) {
+        if (lex_ != Lex::kNormal) {
             p = skipComment(p, end);
             continue;
         }
@@ -744,7 +745,7 @@ bool RulesReader::kept(const char* bytes, std::size_t count, Pos at) {
         valueAt_ = at;
     }
     justClosed_ = false;
-    if (openLength_ == 1 && firstByte_ == '/' && (bytes[0] == '/' || bytes[0] == '*')) {
+    if (openLength_ == 1 && firstByte_ == '/' && commentStart('/', bytes[0]) != CommentStart::kNone) {
         emit(Finding::commentLike, valueAt_, valuesAppended_);
     }
     if (gap_) {

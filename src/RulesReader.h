@@ -47,7 +47,7 @@ private:
         std::size_t line;
         std::size_t column;
     };
-    enum class Lex : unsigned char { normal, slash, lineComment, blockComment, blockStar };
+    enum class Lex : unsigned char { kNormal, kSlash, kLineComment, kBlockComment, kBlockStar };
 
     void reset() noexcept;
     const char* byteOrderMark(const char* p, const char* end);

@@ -22,7 +22,7 @@ bool needsQuotes(const std::string& word) {
         if (c < 0x20 || c == 0x7f || c == '\\' || (cls != cWord && cls != cSlash)) {
             return true;
         }
-        if (c == '/' && i + 1 < word.size() && (word[i + 1] == '/' || word[i + 1] == '*')) {
+        if (commentAt(word.data() + i, word.data() + word.size()) != CommentStart::kNone) {
             return true;
         }
     }

@@ -80,7 +80,7 @@ std::size_t firstStop(const char* value, std::size_t length, std::size_t end,
             case kHash:
                 return i;
             case kSlash:  // a comment only before '/' or '*'; after the value come "; "
-                if (i + 1 < length && (value[i + 1] == '/' || value[i + 1] == '*')) {
+                if (commentAt(value + i, value + length) != CommentStart::kNone) {
                     return i;
                 }
                 break;

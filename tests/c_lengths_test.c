@@ -89,6 +89,22 @@ static int edit_at_path(void) {
     return dnsarray_edit_at(text, NUL, "acl a", huge, NULL, &edits, &result) == -EINVAL;
 }
 
+static int count_one(const char *value, size_t length, void *user) {
+    (void)value;
+    (void)length;
+    ++*(size_t *)user;
+    return 0;
+}
+static int visit_values(void) {
+    size_t n = 0;
+    return dnsarray_visit_values(text, huge, NULL, count_one, &n) == -EINVAL && n == 0;
+}
+static int count_values(void) {
+    size_t n = 0;
+    return dnsarray_count_values(text, huge, NULL, &n) == -EINVAL;
+}
+static int values_new(void) { return dnsarray_values_new(text, huge, NULL) == NULL; }
+
 static void lengths_past_any_object_are_refused(void) {
     static const struct {
         const char *name;
@@ -111,6 +127,9 @@ static void lengths_past_any_object_are_refused(void) {
         {"edit_list", edit_list},
         {"edit_at text", edit_at_text},
         {"edit_at path", edit_at_path},
+        {"visit_values", visit_values},
+        {"count_values", count_values},
+        {"values_new", values_new},
     };
     /* Just past the largest object (it crashed), further, and the largest
      * but the marker (it hung). */
@@ -140,6 +159,14 @@ static void lengths_past_any_object_are_refused(void) {
 }
 
 static void releases_are_safe_twice_and_when_zeroed(void) {
+    dnsarray_statement_list *lists = NULL;
+    size_t n = 0;
+    CHECK(dnsarray_list_paths(text, NUL, NULL, &lists, &n, NULL, NULL) == 0 && n == 1);
+    dnsarray_statement_lists_release(&lists, &n);
+    CHECK(lists == NULL && n == 0);
+    dnsarray_statement_lists_release(&lists, &n);
+    dnsarray_statement_lists_release(NULL, NULL);
+
     dnsarray_list_lookup lookup;
     memset(&lookup, 0, sizeof lookup);
     dnsarray_list_lookup_release(&lookup);

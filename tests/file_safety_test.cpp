@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,6 +116,40 @@ Result shell(const std::string& script, const std::vector<std::string>& environm
     return run({"/bin/sh", "-c", script}, with);
 }
 
+#ifdef DNSARRAY_PYTHON
+
+// Python's edit_file run as the command is run: `run` with `environment`
+// added, its errors written as the command writes them, and SIGINT left to its
+// default action, as in the command (Python's own handler would let the edit
+// finish first).
+Result python(const std::string& file, const std::vector<std::string>& values,
+              std::vector<std::string> environment = {}, const std::string& in = "",
+              std::vector<std::string> argv = {}) {
+    const std::string settings = DNSARRAY_PYTHON_ENVIRONMENT;
+    for (std::size_t at = 0; at <= settings.size();) {
+        const std::size_t bar = std::min(settings.find('|', at), settings.size());
+        environment.push_back(settings.substr(at, bar - at));
+        at = bar + 1;
+    }
+    static const char script[] =
+        "import signal, sys\n"
+        "signal.signal(signal.SIGINT, signal.SIG_DFL)\n"
+        "import dnsarray\n"
+        "try:\n"
+        "    dnsarray.edit_file(sys.argv[1], add=sys.argv[2:])\n"
+        "except OSError as error:\n"
+        "    sys.stderr.write('dnsarray: %s\\n' % (error.strerror,))\n"
+        "    sys.exit(2)\n";
+    for (const char* arg : {DNSARRAY_PYTHON, "-c", script}) {
+        argv.push_back(arg);  // after `argv`'s own, such as a setpriv that runs it as another user
+    }
+    argv.push_back(file);
+    argv.insert(argv.end(), values.begin(), values.end());
+    return run(argv, environment, in);
+}
+
+#endif
+
 #ifdef DNSARRAY_FILE_FAULTS
 
 // Lines enough that writing them takes several writes of the command.
@@ -151,6 +188,7 @@ TEST(Files, FaultTable) {
     const Row rows[] = {
         // Locking: NFS locks a file only when it is open for writing; no lock, no edit.
         {"flock:1:EBADF", false, 0, "", true, true, 0},
+        {"flock:1:ENOLCK", false, 2, ": cannot lock it: No locks available", false, false, 0},
         {"flock:2:ENOLCK", false, 2, ": cannot lock it: No locks available", false, false, 0},
         // Creating the temporary: a file system without O_TMPFILE takes a named one.
         {"tmpfile:1:EOPNOTSUPP", false, 0, "", true, true, 0},
@@ -163,10 +201,12 @@ TEST(Files, FaultTable) {
         {"fsync:2:EIO", false, 2, "cannot write ", false, false, 0},
         {"tmpfile:1:EOPNOTSUPP,write:2:ENOSPC", false, 2, "No space left on device", false, false, 0},
         // Signals while writing: nothing is left, an unnamed temporary being no file.
+        {"write:1:SIGKILL", false, 137, "", false, false, 0},
         {"write:2:SIGKILL", false, 137, "", false, false, 0},
         {"write:2:SIGINT", false, 130, "", false, false, 0},
         {"fsync:1:SIGTERM", false, 143, "", false, false, 0},
         {"fsync:2:SIGHUP", false, 129, "", false, false, 0},
+        {"tmpfile:1:EOPNOTSUPP,fsync:1:SIGTERM", false, 143, "", false, false, 0},
         // A named temporary goes on a catchable signal; SIGKILL leaves it.
         {"tmpfile:1:EOPNOTSUPP,write:2:SIGINT", false, 130, "", false, false, 0},
         {"tmpfile:1:EOPNOTSUPP,write:2:SIGKILL", false, 137, "", false, false, 1},
@@ -213,6 +253,37 @@ TEST(Files, FaultTable) {
         EXPECT_EQ(slurp(dir / "f2") != before, row.secondReplaced);
         const std::string extra = leftovers(dir, {"f1", "f2"});
         EXPECT_EQ(std::count(extra.begin(), extra.end(), ' '), row.leftBehind) << extra;
+#ifdef DNSARRAY_PYTHON
+        if (!row.output) {
+            // Python's edit_file under the same fault: one file, as the command
+            // editing that file alone, with the same status, words and files.
+            const std::vector<std::string> faulted = {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS,
+                                                      std::string("DNSARRAY_FAULT=") + row.fault};
+            const Directory byCommand;
+            const Directory byPython;
+            for (const Directory* d : {&byCommand, &byPython}) {
+                put(*d / "f1", before);
+                (void)setxattr((*d / "f1").c_str(), "user.origin", "test", 4, 0);
+                if (geteuid() == 0) {
+                    ASSERT_EQ(chown((*d / "f1").c_str(), 4321, 4321), 0);
+                }
+            }
+            const Result command = run({"", "-i", "--comments", "-f", byCommand / "f1", "-a", "x"}, faulted);
+            const Result edit = python(byPython / "f1", {"x"}, faulted);
+            std::string expected = command.err;
+            for (std::size_t at; (at = expected.find(byCommand.path())) != std::string::npos;) {
+                expected.replace(at, byCommand.path().size(), byPython.path());
+            }
+            EXPECT_EQ(edit.err, expected);
+            EXPECT_EQ(edit.status, command.status);
+            EXPECT_EQ(slurp(byPython / "f1") == before, slurp(byCommand / "f1") == before);
+            const std::string left = leftovers(byPython, {"f1"});
+            const std::string leftByCommand = leftovers(byCommand, {"f1"});
+            EXPECT_EQ(std::count(left.begin(), left.end(), ' '),
+                      std::count(leftByCommand.begin(), leftByCommand.end(), ' '))
+                << left;
+        }
+#endif
     }
 }
 
@@ -297,6 +368,15 @@ TEST(Files, ASameSizeRewriteInOneTickIsSeen) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(slurp(dir / "f"), "{ b; c; }\n") << "the other writer's content stays";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+#ifdef DNSARRAY_PYTHON
+    const Result edit = python(dir / "f", {"x"},
+                               {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, "DNSARRAY_FAULT=fsync:1:rewrite",
+                                "DNSARRAY_FAULT_FILE=" + dir / "f"});
+    EXPECT_EQ(edit.err, result.err);
+    EXPECT_EQ(edit.status, 2);
+    EXPECT_EQ(slurp(dir / "f"), "{ c; d; }\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
+#endif
 }
 
 #endif
@@ -550,11 +630,18 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
             std::vector<std::string> args;
             const char* after;
         };
-        const Run runs[] = {{{"", "-i", "-f", file, "-a", "b"}, "{ a; b; }\n"},
-                            {{"", "-o", file, "c"}, "{ c; }\n"}};
+        std::vector<Run> runs = {{{"", "-i", "-f", file, "-a", "b"}, "{ a; b; }\n"},
+                                 {{"", "-o", file, "c"}, "{ c; }\n"}};
+#ifdef DNSARRAY_PYTHON
+        runs.push_back({{"python", file, "d"}, "{ c; d; }\n"});
+#endif
         for (const Run& r : runs) {
-            SCOPED_TRACE(r.args[1]);
+            SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+#ifdef DNSARRAY_PYTHON
+            const Result edit = r.args[0] == "python" ? python(r.args[1], {r.args[2]}) : run(r.args);
+#else
             const Result edit = run(r.args);
+#endif
             EXPECT_EQ(edit.err, "");
             EXPECT_EQ(slurp(file), r.after);
             struct stat st;
@@ -578,16 +665,35 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
     if (access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "setpriv (util-linux) runs the command as another user";
     }
-    for (const char* mode : {"-i", "-o"}) {
+    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+    std::vector<std::string> probe = asNobody;
+    probe.push_back(DNSARRAY_TOOL);
+    probe.push_back("--version");
+    if (run(probe).status != 0) {
+        GTEST_SKIP() << "another user cannot run the command where it was built (a private directory)";
+    }
+    std::vector<const char*> modes = {"-i", "-o"};
+#ifdef DNSARRAY_PYTHON
+    if (python("/nonexistent", {}, {}, "", asNobody).err.find("No such file") != std::string::npos) {
+        modes.push_back("edit_file");  // where that user can read the module and its libraries
+    }
+#endif
+    for (const char* mode : modes) {
         SCOPED_TRACE(mode);
-        std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                         "--clear-groups", DNSARRAY_TOOL};
+        std::vector<std::string> args = asNobody;
+        args.push_back(DNSARRAY_TOOL);
         for (const std::string& arg : std::string(mode) == "-i"
                                           ? std::vector<std::string>{"-i", "-f", file, "-a", "b"}
                                           : std::vector<std::string>{"-o", file, "b"}) {
             args.push_back(arg);
         }
+#ifdef DNSARRAY_PYTHON
+        const Result refused =
+            std::string(mode) == "edit_file" ? python(file, {"b"}, {}, "", asNobody) : run(args);
+#else
         const Result refused = run(args);
+#endif
         EXPECT_EQ(refused.err,
                   "dnsarray: " + file +
                       ": cannot keep its set-ID bits (mode 2664), since its group is not one of the "
@@ -628,6 +734,7 @@ TEST(Files, AclsAndExtendedAttributesAreKept) {
         {"u:daemon:rw-,g::r--", 0640},         // the mask (rw-) must not become the group's bits
         {"g::---,g:daemon:r--", 0600},         // a secret that one group may read
         {"u:nobody:r--,g::r--,o::---", 0640},  // a named user
+        {"", 0640},                            // none: what the directory's default gives must go
     };
     // New files in this directory would get a default ACL: the copy must not.
     ASSERT_EQ(run({"/bin/sh", "-c", "setfacl -d -m u:nobody:rwx \"$0\"", dir.path()}).status, 0);
@@ -636,7 +743,8 @@ TEST(Files, AclsAndExtendedAttributesAreKept) {
         const std::string file = dir / "secret";
         put(file, "{ a; }\n");
         ASSERT_EQ(
-            run({"/bin/sh", "-c", "setfacl -b \"$0\" && chmod $1 \"$0\" && setfacl -m $2 \"$0\"", file,
+            run({"/bin/sh", "-c",
+                 "setfacl -b \"$0\" && chmod $1 \"$0\" && { [ -z \"$2\" ] || setfacl -m $2 \"$0\"; }", file,
                  std::to_string(c.mode / 64) + std::to_string(c.mode / 8 % 8) + std::to_string(c.mode % 8),
                  c.acl})
                 .status,
@@ -645,18 +753,30 @@ TEST(Files, AclsAndExtendedAttributesAreKept) {
         const std::string aclBefore = acl(file);
         struct stat st;
         ASSERT_EQ(stat(file.c_str(), &st), 0);
-        const Result edit = run({"", "-i.bak", "-f", file, "-a", "b"});
-        EXPECT_EQ(edit.err, "");
-        EXPECT_EQ(slurp(file), "{ a; b; }\n");
-        EXPECT_EQ(acl(file), aclBefore);
-        char value[32];
-        EXPECT_EQ(getxattr(file.c_str(), "user.owner-note", value, sizeof value), 11);
-        EXPECT_EQ(std::string(value, 11), std::string("kept\0binary", 11));
-        struct stat after;
-        ASSERT_EQ(stat(file.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, st.st_mode);
-        EXPECT_EQ(after.st_uid, st.st_uid);
-        EXPECT_EQ(after.st_gid, st.st_gid);
+        std::vector<std::pair<const char*, std::function<Result()>>> edits = {
+            {"command", [&] {
+                 return run({"", "-i.bak", "-f", file, "-a", "b"});
+             }}};
+#ifdef DNSARRAY_PYTHON
+        edits.emplace_back("edit_file", [&] { return python(file, {"c"}); });
+#endif
+        std::string expected = "{ a; }\n";
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(edit.first);
+            const Result edited = edit.second();
+            EXPECT_EQ(edited.err, "");
+            expected.insert(expected.size() - 3, expected.size() == 7 ? " b;" : " c;");
+            EXPECT_EQ(slurp(file), expected);
+            EXPECT_EQ(acl(file), aclBefore);
+            char value[32];
+            EXPECT_EQ(getxattr(file.c_str(), "user.owner-note", value, sizeof value), 11);
+            EXPECT_EQ(std::string(value, 11), std::string("kept\0binary", 11));
+            struct stat after;
+            ASSERT_EQ(stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, st.st_mode);
+            EXPECT_EQ(after.st_uid, st.st_uid);
+            EXPECT_EQ(after.st_gid, st.st_gid);
+        }
     }
     // A file the edit creates gets what any new file there gets.
     ASSERT_EQ(run({"", "-o", dir / "new", "x"}).status, 0);
@@ -729,5 +849,58 @@ TEST(Files, NamesInMessagesAreEscaped) {
     const Result edit = run({"", "-i", "--strict", "-f", dir / name, "-a", "c"});
     EXPECT_EQ(edit.err, "dnsarray: " + shown + ":1:4: two words joined: white space dropped between them\n");
 }
+
+#ifdef DNSARRAY_PYTHON
+
+// What the command refuses to replace, Python's edit_file refuses in the same
+// words: a device node, a FIFO, and names of open descriptors (standard input
+// here is a regular file, which they would otherwise edit).
+TEST(Files, EditFileRefusesWhatTheCommandRefuses) {
+    const Directory dir;
+    put(dir / "f", "{ x; }\n");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::vector<std::string> paths = {dir / "fifo", "/dev/stdin", "/proc/self/fd/0", "/dev/fd/0"};
+    if (geteuid() == 0 && mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        paths.push_back(dir / "null");  // a copy of /dev/null
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const Result command = run({"", "-i", "-f", path, "-a", "y"}, {}, dir / "f");
+        const Result edit = python(path, {"y"}, {}, dir / "f");
+        EXPECT_NE(command.err, "");
+        EXPECT_EQ(edit.err, command.err);
+        EXPECT_EQ(edit.status, 2);
+    }
+    EXPECT_EQ(slurp(dir / "f"), "{ x; }\n");
+    struct stat st;
+    EXPECT_TRUE(stat((dir / "fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(paths.size() == 4 || (stat((dir / "null").c_str(), &st) == 0 && S_ISCHR(st.st_mode)));
+}
+
+// Python processes, Python threads and the command editing one file at once,
+// each adding its own value: every value is kept.
+TEST(Files, ConcurrentPythonAndCommandEditsKeepEveryValue) {
+    const Directory dir;
+    put(dir / "f", "{\n}\n");
+    put(dir / "threads.py",
+        "import sys, threading, dnsarray\n"
+        "ts = [threading.Thread(target=dnsarray.edit_file, args=(sys.argv[1],), kwargs={'add': ['t%d' % "
+        "i]})\n"
+        "      for i in range(8)]\n"
+        "for t in ts: t.start()\n"
+        "for t in ts: t.join()\n");
+    put(dir / "one.py", "import sys, dnsarray\ndnsarray.edit_file(sys.argv[1], add=[sys.argv[2]])\n");
+    std::string settings = DNSARRAY_PYTHON_ENVIRONMENT;
+    std::replace(settings.begin(), settings.end(), '|', ' ');
+    const Result result = shell("export " + settings + "; f=" + dir / "f" + "; d=" + dir.path() +
+                                "; i=0; while [ $i -lt 8 ]; do \"$DNSARRAY\" -i -f $f -a c$i &"
+                                " " DNSARRAY_PYTHON " $d/one.py $f p$i & i=$((i+1)); done; " DNSARRAY_PYTHON
+                                " $d/threads.py $f; wait");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(run({"", "--count", "-f", dir / "f"}).out, "24\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "one.py", "threads.py"}));
+}
+
+#endif
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The file library's exports against debian/dnsarray.symbols: a symbol added
+# The file library's exports against debian/libdnsarray-files0.symbols: a symbol added
 # or lost without the file fails here, before the package build would.
 set -eu
 lib=$1

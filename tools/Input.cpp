@@ -305,11 +305,17 @@ bool readWindows(const Options& options, MappedInput& mapped, const std::string&
     while (at < text.size()) {
         std::size_t end = std::min(text.size(), at + kWindow);
         if (end < text.size()) {
-            const void* const semicolon = memrchr(text.data() + at, ';', end - at);
+            // Not before a 0xEF: the reader drops a byte-order mark at its
+            // start, which inside the file is a value's bytes.
+            const char* semicolon = static_cast<const char*>(memrchr(text.data() + at, ';', end - at));
+            while (semicolon != nullptr && static_cast<unsigned char>(semicolon[1]) == 0xEF) {
+                semicolon = static_cast<const char*>(
+                    memrchr(text.data() + at, ';', static_cast<std::size_t>(semicolon - text.data()) - at));
+            }
             if (semicolon == nullptr) {
                 break;
             }
-            end = static_cast<std::size_t>(static_cast<const char*>(semicolon) - text.data()) + 1;
+            end = static_cast<std::size_t>(semicolon - text.data()) + 1;
         }
         if (writer.countsAlone()) {
             writer.addCount(DnsArray::Views::count(text.data() + at, end - at, rules));

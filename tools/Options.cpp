@@ -22,23 +22,37 @@ namespace {
 }
 
 const option kLongOptions[] = {
-    {"add", required_argument, nullptr, 'a'},      {"remove", required_argument, nullptr, 'r'},
-    {"list", no_argument, nullptr, 'l'},           {"count", no_argument, nullptr, 'c'},
-    {"contains", required_argument, nullptr, 256}, {"file", required_argument, nullptr, 'f'},
-    {"from-list", no_argument, nullptr, 257},      {"null", no_argument, nullptr, 'z'},
-    {"exact", no_argument, nullptr, 258},          {"pretty", no_argument, nullptr, 259},
-    {"json", no_argument, nullptr, 260},           {"unique", no_argument, nullptr, 261},
+    {"add", required_argument, nullptr, 'a'},
+    {"remove", required_argument, nullptr, 'r'},
+    {"list", no_argument, nullptr, 'l'},
+    {"count", no_argument, nullptr, 'c'},
+    {"contains", required_argument, nullptr, 256},
+    {"file", required_argument, nullptr, 'f'},
+    {"from-list", no_argument, nullptr, 257},
+    {"null", no_argument, nullptr, 'z'},
+    {"exact", no_argument, nullptr, 258},
+    {"pretty", no_argument, nullptr, 259},
+    {"json", no_argument, nullptr, 260},
+    {"unique", no_argument, nullptr, 261},
     {"if-absent", no_argument, nullptr, 267},  // kIfAbsent
-    {"must-change", no_argument, nullptr, 268},    {"ignore-case", no_argument, nullptr, 'I'},
-    {"output", required_argument, nullptr, 'o'},   {"in-place", optional_argument, nullptr, 'i'},
-    {"check", no_argument, nullptr, 262},          {"strict", no_argument, nullptr, 263},
-    {"comments", no_argument, nullptr, 264},       {"at", required_argument, nullptr, 265},
-    {"paths", no_argument, nullptr, 266},          {"dry-run", no_argument, nullptr, 300},
-    {"files", no_argument, nullptr, 'F'},          {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
+    {"ignore-case", no_argument, nullptr, 'I'},
+    {"output", required_argument, nullptr, 'o'},
+    {"in-place", optional_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, 262},
+    {"strict", no_argument, nullptr, 263},
+    {"comments", no_argument, nullptr, 264},
+    {"at", required_argument, nullptr, 265},
+    {"paths", no_argument, nullptr, 266},
+    {"blocks", no_argument, nullptr, 268},       // kBlocks
+    {"must-change", no_argument, nullptr, 269},  // kMustChange
+    {"dry-run", no_argument, nullptr, 300},
+    {"files", no_argument, nullptr, 'F'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
-enum { kIfAbsent = 267, kMustChange };
+enum { kIfAbsent = 267, kBlocks, kMustChange };
 enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
@@ -48,6 +62,13 @@ std::string typedName(int c, int longIndex) {
 }
 
 void setOutput(Options& options, Output output, const std::string& name) {
+    // --paths --json: the paths, each as a JSON object.
+    if ((output == Output::json && options.output == Output::paths) ||
+        (output == Output::paths && options.output == Output::json)) {
+        options.output = Output::paths;
+        options.pathsJson = true;
+        return;
+    }
     if (!options.outputOption.empty() && options.output != output) {
         usageError("options '" + options.outputOption + "' and '" + name + "' exclude each other");
     }
@@ -66,6 +87,27 @@ void setOutput(Options& options, Output output, const std::string& name) {
     }
     // optopt names an unknown short option; a long one is the word just passed.
     const std::string word = argv[optind - 1];
+    if (optopt == 0 && word.rfind("--", 0) == 0) {
+        // An abbreviation of several options is reported as getopt reports it,
+        // naming them; entries that mean the same option count once.
+        const std::string typed = word.substr(0, word.find('='));
+        std::string candidates;
+        int count = 0;
+        for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+            bool again = false;
+            for (const option* before = kLongOptions; before != o; ++before) {
+                again = again || (std::strncmp(before->name, typed.c_str() + 2, typed.size() - 2) == 0 &&
+                                  before->has_arg == o->has_arg && before->val == o->val);
+            }
+            if (std::strncmp(o->name, typed.c_str() + 2, typed.size() - 2) == 0 && !again) {
+                candidates += std::string(" '--") + o->name + "'";
+                ++count;
+            }
+        }
+        if (count > 1) {
+            usageError("option '" + typed + "' is ambiguous; possibilities:" + candidates);
+        }
+    }
     usageError("unknown option '" +
                (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : word.substr(0, word.find('='))) +
                "'");
@@ -99,6 +141,9 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
         case kAt:
             options.at = options.at == nullptr ? optarg : options.at;
             options.ats.emplace_back(optarg);
+            break;
+        case kBlocks:
+            options.blocks = true;
             break;
         case 'f':
             options.files.emplace_back(optarg);
@@ -150,7 +195,7 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             printAndExit(std::string(kUsage) + kHelp);
         case 'V':
             printAndExit(
-                "dnsarray " DNSARRAY_VERSION
+                "dnsarray (libdnsarray) " DNSARRAY_VERSION
                 "\nCopyright (c) 2026 the libdnsarray authors.\n"
                 "License MIT: you may use, copy, change and redistribute it; there is NO WARRANTY.\n");
         default:
@@ -167,16 +212,19 @@ void checkStatementOptions(const Options& options) {
                    " reads a file of statements, with comments and white space: it takes no " +
                    (options.fromList ? "--from-list" : "--exact"));
     }
-    if (options.output == Output::paths &&
-        (options.at != nullptr || !options.edits.empty() || options.unique)) {
-        usageError("--paths lists every list of the input: it takes no --at and no edit");
+    if (options.output == Output::paths && (!options.edits.empty() || options.unique)) {
+        usageError("--paths lists the lists of the input (those that --at names): it takes no edit");
     }
 }
 
 // The checks that need the whole command line.
 void checkOptions(Options& options) {
-    if (options.nul && !options.fromList && options.output != Output::list) {
-        usageError("-z needs --from-list or --list");
+    if (options.nul && !options.fromList && options.output != Output::list &&
+        options.output != Output::paths) {
+        usageError("-z needs --from-list, --list or --paths");
+    }
+    if (options.blocks && options.output != Output::paths) {
+        usageError("--blocks lists blocks of statements with --paths: it needs --paths");
     }
     if (options.output == Output::check && options.fromList) {
         usageError("--check reads the text form: a list has no findings");
@@ -197,7 +245,8 @@ void checkOptions(Options& options) {
     }
     if (options.ats.size() > 1 && !options.inPlace) {
         usageError(
-            "--at more than once edits each list it names with -i: a read names one list (or a pattern)");
+            "--at more than once edits each list it names with -i: a read names one list "
+            "(or a pattern)");
     }
     if (options.mustChange && !options.inPlace) {
         usageError("--must-change tells whether -i changed each file: it needs --in-place");

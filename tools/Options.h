@@ -41,9 +41,12 @@ struct Options {
     const char* text = nullptr;  // null: read the files, or standard input
     std::vector<std::string> files;
     const char* outputFile = nullptr;
-    const char* at = nullptr;      // --at PATH: a list of a statement file (the first --at)
+    const char* at =
+        nullptr;  // --at PATH: a list of a statement file, or a pattern of lists (the first --at)
     std::vector<std::string> ats;  // every --at, in order: -i edits each list they name
     bool mustChange = false;       // --must-change: status 1 when a removal misses or nothing changes
+    bool blocks = false;           // --blocks: --paths lists blocks of statements too
+    bool pathsJson = false;        // --paths --json: one JSON object a block
 
     DnsArray::ReadRules rules() const {
         DnsArray::ReadRules r;

@@ -123,10 +123,10 @@ TemporariesOnSignals::~TemporariesOnSignals() {
 
 SignalsHeld::SignalsHeld() {
     const sigset_t set = endingSignals();
-    (void)sigprocmask(SIG_BLOCK, &set, &before_);
+    (void)pthread_sigmask(SIG_BLOCK, &set, &before_);
 }
 
-SignalsHeld::~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &before_, nullptr); }
+SignalsHeld::~SignalsHeld() { (void)pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 Replacement::Replacement(const std::string& name, const std::string& target, int original)
     : name_(name), target_(target), directory_(directoryOf(target)) {

@@ -2,13 +2,13 @@
 /** @file
  * libdnsarray-files: configuration files replaced whole or not at all, for the
  * dnsarray command and the Python module's edit_file, so that both refuse,
- * lock, keep and report alike. It is a library of its own, shipped with the
- * command (libdnsarray-files.so.0), so that libdnsarray.so.0 touches no file.
+ * lock, keep and report alike. It is a library of its own
+ * (libdnsarray-files.so.0), so that libdnsarray.so.0 touches no file.
  *
  * @code
  *   const char *paths[] = {"named.conf"};
  *   dnsarray_edited_files *files = NULL; char *why = NULL;
- *   const char *text; size_t n;
+ *   const char *text = NULL; size_t n = 0;
  *   int rc = dnsarray_files_open(paths, 1, &files, &why);
  *   if (rc == 0) rc = dnsarray_files_text(files, 0, &text, &n, &why);
  *   dnsarray_span spans[] = {{text, n}, {"# edited\n", 9}};  // the old bytes, then new ones

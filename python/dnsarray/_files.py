@@ -8,7 +8,6 @@ import ctypes
 import difflib
 import errno
 import os
-import tempfile
 from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tuple, Union, overload
 
 from ._capi import (
@@ -20,16 +19,142 @@ from ._capi import (
     _EditResult,
     _Edits,
     _ListLookup,
+    _StatementBlock,
+    _StatementFinding,
     _StatementList,
+    _NO_VALUE,
     _c,
     _check,
+    _free,
     _decode,
     _encode,
+    _free,
 )
 from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
 from ._array import DnsArray, _snapshot
 
 _BOM = b"\xef\xbb\xbf"
+
+
+class _Span(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_char_p), ("length", ctypes.c_size_t)]
+
+
+# The file library's C interface (<dnsarray/files.h>): (result, name, parameters).
+FILES_PROTOTYPES = [
+    ("int", "dnsarray_files_open", ("const char * const *", "size_t", "dnsarray_edited_files **", "char **")),
+    (
+        "int",
+        "dnsarray_files_text",
+        ("dnsarray_edited_files *", "size_t", "const char **", "size_t *", "char **"),
+    ),
+    (
+        "int",
+        "dnsarray_files_replace",
+        ("dnsarray_edited_files *", "size_t", "const dnsarray_span *", "size_t", "char **"),
+    ),
+    ("int", "dnsarray_files_commit", ("dnsarray_edited_files *", "const char *", "char **")),
+    ("void", "dnsarray_files_close", ("dnsarray_edited_files *",)),
+    ("int", "dnsarray_output_open", ("const char *", "dnsarray_output_file **", "int *", "char **")),
+    ("int", "dnsarray_output_commit", ("dnsarray_output_file *", "char **")),
+    ("void", "dnsarray_output_close", ("dnsarray_output_file *",)),
+]
+_FILES_TYPES: Dict[str, Any] = {
+    "int": ctypes.c_int,
+    "void": None,
+    "size_t": ctypes.c_size_t,
+    "const char *": ctypes.c_char_p,
+    "const char * const *": ctypes.POINTER(ctypes.c_char_p),
+    "const char **": ctypes.POINTER(ctypes.c_void_p),
+    "char **": ctypes.POINTER(ctypes.c_void_p),
+    "size_t *": ctypes.POINTER(ctypes.c_size_t),
+    "int *": ctypes.POINTER(ctypes.c_int),
+    "dnsarray_edited_files *": ctypes.c_void_p,
+    "dnsarray_edited_files **": ctypes.POINTER(ctypes.c_void_p),
+    "dnsarray_output_file *": ctypes.c_void_p,
+    "dnsarray_output_file **": ctypes.POINTER(ctypes.c_void_p),
+    "const dnsarray_span *": ctypes.POINTER(_Span),
+}
+_files_library: Any = None
+
+
+def _load_files() -> Any:
+    """The file library, loaded at the first edit: a program that only reads
+    needs no command package."""
+    global _files_library
+    if _files_library is None:
+        path = os.environ.get("DNSARRAY_FILES_LIBRARY") or "libdnsarray-files.so.0"
+        try:
+            # Not PyDLL: a call may wait for another's lock, and must let the
+            # other threads (the lock's holder among them) run meanwhile.
+            library = ctypes.CDLL(path)
+        except OSError as error:
+            raise ImportError(
+                "edit_file replaces files through %s, which cannot be loaded (%s): install the "
+                "libdnsarray-files0 package (apt install libdnsarray-files0), or set DNSARRAY_FILES_LIBRARY to the path of a build of it"
+                % (path, error),
+                name=__package__,
+            ) from error
+        for result, name, parameters in FILES_PROTOTYPES:
+            function = getattr(library, name)
+            function.restype = _FILES_TYPES[result]
+            function.argtypes = [_FILES_TYPES[p] for p in parameters]
+        _files_library = library
+    return _files_library
+
+
+def _files_failed(rc: int, message: ctypes.c_void_p) -> None:
+    """Raises what a failed call of the file library says: MemoryError, or
+    OSError (its subclass for the errno) with the command's message."""
+    if rc == 0:
+        return
+    text = None
+    if message.value is not None:
+        text = _decode(ctypes.string_at(message.value))
+        _free(message)
+    if rc == -errno.ENOMEM or text is None:
+        raise MemoryError()
+    raise OSError(-rc, text)
+
+
+class _EditedFiles:
+    """One file of an edit, open and locked by the file library until close()."""
+
+    def __init__(self, file: FileName) -> None:
+        self._lib = _load_files()
+        self._handle = ctypes.c_void_p()
+        name = os.fsencode(file)
+        if b"\0" in name:
+            raise ValueError("a file name holds no NUL byte")
+        names = (ctypes.c_char_p * 1)(name)
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_files_open(names, 1, ctypes.byref(self._handle), ctypes.byref(message))
+        _files_failed(rc, message)
+
+    def text(self) -> bytes:
+        data = ctypes.c_void_p()
+        length = ctypes.c_size_t()
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_files_text(
+            self._handle, 0, ctypes.byref(data), ctypes.byref(length), ctypes.byref(message)
+        )
+        _files_failed(rc, message)
+        return ctypes.string_at(data.value, length.value) if data.value is not None else b""
+
+    def replace(self, content: bytes) -> None:
+        span = _Span(content, len(content))
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_files_replace(self._handle, 0, ctypes.byref(span), 1, ctypes.byref(message))
+        _files_failed(rc, message)
+
+    def commit(self) -> None:
+        message = ctypes.c_void_p()
+        _files_failed(self._lib.dnsarray_files_commit(self._handle, None, ctypes.byref(message)), message)
+
+    def close(self) -> None:
+        if self._handle:
+            self._lib.dnsarray_files_close(self._handle)
+            self._handle = ctypes.c_void_p()
 
 
 class ListPath(NamedTuple):
@@ -43,9 +168,35 @@ class ListPath(NamedTuple):
     offset: int
 
 
+class Block(NamedTuple):
+    """A block of a statement file, as select_blocks() gives it: the path
+    that names it, where its statement's first word stands (as ListPath),
+    its kind, 'list' (a list of values) or 'statements' (a block of
+    statements), and its elements (a list's, a nested list counting one) or
+    statements."""
+
+    path: str
+    line: int
+    column: int
+    offset: int
+    kind: str
+    elements: int
+
+
 def _read_bytes(file: FileName) -> Tuple[bytes, str]:
     with open(file, "rb") as stream:
         return stream.read(), os.fsdecode(file)
+
+
+def _statement_input(file: Optional[FileName], text: Optional[Value]) -> Tuple[bytes, Optional[str]]:
+    """The bytes of a statement file given as a file or as a text, and the
+    name its findings carry (None for a text)."""
+    if (file is None) == (text is None):
+        raise TypeError("give a file or text=, one of the two")
+    if text is not None:
+        return _encode(text, "text"), None
+    assert file is not None
+    return _read_bytes(file)
 
 
 def _located(findings: List[Finding], name: str) -> List[Finding]:
@@ -62,7 +213,9 @@ def _path_failure(rc: int, message: str) -> Exception:
     return ValueError(message)
 
 
-def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tuple[DnsArray, List[Finding]]:
+def read_file(
+    file: Optional[FileName] = None, *, at: Optional[str] = None, text: Optional[Value] = None, **rules: Any
+) -> Tuple[DnsArray, List[Finding]]:
     """Reads the configuration file `file` and gives (array, findings), each
     Finding with .file set, so that str() gives 'FILE:LINE:COL: MESSAGE'.
 
@@ -75,11 +228,14 @@ def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tupl
     max_values, max_value_bytes and max_depth (0: none). PathError (a
     LookupError) when the path selects no list or several, naming the
     candidates; ValueError for a malformed path or a limit passed; OSError
-    when the file cannot be read.
+    when the file cannot be read. With text= instead of a file (str or
+    bytes), that text is read, and its findings carry no file.
     """
-    data, name = _read_bytes(file)
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
     if at is not None:
-        return _read_list(data, name, at, rules)
+        array, found = _read_list(data, name, at, rules)
+        return array, found if given_name is not None else [f._in(None) for f in found]  # type: ignore[arg-type]
     given = dict(_FILE_RULES)
     given.update(rules)
     shift = 0
@@ -94,7 +250,7 @@ def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tupl
             f.column + (shift if f.line == 1 else 0),
             f.value,
             f.message,
-            name,
+            given_name,
         )
         for f in array.read(data, **given)
     ]
@@ -118,16 +274,30 @@ def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[
     return array, findings
 
 
-def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
-    """Every list of the statement file `file`, in file order, each with the
-    path that selects exactly it (for read_file(file, at=path)). The rules
-    are the limits max_values (lists listed), max_value_bytes and max_depth;
-    ValueError when one stops the reading.
+def list_paths(
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    pattern: Optional[str] = None,
+    **rules: Any,
+) -> List[ListPath]:
+    """Every list of the statement file `file` (or of text=), in file order,
+    each with the path that selects exactly it (for read_file(file,
+    at=path)); with `pattern` (such as '** also-notify' or 'view inside **')
+    the lists it selects. The rules are the limits max_values (lists
+    listed), max_value_bytes and max_depth; ValueError when one stops the
+    reading, or for a malformed pattern.
 
     For example, a file holding 'options { allow-query { any; }; };' gives
     [ListPath(path='options allow-query', line=1, column=11, offset=10)].
     """
-    data, name = _read_bytes(file)
+    if pattern is not None:
+        return [
+            ListPath(b.path, b.line, b.column, b.offset)
+            for b in select_blocks(file, text=text, pattern=pattern, **rules)
+        ]
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
     c_rules = _statement_rules(rules)
     lists = ctypes.POINTER(_StatementList)()
     count = ctypes.c_size_t()
@@ -145,7 +315,96 @@ def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
             for item in (lists[i] for i in range(count.value))
         ]
     finally:
-        _c.dnsarray_statement_lists_free(lists, count.value)
+        _c.dnsarray_statement_lists_release(ctypes.byref(lists), ctypes.byref(count))
+
+
+def select_blocks(
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    pattern: Optional[str] = None,
+    statements: bool = False,
+    **rules: Any,
+) -> List[Block]:
+    """The blocks of the statement file `file` (or of text=) that `pattern`
+    selects, every block when it is None, in the text order of their '{':
+    lists of values, and with statements=True blocks of statements too, each
+    a Block that says which. ValueError for a malformed pattern or a limit
+    that stops the reading.
+
+    For example, 'zone "a" { also-notify { 192.0.2.1; }; };' with
+    pattern='zone * also-notify' gives [Block(path='zone a also-notify',
+    line=1, column=12, offset=11, kind='list', elements=1)].
+    """
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
+    c_rules = _statement_rules(rules)
+    encoded = None if pattern is None else _encode(pattern, "pattern")
+    blocks = ctypes.POINTER(_StatementBlock)()
+    count = ctypes.c_size_t()
+    message = ctypes.c_void_p()
+    rc = _c.dnsarray_select_blocks(
+        data,
+        len(data),
+        encoded,
+        _NO_VALUE if encoded is None else len(encoded),  # DNSARRAY_NUL_TERMINATED: no pattern
+        1 if statements else 0,
+        c_rules,
+        ctypes.byref(blocks),
+        ctypes.byref(count),
+        ctypes.byref(message),
+    )
+    try:
+        if rc in (-errno.EBADMSG, -errno.E2BIG):
+            raise ValueError("%s: %s" % (name, _string(message.value)))
+        _check(rc)
+        return [
+            Block(
+                _decode(ctypes.string_at(b.list.path, b.list.path_length)),
+                b.list.line,
+                b.list.column,
+                b.list.offset,
+                "statements" if b.statements else "list",
+                b.elements,
+            )
+            for b in (blocks[i] for i in range(count.value))
+        ]
+    finally:
+        _c.dnsarray_statement_blocks_free(blocks, count.value)
+        if message.value:
+            _free(message.value)
+
+
+def check_statements(
+    file: Optional[FileName] = None, *, text: Optional[Value] = None, **rules: Any
+) -> List[Finding]:
+    """The whole-file check of the statement file `file` (or of text=): every
+    finding, in file order, each message saying what to fix (str() gives
+    'FILE:LINE:COL: MESSAGE' for a file). An empty list for a file that reads
+    as it is meant. ValueError when a limit stops the reading.
+
+    For example, text='options {\n  recursion yes\n  allow-query { any; };\n};\n'
+    gives one finding, 'run_on_statement' at 2:16: a ';' likely missing after
+    `recursion yes`.
+    """
+    data, given_name = _statement_input(file, text)
+    c_rules = _statement_rules(rules)
+    found = ctypes.POINTER(_StatementFinding)()
+    count = ctypes.c_size_t()
+    rc = _c.dnsarray_check_statements(data, len(data), c_rules, ctypes.byref(found), ctypes.byref(count))
+    try:
+        if rc == -errno.E2BIG:
+            raise ValueError("%s: a limit stopped the reading: %r" % (given_name or "TEXT", rules))
+        _check(rc)
+        out = []
+        for i in range(count.value):
+            f = Finding._from_c(found[i].finding)
+            out.append(
+                Finding(f.kind, f.offset, f.line, f.column, f.value, _string(found[i].message), given_name)
+            )
+        return out
+    finally:
+        _c.dnsarray_statement_findings_free(found, count.value)
 
 
 def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[Any, List[Any]]:
@@ -315,56 +574,74 @@ def edit_file(
     """Edits the list of the file `file` as edit_text() does (without `at`
     under read_file()'s rules: white_space='ascii', comments=True) and gives
     whether the file changed. The new text replaces the file whole: written
-    to a new file beside it, flushed to disk, then renamed over it, keeping
-    its owner, group, extended attributes (a POSIX ACL among them) and
-    permission bits; a symbolic link is followed and stays, a hard link is
-    broken. Where one of those cannot be kept (another owner's file, when not
-    root), OSError is raised and the file is left as it was, as on any error.
+    to a new file beside it, flushed to disk, then renamed over it; a
+    symbolic link is followed and stays, a hard link is broken.
+
+    The file library that the dnsarray command uses does the replacing
+    (libdnsarray-files.so.0, of the libdnsarray-files0 package, or the
+    build that DNSARRAY_FILES_LIBRARY names), so that both lock, keep and
+    refuse alike, in the same words:
+
+    - Locks: the file is opened and locked (flock, exclusive, as
+      `dnsarray -i` and flock(1) take it) from before it is read until it is
+      replaced, so that concurrent edits, from Python or the command, take
+      turns and none is lost. One changed by a writer that takes no lock,
+      since it was read (by its inode, times, size and bytes), is not
+      replaced: BlockingIOError (EAGAIN), the file as the other left it.
+    - Keeps: owner and group (set whenever either differs), every extended
+      attribute (a POSIX ACL among them; what the directory's default ACL
+      would give a new file goes), then the mode with its set-ID bits.
+    - Refuses, OSError with the file as it was and no temporary file left:
+      what is not a regular file (a device, a FIFO, a directory), a name of an
+      open descriptor (/dev/stdin, /dev/fd/N, /proc/self/fd/N), an owner or
+      group that cannot be kept (another user's file, when not root), a
+      set-group-ID bit that the system would drop (a group the caller is not
+      in), a full disk or any failed write. The message is the command's.
+    - Signals: where the file system allows, the new file has no name until
+      its rename; elsewhere a signal whose action is the default one (SIGTERM,
+      SIGHUP) removes it. Signals that Python handles (SIGINT) let the call
+      finish, all or nothing, and are raised after it.
+
+    ImportError when the file library cannot be loaded.
 
     dry_run=True writes nothing and gives what would change: the unified
     diff that `diff -u` prints (three lines of context, headed by
     '--- FILE' and '+++ FILE'), '' when nothing would; every error of the
     edit is raised as it would be.
     """
-    data, name = _read_bytes(file)
-    if at is None:
-        given = dict(_FILE_RULES)
-        given.update(rules)
-    else:
-        given = rules
+    files = _EditedFiles(file)
     try:
-        edited = edit_text(
-            data,
-            at=at,
-            add=add,
-            remove=remove,
-            unique=unique,
-            add_if_absent=add_if_absent,
-            ignore_case=ignore_case,
-            **given,
-        )
-    except EditError as error:
-        raise EditError("%s: %s" % (name, error), error.finding) from None
-    except PathError as error:
-        raise PathError("%s: %s" % (name, error)) from None
-    if dry_run:
-        return _unified_diff(data, edited, name)
-    if edited == data:
-        return False
-    target = os.path.realpath(os.fsdecode(file))
-    status = os.stat(target)
-    handle, temporary = tempfile.mkstemp(dir=os.path.dirname(target), prefix=".dnsarray-")
-    try:
-        with os.fdopen(handle, "wb") as stream:
-            stream.write(edited)
-            stream.flush()
-            _keep_attributes(target, status, stream.fileno())
-            os.fsync(stream.fileno())
-        os.replace(temporary, target)
-    except BaseException:
-        os.unlink(temporary)
-        raise
-    return True
+        data = files.text()
+        name = os.fsdecode(file)
+        if at is None:
+            given = dict(_FILE_RULES)
+            given.update(rules)
+        else:
+            given = rules
+        try:
+            edited = edit_text(
+                data,
+                at=at,
+                add=add,
+                remove=remove,
+                unique=unique,
+                add_if_absent=add_if_absent,
+                ignore_case=ignore_case,
+                **given,
+            )
+        except EditError as error:
+            raise EditError("%s: %s" % (name, error), error.finding) from None
+        except PathError as error:
+            raise PathError("%s: %s" % (name, error)) from None
+        if dry_run:
+            return _unified_diff(data, edited, name)
+        if edited == data:
+            return False
+        files.replace(edited)
+        files.commit()
+        return True
+    finally:
+        files.close()
 
 
 def _lines(text: bytes) -> List[bytes]:
@@ -428,28 +705,3 @@ def _unified_diff(before: bytes, after: bytes, name: str, context: int = 3) -> s
         put(" ", a[at:a_stop])
         first = last + 1
     return "".join(out)
-
-
-def _extended_attributes(path: Union[str, int]) -> List[str]:
-    try:
-        return os.listxattr(path)
-    except OSError as error:
-        if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):
-            return []
-        raise
-
-
-def _keep_attributes(target: str, status: os.stat_result, fd: int) -> None:
-    """Gives the new file at `fd` what `target` has: owner and group, every
-    extended attribute (a POSIX ACL is one), then the permission bits, in that
-    order, since a change of owner clears set-id bits. Raises OSError where one
-    cannot be kept, so that access is never widened by an edit."""
-    if (status.st_uid, status.st_gid) != (os.fstat(fd).st_uid, os.fstat(fd).st_gid):
-        os.fchown(fd, status.st_uid, status.st_gid)
-    kept = _extended_attributes(target)
-    for name in kept:
-        os.setxattr(fd, name, os.getxattr(target, name))
-    for name in _extended_attributes(fd):
-        if name not in kept:  # inherited from the directory's default ACL
-            os.removexattr(fd, name)
-    os.fchmod(fd, status.st_mode & 0o7777)

@@ -79,6 +79,7 @@ def test_every_spelling_has_a_ctypes_type():
 
 
 FIELD_TYPES = {
+    "int": ctypes.c_int,
     "unsigned": ctypes.c_uint,
     "size_t": ctypes.c_size_t,
     "const void *": ctypes.c_void_p,
@@ -116,3 +117,19 @@ def test_the_constants_are_the_headers():
     assert int(defines["DNSARRAY_FINDING_ALL"], 16) == _rules._ALL_KINDS
     assert int(defines["DNSARRAY_ALL_WHITE_SPACE"], 16) == _capi._ALL_WHITE_SPACE
     assert int(defines["DNSARRAY_COMMENTS"], 16) == _capi._COMMENTS
+
+
+def test_the_file_librarys_table_is_its_header():
+    text = re.sub(r"/\*.*?\*/|//[^\n]*", " ", (header_path().parent / "files.h").read_text(), flags=re.S)
+    in_header = []
+    for match in re.finditer(r"^DNSARRAY_FILES_API\s+([^;]*?)\s*;", text, flags=re.S | re.M):
+        head, _, rest = match.group(1).partition("(")
+        name = re.search(r"(\w+)\s*$", head).group(1)
+        arguments = tuple(spelled(p) for p in split_top_level(rest.rstrip()[:-1]) if p != "void")
+        in_header.append((spelled(head[: head.rindex(name)] + " x"), name, arguments))
+    assert len(in_header) == 8  # the parse found the header's functions
+    assert sorted(in_header) == sorted(dnsarray._files.FILES_PROTOTYPES)
+    span = re.search(r"typedef struct dnsarray_span\s*\{(.*?)\}", text, flags=re.S).group(1)
+    assert [re.search(r"(\w+)\s*$", m).group(1) for m in span.split(";") if m.strip()] == [
+        name for name, _ in dnsarray._files._Span._fields_
+    ]
