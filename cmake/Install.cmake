@@ -18,6 +18,8 @@ install(EXPORT DnsArrayTargets
     NAMESPACE DnsArray::
     DESTINATION ${DNSARRAY_CMAKE_DIR}
     COMPONENT dev)
+# The build tree is a package too, for DnsArray_DIR pointed at it.
+export(EXPORT DnsArrayTargets NAMESPACE DnsArray:: FILE ${PROJECT_BINARY_DIR}/DnsArrayTargets.cmake)
 configure_package_config_file(cmake/DnsArrayConfig.cmake.in
     ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake
     INSTALL_DESTINATION ${DNSARRAY_CMAKE_DIR})
@@ -28,23 +30,32 @@ install(FILES
     ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake
     DESTINATION ${DNSARRAY_CMAKE_DIR}
     COMPONENT dev)
-# The same files under the lower-case names, for find_package(dnsarray), the
-# spelling of the library and of its pkg-config name. (CMake finds the
-# directory whatever its case, but a file only by these two names.)
-install(FILES ${PROJECT_BINARY_DIR}/DnsArrayConfig.cmake DESTINATION ${DNSARRAY_CMAKE_DIR}
-    RENAME dnsarray-config.cmake COMPONENT dev)
-install(FILES ${PROJECT_BINARY_DIR}/DnsArrayConfigVersion.cmake DESTINATION ${DNSARRAY_CMAKE_DIR}
-    RENAME dnsarray-config-version.cmake COMPONENT dev)
+# The lower-case names, for find_package(dnsarray), the spelling of the
+# library and of its pkg-config name (CMake finds the directory whatever its
+# case, but a file only by these two names): each includes its twin, so that
+# the package is written once.
+foreach(pair "Config;config" "ConfigVersion;config-version")
+    list(GET pair 0 file)
+    list(GET pair 1 lower)
+    file(WRITE ${PROJECT_BINARY_DIR}/dnsarray-${lower}.cmake
+        "# SPDX-License-Identifier: MIT\n"
+        "# find_package(dnsarray) finds the DnsArray package: the same file.\n"
+        "include(\"\${CMAKE_CURRENT_LIST_DIR}/DnsArray${file}.cmake\")\n")
+    install(FILES ${PROJECT_BINARY_DIR}/dnsarray-${lower}.cmake DESTINATION ${DNSARRAY_CMAKE_DIR} COMPONENT dev)
+endforeach()
 
 # pkg-config: under the system prefix, plain paths, which pkg-config knows as
 # the system's and leaves out of the flags; elsewhere paths relative to the
 # file's own place, so that the tree can move.
 if(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
     set(DNSARRAY_PC_PREFIX "/usr")
+    set(DNSARRAY_PC_WHERE "The paths are the system's, which pkg-config leaves out of the flags.")
 else()
     set(DNSARRAY_PC_PREFIX "\${pcfiledir}")
+    set(DNSARRAY_PC_WHERE "The prefix is found from where this file lies, so that a moved install\n# tree still works.")
     if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
         set(DNSARRAY_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+        set(DNSARRAY_PC_WHERE "The paths are absolute, as the build was configured.")
     else()
         file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
         string(REGEX REPLACE "/$" "" up "${up}")

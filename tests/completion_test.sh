@@ -35,4 +35,26 @@ touch "$work/servers.conf" "$work/servers two.conf" "$work/other"
 [ -z "$(complete_line dnsarray "$work/o")" ] || fail "TEXT was completed as a file name"
 [ "$(complete_line dnsarray -F --check "$work/o")" = "$work/other" ] || fail "file operands after -F"
 [ "$(complete_line dnsarray --files -- "$work/o")" = "$work/other" ] || fail "file operands after --files --"
-echo "completion: options and file names offered"
+# After --at, the paths that --paths finds in the files typed so far, each
+# quoted as one word.
+cat >"$work/named.conf" <<'EOF'
+options { allow-query { any; }; };
+zone "example.com" { allow-transfer { 192.0.2.1; }; };
+acl "trusted" { 10.0.0.1; };
+EOF
+cp "$work/named.conf" "$work/spaced name.conf"
+PATH=$(dirname "$tool"):$PATH
+all=$(printf '%s\n' 'acl\ trusted' 'options\ allow-query' 'zone\ example.com\ allow-transfer')
+[ "$(complete_line dnsarray -f "$work/named.conf" --at "")" = "$all" ] || fail "--at after -f"
+[ "$(complete_line dnsarray -f "$work/named.conf" --at zo)" = 'zone\ example.com\ allow-transfer' ] ||
+    fail "--at after -f, begun"
+[ "$(complete_line dnsarray --file = "$work/named.conf" --at "'zone ex")" = "'zone example.com allow-transfer'" ] ||
+    fail "--at begun with a quote after --file="
+[ "$(complete_line dnsarray -f "$work/spaced\ name.conf" --at o)" = 'options\ allow-query' ] ||
+    fail "--at after a file name with a space"
+[ "$(complete_line dnsarray -F "$work/named.conf" --at a)" = 'acl\ trusted' ] || fail "--at after a file operand"
+[ -z "$(complete_line dnsarray -f "$work/named.conf" --at = t)" ] || fail "--at=t: no path begins so"
+[ "$(complete_line dnsarray -f "$work/named.conf" --at = a)" = 'acl\ trusted' ] || fail "--at=a"
+[ -z "$(complete_line dnsarray --at "")" ] || fail "--at offered paths with no file typed"
+[ -z "$(complete_line dnsarray -f "$work/missing" --at "")" ] || fail "--at offered paths of no file"
+echo "completion: options, file names and --at paths offered"

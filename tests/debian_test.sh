@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Debian packages as a packager, the build daemons and a user meet them:
-# built from clean copies of the tree as the build daemons build them, the
-# architecture-dependent packages (-B) with their tests and the
-# architecture-independent ones (-A) apart, and all of them at once (-b) with
-# nocheck in another directory, which must build no test and give identical
-# packages (reproducible across build paths); lintian-clean at error and
-# warning level, hardened, tested by their own autopkgtests, installed with
-# apt, used by consumers in C++, C and Python against /usr, their manual pages
-# and API reference in place, then purged without a trace. Needs root; CI runs it.
+# all of them at once (-b) with their tests in a fresh git clone, as a local
+# rebuild or debuild makes them; the architecture-independent ones (-A) and,
+# with nocheck in another directory, the architecture-dependent ones (-B)
+# apart from clean copies of the tree, as the build daemons build them, which
+# must build no test and give identical packages (reproducible across build
+# paths); lintian-clean at error and warning level, hardened, tested by their
+# own autopkgtests, installed with apt, used by consumers in C++, C and Python
+# against /usr, their manual pages and API reference in place, then purged
+# without a trace. Needs root; CI runs it.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
+chmod 755 "$work"  # the tests run the command as another user too
 trap 'rm -rf "$work"' EXIT
 fail() { echo "debian: $*" >&2; exit 1; }
 
 copy() {  # the tree as committed (and not ignored), into $1
     mkdir -p "$1"
     (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - | tar -xf - -C "$1")
+}
+clone() {  # a git clone into $1, with the tree's changes not yet committed
+    git clone -q --no-local "$source" "$1"
+    copy "$1"
 }
 build() {  # build DIR LOG dpkg-buildpackage-options...
     local dir=$1 log=$2
@@ -31,44 +37,52 @@ build() {  # build DIR LOG dpkg-buildpackage-options...
 SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || date +%s)
 export SOURCE_DATE_EPOCH
 jobs=$(( ($(nproc) + 1) / 2 ))
-copy "$work/src"
+clone "$work/src"
 copy "$work/indep/src"
 copy "$work/elsewhere/a/longer/path/src"
-# The three builds at once, each with half the cores: -B runs every test.
-DEB_BUILD_OPTIONS="parallel=$jobs" build "$work/src" "$work/build.log" -B &
-arch_build=$!
+# The three builds at once, each with half the cores: -b runs every test.
+DEB_BUILD_OPTIONS="parallel=$jobs" build "$work/src" "$work/build.log" -b &
+full_build=$!
 (DEB_BUILD_OPTIONS="parallel=$jobs" build "$work/indep/src" "$work/build-indep.log" -A &&
     DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
-        build "$work/elsewhere/a/longer/path/src" "$work/build-nocheck.log" -b) &
+        build "$work/elsewhere/a/longer/path/src" "$work/build-nocheck.log" -B) &
 other_builds=$!
-wait "$arch_build" || fail "the -B build failed"
-wait "$other_builds" || fail "the -A or the -b build failed"
-mv "$work"/indep/*.deb "$work"/indep/*.changes "$work"/indep/*.buildinfo "$work"
+wait "$full_build" || fail "the -b build failed"
+wait "$other_builds" || fail "the -A or the -B build failed"
 cd "$work"
 
 version=$(dpkg-parsechangelog -l src/debian/changelog -S Version)
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
     fail "debian/changelog is at $version, CMakeLists.txt elsewhere"
 arch=$(dpkg --print-architecture)
-for package in libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray0-dbgsym dnsarray-dbgsym; do
-    [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package from -B"
+for package in libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray0-dbgsym libdnsarray-files0-dbgsym \
+    dnsarray-dbgsym; do
+    [ -e "${package}_${version}_$arch.deb" ] || fail "no $package package from -b"
 done
-[ -e "libdnsarray-doc_${version}_all.deb" ] || fail "no libdnsarray-doc package from -A"
-[ -e "python3-dnsarray_${version}_all.deb" ] || fail "no python3-dnsarray package from -A"
-# The Python module's tests ran inside the -A build, from the module as pybuild built it.
+for package in libdnsarray-doc python3-dnsarray; do
+    [ -e "${package}_${version}_all.deb" ] || fail "no $package package from -b"
+    [ -e "indep/${package}_${version}_all.deb" ] || fail "no $package package from -A"
+done
+# The Python module's tests ran inside both builds, from the module as pybuild built it.
 grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build-indep.log || fail "no pytest run in the -A build"
-grep -qE '^100% tests passed, 0 tests failed out of [0-9]+' build.log || fail "no test run in the -B build"
+grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' build.log || fail "no pytest run in the -b build"
+grep -qE '^100% tests passed, 0 tests failed out of [0-9]+' build.log || fail "no test run in the -b build"
+# The module as a wheel: installed with its .dist-info, never through setup.py install.
+! grep -E 'setup\.py (install|build)' build.log build-indep.log || fail "the module was built through setup.py"
+module_files=$(dpkg-deb -c "python3-dnsarray_${version}_all.deb")
+grep -q '/dnsarray-[0-9.]*\.dist-info/METADATA$' <<<"$module_files" || fail "python3-dnsarray holds no .dist-info"
+! grep -q 'egg-info' <<<"$module_files" || fail "python3-dnsarray holds an .egg-info"
 # nocheck: not one test compiled, nor run.
 ! grep -E 'tests/CMakeFiles|fuzz/CMakeFiles|dnsarray_(portable|sse2)_copy' build-nocheck.log >/dev/null ||
     fail "a nocheck build compiled tests"
 ! grep -E '^=+ [0-9]+ passed|tests passed' build-nocheck.log >/dev/null || fail "a nocheck build ran tests"
 
-# Reproducible: the -b build elsewhere gives the same packages, byte for byte
-# and, for a report of what differs, as diffoscope compares them.
+# Reproducible: the -A build and the -B build elsewhere give the same packages,
+# byte for byte and, for a report of what differs, as diffoscope compares them.
 same=0
 for deb in *.deb; do
-    other=elsewhere/a/longer/path/$deb
-    [ -e "$other" ] || fail "the -b build made no $deb"
+    case $deb in *_all.deb) other=indep/$deb ;; *) other=elsewhere/a/longer/path/$deb ;; esac
+    [ -e "$other" ] || fail "the -A or -B build made no $deb"
     if ! cmp -s "$deb" "$other"; then
         diffoscope --exclude-directory-metadata=recursive "$deb" "$other" | head -n 60 || true
         fail "$deb differs between two builds of the same source in different directories"
@@ -105,7 +119,7 @@ done
 DEBIAN_FRONTEND=noninteractive apt-get install -y "${debs[@]}" >/dev/null
 
 # Matched on a whole capture: under pipefail, a reader that leaves early fails the writer.
-[ "$(dnsarray --version | sed -n 1p)" = "dnsarray $version" ] || fail "dnsarray --version"
+[ "$(dnsarray --version | sed -n 1p)" = "dnsarray (libdnsarray) $version" ] || fail "dnsarray --version"
 [ "$(dnsarray --add b '{ a; }')" = "{ a; b; }" ] || fail "the installed command"
 man -w dnsarray >/dev/null || fail "no manual page"
 man -w 3 libdnsarray >/dev/null || fail "no libdnsarray(3) manual page"
@@ -142,8 +156,9 @@ with tempfile.TemporaryDirectory() as d:
     assert dnsarray.edit_file(path, add=["b"]) and open(path).read() == "{ a; b; }\n"
 ') || fail "the installed Python module"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray >/dev/null
-if dpkg -l libdnsarray0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
+DEBIAN_FRONTEND=noninteractive apt-get purge -y libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc \
+    python3-dnsarray >/dev/null
+if dpkg -l libdnsarray0 libdnsarray-files0 libdnsarray-dev dnsarray libdnsarray-doc python3-dnsarray 2>/dev/null | grep -E '^(rc|ii)'; then
     fail "packages left after purge"
 fi
 while read -r file; do

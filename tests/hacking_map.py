@@ -19,25 +19,32 @@ import subprocess
 import sys
 
 DIRECTORIES = ("src", "tools", "python")
-SKIPPED = ("__pycache__", ".pytest_cache", "build")
+SKIPPED = ("__pycache__", ".pytest_cache", "build", "dist", ".pybuild")
+
+
+def built(path):
+    """Whether a path is build output (Python's caches, a build directory, a
+    package's metadata), which a package build leaves in the tree."""
+    parts = path.split("/")
+    return (any(part in SKIPPED or part.endswith((".egg-info", ".dist-info")) for part in parts[:-1])
+            or parts[-1].endswith((".pyc", ".pyo")))
 
 
 def files(root):
     """The files of DIRECTORIES that git tracks or would (none that it
-    ignores); without git, every file but Python's caches and builds."""
+    ignores), without git every file; build output aside either way."""
     try:
         listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard",
                                  "--", *DIRECTORIES], check=True, capture_output=True, text=True).stdout
-        return {path for path in listed.splitlines() if os.path.exists(os.path.join(root, path))}
+        return {path for path in listed.splitlines()
+                if not built(path) and os.path.exists(os.path.join(root, path))}
     except (OSError, subprocess.CalledProcessError):
         pass
     present = set()
     for directory in DIRECTORIES:
-        for parent, folders, names in os.walk(os.path.join(root, directory)):
-            folders[:] = [f for f in folders if f not in SKIPPED and not f.endswith(".egg-info")]
-            present.update(os.path.relpath(os.path.join(parent, name), root) for name in names
-                           if not name.endswith((".pyc", ".pyo")))
-    return present
+        for parent, _, names in os.walk(os.path.join(root, directory)):
+            present.update(os.path.relpath(os.path.join(parent, name), root) for name in names)
+    return {path for path in present if not built(path)}
 
 
 RULES_HEADING = "## Where each rule is written"

@@ -95,6 +95,8 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 if $system_pc; then
     grep -qx 'prefix=/usr' "$libdir/pkgconfig/dnsarray.pc" ||
         { echo "dnsarray.pc for /usr does not say prefix=/usr" >&2; exit 1; }
+    ! grep -q 'where this file lies' "$libdir/pkgconfig/dnsarray.pc" ||
+        { echo "dnsarray.pc for /usr says it finds its prefix from where it lies" >&2; exit 1; }
     [ -z "$(pkg-config --cflags dnsarray)" ] ||
         { echo "pkg-config gives system paths as flags: $(pkg-config --cflags dnsarray)" >&2; exit 1; }
     export PKG_CONFIG_SYSROOT_DIR=$work/moved
@@ -114,3 +116,10 @@ LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer-c"
 "$cxx" -std=c++11 "${cxxflags[@]}" -o "$work/old-header-consumer" "$source/tests/consumer/consumer.cpp" \
     -I"$source/abi/0.1.0" -L"$libdir" -ldnsarray "${ldflags[@]}"
 LD_LIBRARY_PATH="$libdir" "$work/old-header-consumer"
+
+# The build tree is a package too: DnsArray_DIR pointed at it finds the
+# library just built, with its headers from the source tree.
+cmake -S "$source/tests/consumer" -B "$work/cmake-build-tree" -DDnsArray_DIR="$build" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DDNSARRAY_WANTED=0.2 >/dev/null
+cmake --build "$work/cmake-build-tree" >/dev/null
+"$work/cmake-build-tree/consumer"

@@ -11,20 +11,42 @@
 set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
+chmod 755 "$work"  # the tests run the command as another user too
 trap 'rm -rf "$work"' EXIT
 fail() { echo "rpm: $*" >&2; exit 1; }
 
 version=$(sed -n 's/^Version: *//p' "$source/rpm/libdnsarray.spec")
 [ "$version" = "$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")" ] ||
     fail "the RPM package is at $version, CMakeLists.txt elsewhere"
-mkdir -p "$work/top/SOURCES"
+# The tarball as released: Source0 names it by its URL.
+source0=$(rpmspec --load "$source/rpm/macros.ci" -P "$source/rpm/libdnsarray.spec" | sed -n 's/^Source0: *//p')
+[[ "$source0" == https://*/libdnsarray-$version.tar.gz ]] || fail "Source0 is no URL of the release: $source0"
+tarball=$(basename "$source0")
+mkdir -p "$work/top/SOURCES" "$work/nocheck/SOURCES"
+# Prefixed names, symbolic links keeping their targets (python/LICENSE).
 (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --transform "s,^,libdnsarray-$version/," -czf "$work/top/SOURCES/libdnsarray-$version.tar.gz")
-rpmbuild --load "$source/rpm/macros.ci" --define "_topdir $work/top" --define "_smp_mflags -j$(nproc)" \
-    --nodeps -ba "$source/rpm/libdnsarray.spec" >"$work/build.log" 2>&1 ||
-    { tail -n 40 "$work/build.log"; fail "rpmbuild failed"; }
+    tar --null -T - --transform "flags=r;s,^,libdnsarray-$version/," -czf "$work/top/SOURCES/$tarball")
+cp "$work/top/SOURCES/$tarball" "$work/nocheck/SOURCES/"
+# Two builds at once, each with half the cores: with %check, and with --nocheck,
+# which must compile no test.
+jobs=$(( ($(nproc) + 1) / 2 ))
+rpmbuild_in() {  # rpmbuild_in TOPDIR LOG rpmbuild-options...
+    local top=$1 log=$2
+    shift 2
+    rpmbuild --load "$source/rpm/macros.ci" --define "_topdir $top" --define "_smp_mflags -j$jobs" \
+        --nodeps "$@" "$source/rpm/libdnsarray.spec" >"$log" 2>&1 || { tail -n 150 "$log"; fail "rpmbuild $* failed"; }
+}
+rpmbuild_in "$work/top" "$work/build.log" -ba &
+full_build=$!
+rpmbuild_in "$work/nocheck" "$work/build-nocheck.log" -bb --nocheck &
+nocheck_build=$!
+wait "$full_build" || fail "the build with %check failed"
+wait "$nocheck_build" || fail "the build with --nocheck failed"
 grep -qE '^100% tests passed, 0 tests failed out of [0-9]+' "$work/build.log" || fail "%check ran no test"
 grep -qE '^=+ [0-9]+ passed.* in [0-9.]+s =+$' "$work/build.log" || fail "%check ran no Python test"
+! grep -E 'tests/CMakeFiles|fuzz/CMakeFiles|dnsarray_(portable|sse2)_copy|gtest' "$work/build-nocheck.log" >/dev/null ||
+    fail "rpmbuild --nocheck compiled tests"
+! grep -E 'setup\.py (install|build)' "$work/build.log" || fail "the module was built through setup.py"
 
 arch=$(rpm --eval '%{_arch}')
 release=$(rpm --eval '1%{?dist}')
@@ -32,6 +54,12 @@ rpms=("$work"/top/RPMS/"$arch"/{libdnsarray,libdnsarray-devel,dnsarray}-"$versio
     "$work/top/RPMS/noarch/python3-dnsarray-$version-$release.noarch.rpm")
 for rpm in "${rpms[@]}"; do [ -e "$rpm" ] || fail "no $(basename "$rpm")"; done
 [ -e "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" ] || fail "no source RPM"
+
+# rpmlint on the spec and every package: no error but those its file lets
+# through, each with why (warnings are reported).
+rpmlint -r "$source/rpm/libdnsarray.rpmlintrc" "$source/rpm/libdnsarray.spec" "${rpms[@]}" "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" \
+    >"$work/rpmlint.log" 2>&1 || { cat "$work/rpmlint.log"; fail "rpmlint"; }
+grep -E '^[0-9]+ packages and [0-9]+ specfiles checked' "$work/rpmlint.log" || true
 
 # Each package's files, directories aside; the Python version varies.
 python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
@@ -60,11 +88,12 @@ expect "${rpms[1]}" /usr/include/DnsArray.h /usr/include/dnsarray/{reading,state
     /usr/lib64/pkgconfig/dnsarray.pc /usr/share/man/man3/libdnsarray.3
 expect "${rpms[2]}" /usr/bin/dnsarray /usr/share/man/man1/dnsarray.1 /usr/share/bash-completion/completions/dnsarray \
     /usr/lib64/libdnsarray-files.so.0 "/usr/lib64/libdnsarray-files.so.$version"
-# The module's sources, its type marker and byte code, and its egg-info, in the
-# site directory.
+# The module's sources, its type marker and byte code, and its .dist-info (a
+# wheel installed), in the site directory.
 module=$(listed "${rpms[3]}")
-stray=$(grep -vE "^$site/(dnsarray/([a-z_]+\.py|py\.typed|__pycache__/[a-z_]+\.cpython-[0-9]+(\.opt-1)?\.pyc)|dnsarray-$version-py$python\.egg-info/[A-Za-z_.-]+)\$" <<<"$module" || true)
+stray=$(grep -vE "^$site/(dnsarray/([a-z_]+\.py|py\.typed|__pycache__/[a-z_]+\.cpython-[0-9]+(\.opt-1)?\.pyc)|dnsarray-$version\.dist-info/[A-Za-z_.-]+)\$" <<<"$module" || true)
 [ -z "$stray" ] || fail "python3-dnsarray holds other files: $stray"
+grep -qx "$site/dnsarray-$version.dist-info/METADATA" <<<"$module" || fail "python3-dnsarray lacks its .dist-info"
 for part in __init__ _capi _rules _array _files; do
     grep -qx "$site/dnsarray/$part.py" <<<"$module" || fail "python3-dnsarray lacks dnsarray/$part.py"
 done

@@ -16,7 +16,7 @@ bool standardUse(DnsArray& a, const DnsArray& constant, const std::vector<std::s
     std::copy(v.begin(), v.end(), std::inserter(a, a.begin()));
     a.erase(std::remove(a.begin(), a.end(), ""), a.end());
     a.erase(std::unique(a.begin(), a.end()), a.end());
-    a.emplace_back(2, 'x');
+    a.emplace_back(std::size_t{2}, 'x');
     a.emplace_back("y");
     a.insert(a.end(), std::string("z"));
     const std::string s = "s";

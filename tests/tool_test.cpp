@@ -286,6 +286,14 @@ TEST(Tool, Table) {
         {{"--exact", "--add", "a\nb", "a"}, "", "", "dnsarray: --add 'a\\nb' cannot be written: it holds a line end\n", 2},
         // Usage errors name what is wrong, then point at --help.
         {{"--bogus"}, "", "", "dnsarray: unknown option '--bogus'\n" + tryHelp, 2},
+        // An abbreviation of several options names them, as getopt does; of one, is that one.
+        {{"--co", "x"}, "", "",
+         "dnsarray: option '--co' is ambiguous; possibilities: '--count' '--contains' '--comments'\n" + tryHelp, 2},
+        {{"--c=1"}, "", "",
+         "dnsarray: option '--c' is ambiguous; possibilities: '--count' '--contains' '--check' '--comments'\n" +
+             tryHelp,
+         2},
+        {{"--cou", "{ a; b; }"}, "", "2\n", "", 0},
         {{"-x"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
         {{"-xy"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},  // grouped: the first one
         {{"-lx"}, "", "", "dnsarray: unknown option '-x'\n" + tryHelp, 2},
@@ -1093,7 +1101,8 @@ TEST(Tool, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     const Result version = run({"-V"}, "");
     EXPECT_EQ(
-        version.out.rfind("dnsarray " DNSARRAY_VERSION "\nCopyright (c) 2026 the libdnsarray authors.\n", 0),
+        version.out.rfind(
+            "dnsarray (libdnsarray) " DNSARRAY_VERSION "\nCopyright (c) 2026 the libdnsarray authors.\n", 0),
         0U);
     EXPECT_NE(version.out.find("MIT"), std::string::npos);
     EXPECT_EQ(version.status, 0);

@@ -78,6 +78,27 @@ void setOutput(Options& options, Output output, const std::string& name) {
     }
     // optopt names an unknown short option; a long one is the word just passed.
     const std::string word = argv[optind - 1];
+    if (optopt == 0 && word.rfind("--", 0) == 0) {
+        // An abbreviation of several options is reported as getopt reports it,
+        // naming them; entries that mean the same option count once.
+        const std::string typed = word.substr(0, word.find('='));
+        std::string candidates;
+        int count = 0;
+        for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+            bool again = false;
+            for (const option* before = kLongOptions; before != o; ++before) {
+                again = again || (std::strncmp(before->name, typed.c_str() + 2, typed.size() - 2) == 0 &&
+                                  before->has_arg == o->has_arg && before->val == o->val);
+            }
+            if (std::strncmp(o->name, typed.c_str() + 2, typed.size() - 2) == 0 && !again) {
+                candidates += std::string(" '--") + o->name + "'";
+                ++count;
+            }
+        }
+        if (count > 1) {
+            usageError("option '" + typed + "' is ambiguous; possibilities:" + candidates);
+        }
+    }
     usageError("unknown option '" +
                (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : word.substr(0, word.find('='))) +
                "'");
@@ -158,7 +179,7 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             printAndExit(std::string(kUsage) + kHelp);
         case 'V':
             printAndExit(
-                "dnsarray " DNSARRAY_VERSION
+                "dnsarray (libdnsarray) " DNSARRAY_VERSION
                 "\nCopyright (c) 2026 the libdnsarray authors.\n"
                 "License MIT: you may use, copy, change and redistribute it; there is NO WARRANTY.\n");
         default:

@@ -74,11 +74,11 @@ struct DnsArray::CheckRules : ReadRules {
     std::size_t maxFindings;
 
     /// No limit on findings, and the text form's own rule; or `rules` with
-    /// at most `maxFindings` findings.
+    /// at most `limit` findings.
     /// @{
     CheckRules() : maxFindings(0) {}
-    explicit CheckRules(const ReadRules& rules, std::size_t maxFindings = 0)
-        : ReadRules(rules), maxFindings(maxFindings) {}
+    explicit CheckRules(const ReadRules& rules, std::size_t limit = 0)
+        : ReadRules(rules), maxFindings(limit) {}
     /// @}
 };
 

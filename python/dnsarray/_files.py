@@ -39,7 +39,11 @@ class _Span(ctypes.Structure):
 # The file library's C interface (<dnsarray/files.h>): (result, name, parameters).
 FILES_PROTOTYPES = [
     ("int", "dnsarray_files_open", ("const char * const *", "size_t", "dnsarray_edited_files **", "char **")),
-    ("int", "dnsarray_files_text", ("dnsarray_edited_files *", "size_t", "const char **", "size_t *", "char **")),
+    (
+        "int",
+        "dnsarray_files_text",
+        ("dnsarray_edited_files *", "size_t", "const char **", "size_t *", "char **"),
+    ),
     (
         "int",
         "dnsarray_files_replace",
