@@ -41,8 +41,9 @@ struct Block {
     bool statements;       // a block of statements, not a list of values
     std::size_t elements;  // a list's elements, or a block's statements
     std::string key;       // its path with DNS names folded: equal keys, equal paths
-    bool selected;         // the pattern asked for selects it
 };
+
+inline const std::string& keyOf(const Block& b) { return b.key.empty() ? b.list.path : b.key; }
 
 // A list that a pattern selects, with what it holds.
 struct FoundList {

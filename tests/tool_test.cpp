@@ -263,7 +263,7 @@ TEST(Tool, Table) {
         {{"--from-list", "--exact"}, "a\tb\n", "{ a\tb; }\n", "", 0},
         {{"--from-list"}, "a\tb\n", "", "dnsarray: -:1: value 'a\\tb' cannot be written: it holds white space\n", 2},
         {{"-l", "-z", "a;b"}, "", std::string("a\0b\0", 4), "", 0},
-        {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list or --list\n" + tryHelp, 2},
+        {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list, --list or --paths\n" + tryHelp, 2},
         // Edits, in the order given, with every output mode.
         {{"--add", "c", "--remove", "a", "--add", "a", "a;b"}, "", "{ b; c; a; }\n", "", 0},
         {{"-a", "x", "-r", "x", "a"}, "", "{ a; }\n", "", 0},
@@ -538,7 +538,23 @@ TEST(Tool, StatementFiles) {
         {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:9: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
         {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: it would not read back as itself from a list of a statement file\n", 2},
         {{"--at", "acl a", "--from-list"}, "", "", "dnsarray: --at reads a file of statements, with comments and white space: it takes no --from-list\n" + tryHelp, 2},
-        {{"--paths", "--at", "acl a"}, "", "", "dnsarray: --paths lists every list of the input: it takes no --at and no edit\n" + tryHelp, 2},
+        {{"--paths", "--at", "acl a", "-a", "x"}, "", "", "dnsarray: --paths lists the lists of the input (those that --at names): it takes no edit\n" + tryHelp, 2},
+        {{"--blocks", "-f", "FILE1"}, "", "", "dnsarray: --blocks lists blocks of statements with --paths: it needs --paths\n" + tryHelp, 2},
+        // What a pattern selects, every list of it read in one pass; the paths as JSON, NUL-ended, with blocks.
+        {{"--paths", "--at", "**", "-f", "FILE1"}, "", "FILE1:3:2: options allow-query\nFILE1:4:2: options forwarders\nFILE1:9:1: acl trusted\nFILE1:10:22: zone example.com allow-transfer\n", "", 0, {conf}},
+        {{"--paths", "--json", "--at", "acl *", "-f", "FILE1"}, "", "{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"kind\":\"list\",\"elements\":2}\n", "", 0, {conf}},
+        {{"--paths", "-z", "--at", "* *", "-f", "FILE1"}, "", std::string("options allow-query\0options forwarders\0acl trusted\0", 51), "", 0, {conf}},
+        {{"--paths", "--blocks", "--at", "zone *", "-f", "FILE1"}, "", "FILE1:10:1: zone example.com (block of statements)\n", "", 0, {conf}},
+        {{"--at", "* * allow-transfer", "--list", "-f", "FILE1"}, "", "zone example.com allow-transfer\tkey \"xfr-key\"\nzone example.com allow-transfer\t192.0.2.2\n", "", 0, {conf}},
+        {{"--at", "* allow-query", "--list", "-z", "-f", "FILE1"}, "", std::string("options allow-query\0trusted\0options allow-query\0localhost\0", 58), "", 0, {conf}},
+        {{"--at", "**", "--count", "-f", "FILE1"}, "", "8\n", "", 0, {conf}},
+        {{"--at", "** allow-transfer", "--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "", 0, {conf}},
+        {{"--at", "acl *", "--json", "-f", "FILE1"}, "", "[{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"values\":[\"192.0.2.0/24\",\"localhost\"]}]\n", "", 0, {conf}},
+        // Read modes without --at refuse a statement file; --check checks it whole.
+        {{"--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "dnsarray: FILE1:2:1: this text reads as a statement file, not one list: name a list of it with --at PATH (see --paths); nothing read\n", 2, {conf}},
+        {{"--check", "-f", "FILE1"}, "", "", "", 0, {conf}},
+        {{"--check", "-f", "FILE1"}, "", "FILE1:1:9: the { of options at 1:9 is never closed\nFILE1:2:16: a ';' likely missing after `recursion yes`: its words run across a line end into the next statement's block\n", "", 1, {"options {\n  recursion yes\n  allow-query { any; };\n"}},
+        {{"--check", "-f", "FILE1"}, "", "", "", 0, {"include \"a.conf\";\ninclude \"b.conf\";\n"}},
         {{"--paths", "-l"}, "", "", "dnsarray: options '--paths' and '-l' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on

@@ -41,7 +41,9 @@ struct Options {
     const char* text = nullptr;  // null: read the files, or standard input
     std::vector<std::string> files;
     const char* outputFile = nullptr;
-    const char* at = nullptr;  // --at PATH: a list of a statement file
+    const char* at = nullptr;  // --at PATH: a list of a statement file, or a pattern of lists
+    bool blocks = false;       // --blocks: --paths lists blocks of statements too
+    bool pathsJson = false;    // --paths --json: one JSON object a block
 
     DnsArray::ReadRules rules() const {
         DnsArray::ReadRules r;

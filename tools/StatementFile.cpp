@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,10 @@ public:
     explicit Lines(std::string_view text) : text_(text) {}
 
     Where at(std::size_t offset) {
+        if (offset < lineStart_) {  // an earlier place (a nested list's, read after its list): again
+            scanned_ = lineStart_ = 0;
+            line_ = 1;
+        }
         const std::size_t to = std::min(offset, text_.size());
         for (; scanned_ < to; ++scanned_) {
             if (text_[scanned_] == '\n') {
@@ -73,6 +78,121 @@ std::size_t pastBlanks(const std::string& s, std::size_t i, bool& open) {
         }
     }
     return i;
+}
+
+// Whether a path is a pattern: a bare word `*` or `**` outside quotes.
+bool isPattern(const char* path) {
+    bool quoted = false;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' && quoted && p[1] != '\0') {
+            ++p;
+        } else if (*p == '"') {
+            quoted = !quoted;
+        } else if (!quoted && *p == '*' && (p == path || std::isspace(static_cast<unsigned char>(p[-1])))) {
+            const char* end = p + (p[1] == '*' ? 2 : 1);
+            if (*end == '\0' || std::isspace(static_cast<unsigned char>(*end))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A JSON string of `value`, refused when it is not UTF-8.
+std::string json(const std::string& name, std::string_view value) {
+    if (!isUtf8(value)) {
+        fail(name + ": " + shown(value) + " cannot be written as JSON: it is not UTF-8");
+    }
+    std::string out = "\"";
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b) {
+    return "\"path\":" + json(name, b.list.path) + ",\"file\":" + json(name, name) +
+           ",\"line\":" + std::to_string(b.list.line) + ",\"column\":" + std::to_string(b.list.column);
+}
+
+// --paths: the lists of the input (those that --at selects, when given), with
+// --blocks its blocks of statements too; a line each, -z a path each ending
+// in NUL, or with --json a JSON object a line.
+void listBlocks(const Options& options, const std::string& name, std::string_view text, Writer& writer) {
+    const DnsArray::Selection s = DnsArray::selectBlocks(text.data(), text.size(), options.at,
+                                                         options.at != nullptr ? std::strlen(options.at) : 0,
+                                                         options.blocks, DnsArray::StatementRules());
+    if (s.outcome != DnsArray::Selection::selected) {
+        failInput(name + ": " + s.message);
+    }
+    for (const DnsArray::StatementBlock& b : s.blocks) {
+        if (options.pathsJson) {
+            writer.line("{" + jsonPlace(name, b) + ",\"kind\":\"" + (b.statements ? "statements" : "list") +
+                        "\",\"elements\":" + std::to_string(b.elements) + "}\n");
+        } else if (options.nul) {
+            writer.line(b.list.path + '\0');
+        } else {
+            writer.line(located(name, {b.list.line, b.list.column}) + ": " + b.list.path +
+                        (b.statements ? " (block of statements)\n" : "\n"));
+        }
+    }
+}
+
+// A read mode over every list that a pattern selects, in one read: --list
+// gives each value after its list's path and a tab (-z: the path and the
+// value each ending in NUL), --json an object a list with its values; the
+// other modes take every value of every list as one list.
+bool readPattern(const Options& options, const std::string& name, std::string_view text,
+                 const DnsArray::StatementRules& rules, Writer& writer) {
+    const DnsArray::Selection s =
+        DnsArray::readLists(text.data(), text.size(), options.at, std::strlen(options.at), rules);
+    for (const DnsArray::Finding& finding : s.findings) {
+        if (options.output == Output::check) {
+            writer.finding(name, finding);
+        } else if (options.strict) {
+            fail(findingLine(name, finding));
+        }
+    }
+    if (s.outcome != DnsArray::Selection::selected) {
+        failInput(name + ": " + s.message);
+    }
+    static std::size_t jsonLists = 0;  // across the inputs: one JSON array
+    Lines lines(text);
+    for (const DnsArray::ListValues& l : s.lists) {
+        if (options.output == Output::list) {
+            for (const std::string& value : l.values) {
+                writer.line(options.nul ? l.block.list.path + '\0' + value + '\0'
+                                        : l.block.list.path + '\t' + value + '\n');
+            }
+        } else if (options.output == Output::json) {
+            std::string object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") +
+                                 "{" + jsonPlace(name, l.block) + ",\"values\":[";
+            for (std::size_t i = 0; i < l.values.size(); ++i) {
+                object += (i != 0 ? "," : "") + json(name, l.values[i]);
+            }
+            writer.line(object + "]}");
+        } else {
+            for (std::size_t i = 0; i < l.values.size(); ++i) {
+                const std::size_t offset = l.places[i].begin;
+                writer.take(l.values[i], [&] { return located(name, lines.at(offset)); });
+                if (writer.done()) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -162,14 +282,15 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     const WholeInput input(source);
     const std::string_view text = input.text();
     if (options.output == Output::paths) {
-        for (const DnsArray::StatementList& list : DnsArray::listPaths(text.data(), text.size())) {
-            writer.line(located(name, {list.line, list.column}) + ": " + list.path + "\n");
-        }
+        listBlocks(options, name, text, writer);
         return true;
     }
     DnsArray::StatementRules rules;
     if (options.strict && options.output != Output::check) {
         rules.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
+    }
+    if (isPattern(options.at)) {
+        return readPattern(options, name, text, rules, writer);
     }
     DnsArray values;
     const DnsArray::ListLookup at =

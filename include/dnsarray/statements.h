@@ -166,11 +166,13 @@ struct DnsArray::ListLookup {
     /// `options allow-query` (2:5), `options forwarders` (3:5)".
     /// Empty for `found`.
     std::string message;
-    /// The lists the message names, every one of them, in text order:
-    /// for severalLists those selected, each path with its `#N`; for
-    /// notAList the lists inside the block named; for noList those that
-    /// end in the path's last word, else those under its first word, else
-    /// every list.
+    /// The lists the message names (at most ten: the message counts the
+    /// rest), in text order: for severalLists those selected, each path
+    /// with its `#N`; for notAList the lists inside the block named; for
+    /// noList the lists of the one block that all the path's words but the
+    /// last name, else those that end in its last word, else those under
+    /// its first word, else every list. Memory: those ten, whatever the
+    /// file holds.
     std::vector<StatementList> candidates;
     /// For `found`: the list, its path the one given, written as
     /// `listPaths` writes paths.
