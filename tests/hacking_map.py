@@ -49,7 +49,7 @@ def files(root):
 
 RULES_HEADING = "## Where each rule is written"
 CODE_FILE = re.compile(r"(?:src|tools|python|include|tests|bench|fuzz)/[^`\s]+\.(?:h|c|cpp|py)$")
-SYMBOL = re.compile(r"[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*")
+SYMBOL = re.compile(r"[A-Za-z_]\w*(?:(?:::|\.)[A-Za-z_]\w*)*")
 
 
 def rule_places(text):
@@ -91,17 +91,21 @@ def without_comments(code, python):
 def defines(code, symbol, python):
     """Whether `code` defines `symbol`: a class, function, constant, alias,
     macro or enumerator of that name, with its body or value there."""
+    if python:  # Class.method: the class, and the method indented in the file
+        *outer, name = symbol.split(".")
+        if outer and not re.search(r"^class\s+%s\b" % re.escape(outer[0]), code, flags=re.M):
+            return False
+        indent = r"\s+" if outer else ""
+        return re.search(r"^%s(?:async\s+)?(?:def|class)\s+%s\b|^%s%s\s*(?::[^=\n]+)?=[^=]"
+                         % (indent, re.escape(name), indent, re.escape(name)), code, flags=re.M) is not None
     *qualifiers, name = symbol.split("::")
     qualified = "".join(re.escape(q) + r"\s*::\s*" for q in qualifiers) if qualifiers else r"(?:\w+::)*"
     target = qualified + re.escape(name) + r"\b"
-    if python:
-        return re.search(r"^\s*(?:async\s+)?(?:def|class)\s+%s|^%s\s*(?::[^=\n]+)?=" % (target, target), code,
-                         flags=re.M) is not None
     if re.search(r"\b(?:class|struct|union|enum(?:\s+class)?)\s+(?:\w+\s+)*%s\s*(?::[^;{]*)?\{" % target, code):
         return True
     if re.search(r"^\s*(?:using\s+%s\s*=|#\s*define\s+%s)" % (target, target), code, flags=re.M):
         return True
-    declaration = r"^[ \t]*(?:template\s*<[^;{]*?>\s*)?(?:[\w:<>,*&~]+[ \t]+)+[*&]*"
+    declaration = r"^[ \t]*(?:template\s*<[^;{]*?>\s*)?(?:[\w:<>,*&~\[\]]+[ \t]+)*[*&]*"
     if re.search(declaration + target + r"\s*(?:\[[^\]]*\]\s*)?(?:=|\{)", code, flags=re.M):
         return True  # a variable or constant with its value
     for match in re.finditer(declaration + r"(?:[\w:<>~]+::)?" + target + r"\s*\(", code, flags=re.M):
