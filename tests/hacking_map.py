@@ -122,10 +122,33 @@ def defines(code, symbol, python):
     return False
 
 
+# What `defines` must tell apart, so that the check can fail: a definition
+# counts; a declaration, a call or a mention in a comment does not.
+# (code, symbol, whether the code is Python, whether it defines the symbol)
+SELF_CHECK = [
+    ("int f(int x) {\n    return x;\n}\n", "f", False, True),
+    ("int f(int x);\n", "f", False, False),
+    ("    y = f(2);\n    if (f(3)) {\n", "f", False, False),
+    ("// f() { }\n", "f", False, False),
+    ("bool A::g() const noexcept {\n", "A::g", False, True),
+    ("bool B::g() const {\n", "A::g", False, False),
+    ("constexpr int kX = 1;\n", "kX", False, True),
+    ("struct S;\n", "S", False, False),
+    ("struct S : T {\n", "S", False, True),
+    ("enum E { kA, kB };\n", "kB", False, True),
+    ("class C:\n    def m(self):\n", "C.m", True, True),
+    ("def m():\n", "C.m", True, False),
+    ("TABLE = {}\n", "TABLE", True, True),
+]
+
+
 def check_rules(root, text):
     """The problems of the rules table: a code file named with no symbol, a
     symbol not defined in the file beside it."""
     problems = []
+    for code, symbol, python, expected in SELF_CHECK:
+        if defines(without_comments(code, python), symbol, python) != expected:
+            problems.append(f"the check itself is wrong: {symbol!r} in {code!r} should give {expected}")
     for place in rule_places(text):
         for path, symbols in symbols_in_files(place):
             if not symbols:
