@@ -945,7 +945,7 @@ public:
     ///   DnsArray::EditResult r = DnsArray::editPaths(conf.data(), conf.size(), paths, e,
     ///                                                DnsArray::StatementRules(), nullptr, &reports);
     ///   // r.text == "zone \"a.example\" { also-notify { 192.0.2.10; }; };\n"
-    ///   //           "zone \"b.example\" { also-notify { 192.0.2.10; }; };\n"
+    ///   //           "zone \"b.example\" { also-notify { 192.0.2.10; }; };\n";
     ///   // reports[0].lists == 2; reports[0].added == 1
     /// @endcode
     ///

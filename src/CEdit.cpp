@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "Edit.h"
 #include "internal.h"
@@ -153,4 +155,72 @@ void dnsarray_edit_result_release(dnsarray_edit_result* result) {
     result->text = nullptr;
     result->message = nullptr;
     result->length = 0;
+}
+
+namespace {
+
+dnsarray_edit_report countsOf(const DnsArray::EditReport& r) {
+    return dnsarray_edit_report{r.lists, r.removed, r.added, r.unmatched.size()};
+}
+
+}  // namespace
+
+int dnsarray_edit_list_report(const char* text, size_t length, const dnsarray_rules* rules,
+                              const dnsarray_edits* edits, dnsarray_edit_result* result,
+                              dnsarray_edit_report* report) {
+    if (report != nullptr) {
+        *report = dnsarray_edit_report{};
+    }
+    DnsArray::ReadRules r;
+    if (!dnsarray_internal::measureText(text, length) || !dnsarray_internal::cReadRules(rules, r)) {
+        if (result != nullptr) {
+            *result = dnsarray_edit_result{};
+        }
+        return -EINVAL;
+    }
+    DnsArray::EditReport made;
+    const int rc = edit(edits, result, [&](const Edits& e) {
+        return dnsarray_internal::editBare(std::string_view(text, length), r, e, nullptr, &made);
+    });
+    if (rc == 0 && report != nullptr) {
+        *report = countsOf(made);
+    }
+    return rc;
+}
+
+int dnsarray_edit_paths(const char* text, size_t length, const char* const* paths, size_t path_count,
+                        const dnsarray_statement_rules* rules, const dnsarray_edits* edits,
+                        dnsarray_edit_result* result, dnsarray_edit_report* reports) {
+    if (reports != nullptr) {
+        for (size_t i = 0; i < path_count; ++i) {
+            reports[i] = dnsarray_edit_report{};
+        }
+    }
+    const auto invalid = [&] {
+        if (result != nullptr) {
+            *result = dnsarray_edit_result{};
+        }
+        return -EINVAL;
+    };
+    if (!dnsarray_internal::measureText(text, length) || (paths == nullptr && path_count != 0)) {
+        return invalid();
+    }
+    for (size_t i = 0; i < path_count; ++i) {
+        if (paths[i] == nullptr) {
+            return invalid();
+        }
+    }
+    const DnsArray::StatementRules r = dnsarray_internal::cStatementRules(rules);
+    std::vector<DnsArray::EditReport> made;
+    const int rc = edit(edits, result, [&](const Edits& e) {
+        const std::vector<std::string_view> views(paths, paths + path_count);
+        return dnsarray_internal::editPaths(std::string_view(text, length), views, r, e, nullptr,
+                                            reports != nullptr ? &made : nullptr);
+    });
+    if (rc == 0 && reports != nullptr) {
+        for (size_t i = 0; i < made.size() && i < path_count; ++i) {
+            reports[i] = countsOf(made[i]);
+        }
+    }
+    return rc;
 }

@@ -107,6 +107,47 @@ static void every_letter_folds(void) {
     dnsarray_edit_result_release(&out);
 }
 
+/* Under a path, quoted and bare words are one word and an address matches
+ * whatever port or key words follow; a miss is counted. Several paths and a
+ * pattern edit in one run, all or nothing. */
+static void reports_and_many_lists(void) {
+    const char *remove[] = {"lab", "192.0.2.1", "192.0.2.7"};
+    const char *add[] = {"192.0.2.10"};
+    const dnsarray_edits e = {add, 1, remove, 3, DNSARRAY_EDIT_ADD_IF_ABSENT};
+    const char *paths[] = {"zone ** also-notify", "acl \"x\""};
+    const char conf[] =
+        "zone \"a\" { also-notify { \"lab\"; 192.0.2.1 port 53 key k; }; };\n"
+        "zone \"b\" IN { also-notify { 192.0.2.10; }; };\n"
+        "acl x { 192.0.2.70; };\n";
+    dnsarray_edit_result out;
+    dnsarray_edit_report reports[2];
+    CHECK(dnsarray_edit_paths(conf, NUL, paths, 2, NULL, &e, &out, reports) == 0);
+    CHECK(out.text != NULL && strcmp(out.text,
+                                     "zone \"a\" { also-notify { 192.0.2.10; }; };\n"
+                                     "zone \"b\" IN { also-notify { 192.0.2.10; }; };\n"
+                                     "acl x { 192.0.2.70; 192.0.2.10; };\n") == 0);
+    CHECK(reports[0].lists == 2 && reports[0].removed == 2 && reports[0].added == 1 &&
+          reports[0].unmatched == 1);
+    CHECK(reports[1].lists == 1 && reports[1].removed == 0 && reports[1].added == 1 &&
+          reports[1].unmatched == 3);
+    dnsarray_edit_result_release(&out);
+
+    const char *missing[] = {"acl x", "acl y"};
+    CHECK(dnsarray_edit_paths(conf, NUL, missing, 2, NULL, &e, &out, reports) == -ENOENT);
+    CHECK(out.text == NULL && out.message != NULL && reports[0].lists == 0);
+    dnsarray_edit_result_release(&out);
+    const char *null_path[] = {NULL};
+    CHECK(dnsarray_edit_paths(conf, NUL, null_path, 1, NULL, &e, &out, NULL) == -EINVAL);
+    CHECK(dnsarray_edit_paths(conf, NUL, NULL, 1, NULL, &e, &out, NULL) == -EINVAL);
+
+    /* A bare list compares bytes. */
+    dnsarray_edit_report report;
+    CHECK(dnsarray_edit_list_report("{ \"lab\"; lab; }", NUL, NULL, &e, &out, &report) == 0);
+    CHECK(strcmp(out.text, "{ \"lab\"; 192.0.2.10; }") == 0);
+    CHECK(report.lists == 1 && report.removed == 1 && report.added == 1 && report.unmatched == 2);
+    dnsarray_edit_result_release(&out);
+}
+
 static void invalid_arguments(void) {
     const char *add[] = {"x", NULL};
     const dnsarray_edits e = {add, 1, NULL, 0, 0};
@@ -132,6 +173,7 @@ int main(void) {
     by_text();
     by_path();
     every_letter_folds();
+    reports_and_many_lists();
     invalid_arguments();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);

@@ -740,6 +740,61 @@ DNSARRAY_C_API int dnsarray_edit_at(const char *text, size_t length, const char 
  * itself is the caller's. NULL does nothing. */
 DNSARRAY_C_API void dnsarray_edit_result_release(dnsarray_edit_result *result);
 
+/** What an edit did to the lists of one path (or to a bare list), as
+ * DnsArray::EditReport says it, in counts. */
+typedef struct dnsarray_edit_report {
+    size_t lists;     /**< the lists selected, each edited once */
+    size_t removed;   /**< the elements removed from them */
+    size_t added;     /**< the values appended to them */
+    size_t unmatched; /**< the removals that matched no element of them */
+} dnsarray_edit_report;
+
+/** As dnsarray_edit_list, and says in *report (when not NULL) what the edit
+ * did; on anything but 0, *report is all zero.
+ *
+ * Example:
+ * @code
+ *   const char *remove[] = {"192.0.2.1", "192.0.2.7"};
+ *   dnsarray_edits e = {NULL, 0, remove, 2, 0};
+ *   dnsarray_edit_result out;
+ *   dnsarray_edit_report report;
+ *   int rc = dnsarray_edit_list_report("{ 192.0.2.1; 192.0.2.2; }", DNSARRAY_NUL_TERMINATED, NULL, &e, &out,
+ *                                      &report);
+ *   // rc == 0; report.removed == 1; report.unmatched == 1
+ *   dnsarray_edit_result_release(&out);
+ * @endcode
+ */
+DNSARRAY_C_API int dnsarray_edit_list_report(const char *text, size_t length, const dnsarray_rules *rules,
+                                             const dnsarray_edits *edits, dnsarray_edit_result *result,
+                                             dnsarray_edit_report *report);
+
+/** Edits every list that the `path_count` paths select in the statement
+ * file `text` in one run, all or nothing, as DnsArray::editPaths: each path
+ * as dnsarray_edit_at takes it, or a pattern for every list it selects.
+ * Elements match word for word there: a quoted word and a bare one holding
+ * the same bytes are one word, and an address matches its element whatever
+ * `port`, `key` or `tls` words follow it. `reports` (when not NULL) gets one
+ * report for each path, in order.
+ *
+ * Example:
+ * @code
+ *   const char *paths[] = {"zone ** also-notify"}, *add[] = {"192.0.2.10"};
+ *   dnsarray_edits e = {add, 1, NULL, 0, DNSARRAY_EDIT_ADD_IF_ABSENT};
+ *   dnsarray_edit_result out;
+ *   dnsarray_edit_report report;
+ *   int rc = dnsarray_edit_paths("zone \"a\" { also-notify { }; };\nzone \"b\" { also-notify { }; };",
+ *                                DNSARRAY_NUL_TERMINATED, paths, 1, NULL, &e, &out, &report);
+ *   // rc == 0; report.lists == 2; report.added == 2
+ *   dnsarray_edit_result_release(&out);
+ * @endcode
+ *
+ * Returns as dnsarray_edit_at, for the first path that fails; -EINVAL also
+ * for a NULL `paths` with a count, or a NULL path. */
+DNSARRAY_C_API int dnsarray_edit_paths(const char *text, size_t length, const char *const *paths,
+                                       size_t path_count, const dnsarray_statement_rules *rules,
+                                       const dnsarray_edits *edits, dnsarray_edit_result *result,
+                                       dnsarray_edit_report *reports);
+
 /** The library's release version, such as "0.2.0": of the library that runs,
  * which may be newer than the header compiled against. A static string. */
 DNSARRAY_C_API const char *dnsarray_version(void);

@@ -94,6 +94,15 @@ class _Edits(ctypes.Structure):
     ]
 
 
+class _EditReport(ctypes.Structure):
+    _fields_ = [
+        ("lists", ctypes.c_size_t),
+        ("removed", ctypes.c_size_t),
+        ("added", ctypes.c_size_t),
+        ("unmatched", ctypes.c_size_t),
+    ]
+
+
 class _EditResult(ctypes.Structure):
     _fields_ = [
         ("text", ctypes.c_void_p),
@@ -139,6 +148,8 @@ _TYPES = {
     "dnsarray_statement_finding *": ctypes.POINTER(_StatementFinding),
     "const dnsarray_edits *": ctypes.POINTER(_Edits),
     "dnsarray_edit_result *": ctypes.POINTER(_EditResult),
+    "dnsarray_edit_report *": ctypes.POINTER(_EditReport),
+    "const char * const *": ctypes.POINTER(ctypes.c_char_p),
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
@@ -289,6 +300,32 @@ PROTOTYPES = (
         ),
     ),
     ("void", "dnsarray_edit_result_release", ("dnsarray_edit_result *",)),
+    (
+        "int",
+        "dnsarray_edit_list_report",
+        (
+            "const char *",
+            "size_t",
+            "const dnsarray_rules *",
+            "const dnsarray_edits *",
+            "dnsarray_edit_result *",
+            "dnsarray_edit_report *",
+        ),
+    ),
+    (
+        "int",
+        "dnsarray_edit_paths",
+        (
+            "const char *",
+            "size_t",
+            "const char * const *",
+            "size_t",
+            "const dnsarray_statement_rules *",
+            "const dnsarray_edits *",
+            "dnsarray_edit_result *",
+            "dnsarray_edit_report *",
+        ),
+    ),
     ("const char *", "dnsarray_version", ()),
     (
         "int",
@@ -322,6 +359,7 @@ STRUCTURES = {
     "dnsarray_list_lookup": _ListLookup,
     "dnsarray_edits": _Edits,
     "dnsarray_edit_result": _EditResult,
+    "dnsarray_edit_report": _EditReport,
 }
 
 # The header's constants that the module relies on.

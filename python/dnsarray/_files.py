@@ -16,6 +16,7 @@ from ._capi import (
     _EDIT_ADD_IF_ABSENT,
     _EDIT_IGNORE_CASE,
     _EDIT_UNIQUE,
+    _EditReport,
     _EditResult,
     _Edits,
     _ListLookup,
@@ -509,6 +510,87 @@ def edit_text(
     finally:
         _c.dnsarray_edit_result_release(ctypes.byref(result))
     return _decode(edited) if isinstance(text, str) else edited
+
+
+class EditReport(NamedTuple):
+    """What edit_text_report() did to the lists of one path (`path` is "" for a
+    bare list): the lists it selected, the elements removed, the values added,
+    and how many removals matched no element of them."""
+
+    path: str
+    lists: int
+    removed: int
+    added: int
+    unmatched: int
+
+
+def edit_text_report(
+    text: Union[str, bytes, bytearray, memoryview],
+    *,
+    at: Union[None, str, Iterable[str]] = None,
+    add: Iterable[Value] = (),
+    remove: Iterable[Value] = (),
+    unique: bool = False,
+    add_if_absent: bool = False,
+    ignore_case: bool = False,
+    **rules: Any,
+) -> Tuple[Any, List[EditReport]]:
+    """As edit_text(), giving (the new text, one EditReport per path). `at`
+    may name several paths, or patterns such as "zone ** also-notify": every
+    list they select is edited in one run, all or nothing. Under a path an
+    element matches word for word (a quoted word is the bare word of the same
+    bytes) and an address matches its element whatever port, key or tls words
+    follow it.
+
+        >>> conf = 'zone "a" { also-notify { "lab"; 192.0.2.1 port 53; }; };'
+        >>> text, (report,) = edit_text_report(conf, at="zone a also-notify", remove=["lab", "192.0.2.1", "x"])
+        >>> text, report.removed, report.unmatched
+        ('zone "a" { also-notify { }; };', 2, 1)
+    """
+    data = _encode(text, "text")
+    flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
+    flags |= _EDIT_IGNORE_CASE if ignore_case else 0
+    edits, keep = _edits(add, remove, flags)
+    result = _EditResult()
+    if at is None:
+        paths: List[bytes] = []
+        reports = (_EditReport * 1)()
+        rc = _c.dnsarray_edit_list_report(
+            data, len(data), _rules(rules), ctypes.byref(edits), ctypes.byref(result), reports
+        )
+    else:
+        paths = [_encode(at, "path")] if isinstance(at, str) else [_encode(p, "path") for p in at]
+        if any(b"\0" in p for p in paths):
+            raise ValueError("a path holds no NUL byte")
+        array = (ctypes.c_char_p * max(len(paths), 1))(*paths)
+        reports = (_EditReport * max(len(paths), 1))()
+        rc = _c.dnsarray_edit_paths(
+            data,
+            len(data),
+            array,
+            len(paths),
+            _statement_rules(rules),
+            ctypes.byref(edits),
+            ctypes.byref(result),
+            reports,
+        )
+    del keep
+    try:
+        if rc in (-errno.EINVAL, -errno.ENOMEM):
+            _check(rc)
+        if rc < 0:
+            message = _string(result.message)
+            if rc in (-errno.EILSEQ, -errno.ENOSPC):
+                raise EditError(message, Finding._from_c(result.finding))
+            if rc == -errno.EPROTO:
+                raise EditError(message)
+            raise _path_failure(rc, message)
+        edited = ctypes.string_at(result.text, result.length)
+    finally:
+        _c.dnsarray_edit_result_release(ctypes.byref(result))
+    names = [p.decode("utf-8", "surrogateescape") for p in paths] if at is not None else [""]
+    made = [EditReport(n, r.lists, r.removed, r.added, r.unmatched) for n, r in zip(names, reports)]
+    return (_decode(edited) if isinstance(text, str) else edited), made
 
 
 @overload

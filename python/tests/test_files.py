@@ -168,6 +168,23 @@ def test_ignore_case_folds_every_letter_and_nothing_else(at):
     assert edited == ("{ " + kept + "}" if at is None else "acl a { " + kept + "};")
 
 
+def test_edit_reports_count_matches_by_word_and_misses():
+    conf = 'zone "lab.example" { allow-transfer { "lab"; key k; 192.0.2.1 port 53; }; };\nacl x { 192.0.2.70; };\n'
+    text, (report,) = dnsarray.edit_text_report(
+        conf, at="zone lab.example allow-transfer", remove=["lab", 'key "k"', "192.0.2.1", "192.0.2.7"]
+    )
+    assert text == 'zone "lab.example" { allow-transfer { }; };\nacl x { 192.0.2.70; };\n'
+    assert report == dnsarray.EditReport("zone lab.example allow-transfer", 1, 3, 0, 1)
+    # Several paths and a pattern in one run; a bare list compares bytes.
+    text, reports = dnsarray.edit_text_report(conf, at=["** allow-transfer", "acl x"], add=["10.0.0.1"])
+    assert [(r.lists, r.added) for r in reports] == [(1, 1), (1, 1)]
+    assert text.count("10.0.0.1") == 2
+    with pytest.raises(dnsarray.PathError):
+        dnsarray.edit_text_report(conf, at=["acl x", "acl y"], add=["10.0.0.1"])
+    text, (report,) = dnsarray.edit_text_report('{ "lab"; }', remove=["lab"])
+    assert (text, report.removed, report.unmatched) == ('{ "lab"; }', 0, 1)
+
+
 def test_edits_refused_leave_the_text(tmp_path):
     with pytest.raises(EditError) as caught:
         dnsarray.edit_text("{ a; } b; }", add=["c"])
