@@ -496,6 +496,7 @@ public:
     struct StatementBlock;
     struct ListValues;
     struct Selection;
+    struct StatementInclude;
     struct StatementCheck;
     struct Edits;
     struct EditResult;

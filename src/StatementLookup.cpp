@@ -81,9 +81,13 @@ void numberDuplicates(std::vector<Block*>& blocks) {
 // likewise.
 std::vector<Block> allBlocks(const char* text, std::size_t length, std::vector<Finding>& findings,
                              const StatementRules& rules, bool statements, const Path* pattern, bool& whole,
-                             std::vector<FoundList>* values = nullptr, bool spans = false) {
+                             std::vector<FoundList>* values = nullptr, bool spans = false,
+                             std::vector<Include>* includes = nullptr) {
     std::vector<Block> blocks;
     StatementParser parser(text, length, rules, findings);
+    if (includes != nullptr) {
+        parser.includesInto(*includes);
+    }
     if (values == nullptr) {
         parser.listInto(blocks, statements);
     } else {
@@ -550,8 +554,9 @@ Selection select(const char* text, std::size_t length, const char* pattern, std:
     }
     const Path* const chosen = pattern != nullptr ? &path : nullptr;
     out.blocks = allBlocks(text, length, out.findings, rules, statements && !values, chosen, out.whole,
-                           values ? &out.lists : nullptr);
+                           values ? &out.lists : nullptr, false, &out.includes);
     settle(text, length, out.findings, out.whole);
+    locate(text, length, out.includes, [](Include& i) -> StatementList& { return i.place; });
     return out;
 }
 
@@ -616,6 +621,11 @@ DnsArray::Selection publicSelection(dnsarray_internal::Selection&& in) {
     out.blocks.reserve(in.blocks.size());
     for (dnsarray_internal::Block& b : in.blocks) {
         out.blocks.push_back(publicBlock(std::move(b)));
+    }
+    out.includes.reserve(in.includes.size());
+    for (dnsarray_internal::Include& i : in.includes) {
+        out.includes.push_back(DnsArray::StatementInclude{std::move(i.file), i.place.path, i.place.offset,
+                                                          i.place.line, i.place.column});
     }
     out.lists.reserve(in.lists.size());
     for (dnsarray_internal::FoundList& l : in.lists) {

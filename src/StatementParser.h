@@ -103,6 +103,8 @@ public:
         found_ = &lists;
         spans_ = spans;
     }
+    // To keep every include statement or element, in text order.
+    void includesInto(std::vector<Include>& includes) { includes_ = &includes; }
     // To keep the words of the findings that name them.
     void noteInto(std::vector<Note>& notes) { notes_ = &notes; }
 
@@ -210,6 +212,7 @@ private:
     std::vector<FoundList>* found_ = nullptr;
     bool spans_ = true;  // the elements' kinds and spans are kept (for the edit engine)
     std::vector<Note>* notes_ = nullptr;
+    std::vector<Include>* includes_ = nullptr;
 
     std::vector<Level> levels_;
     std::vector<Collection> collections_;
@@ -229,6 +232,7 @@ private:
     std::size_t entryJoinedEnd_ = 0;
     bool entryReaches_ = false;  // the path's words ran out within its words
     Span entryFirstWord_{};
+    Span entrySecondWord_{};         // kept when includes are
     bool entryKeyword_ = false;      // words after a block: its statement's keyword opens statements
     bool entryBlocks_ = false;       // it had a block already (words after a '}')
     std::size_t entryPathBase_ = 0;  // listing, words after a block: the path's length before the statement

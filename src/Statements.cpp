@@ -511,6 +511,9 @@ void StatementParser::word(const Span& w, const char* nul) {
         entryBreak_ = entryEnd_;
     }
     ++entryWords_;
+    if (includes_ != nullptr && entryWords_ == 2) {
+        entrySecondWord_ = w;
+    }
     if (entryMatch_ != kNoPosition || entryMask_ != 0) {
         matchWord(w);
     }
@@ -671,6 +674,17 @@ void StatementParser::endEntry(std::size_t semicolon) {
     }
     if (entryReaches_) {
         notLists_.push_back(Named{entryFirst_, kNoPosition, kNoPosition});
+    }
+    if (includes_ != nullptr && entryWords_ == 2 && !entryFirstWord_.quoted &&
+        sameWord(text_, entryFirstWord_, "include", 7)) {
+        Include found;
+        eachByte(text_, entrySecondWord_, [&](char c) {
+            found.file += c;
+            return true;
+        });
+        found.place = StatementList{
+            keepsPath() ? pathText_ : std::string(), entryFirst_, 0, 0, kNoPosition, kNoPosition};
+        includes_->push_back(std::move(found));
     }
     clearEntry();
 }

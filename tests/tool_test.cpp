@@ -550,6 +550,12 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "--count", "-f", "FILE1"}, "", "8\n", "", 0, {conf}},
         {{"--at", "** allow-transfer", "--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--at", "acl *", "--json", "-f", "FILE1"}, "", "[{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"values\":[\"192.0.2.0/24\",\"localhost\"]}]\n", "", 0, {conf}},
+        // --paths follows include statements, each file's lists under its name, each file once; a cycle or a file missing is an error.
+        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE3:1:12: zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
+        {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
+        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl b\n", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle\n", 2, {"include \"f2\";\n", "acl b { x; };\ninclude \"f1\";\n"}},
+        {{"--paths", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:1: include 'f1x': No such file or directory (resolved as FILE1x)\n", 2, {"include \"f1x\";\n"}},
+        {{"--root", "FILE1", "-f", "FILE1"}, "", "", "dnsarray: --root says how --paths follows include statements: it needs --paths\n" + tryHelp, 2, {"x"}},
         // Read modes without --at refuse a statement file; --check checks it whole.
         {{"--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "dnsarray: FILE1:2:1: this text reads as a statement file, not one list: name a list of it with --at PATH (see --paths); nothing read\n", 2, {conf}},
         {{"--check", "-f", "FILE1"}, "", "", "", 0, {conf}},
@@ -558,6 +564,21 @@ TEST(Tool, StatementFiles) {
         {{"--paths", "-l"}, "", "", "dnsarray: options '--paths' and '-l' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on
+}
+
+// An include outside the root is not followed, and a note says so; --root
+// names a folder that holds it.
+TEST(Tool, IncludesStayInsideTheRoot) {
+    Directory outside({"acl far { 192.0.2.9; };\n"});
+    Directory dir({"include \"" + outside.file(0) + "\";\nacl near { 192.0.2.1; };\n"});
+    Result result = run({"--paths", "-f", dir.file(0)}, "");
+    EXPECT_EQ(result.out, dir.file(0) + ":2:1: acl near\n");
+    EXPECT_NE(result.err.find(" is outside "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("not followed; name a folder that holds it with --root"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+    result = run({"--paths", "--root", "/", "-f", dir.file(0)}, "");
+    EXPECT_EQ(result.out, dir.file(0) + ":2:1: acl near\n" + outside.file(0) + ":1:1: acl far\n");
+    EXPECT_EQ(result.err, "");
 }
 
 // Whatever the layout, a file edited in place reads as the command's output of

@@ -45,6 +45,8 @@ const option kLongOptions[] = {
     {"paths", no_argument, nullptr, 266},
     {"blocks", no_argument, nullptr, 268},       // kBlocks
     {"must-change", no_argument, nullptr, 269},  // kMustChange
+    {"no-includes", no_argument, nullptr, 270},  // kNoIncludes
+    {"root", required_argument, nullptr, 271},   // kRoot
     {"dry-run", no_argument, nullptr, 300},
     {"files", no_argument, nullptr, 'F'},
     {"help", no_argument, nullptr, 'h'},
@@ -52,7 +54,7 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
-enum { kIfAbsent = 267, kBlocks, kMustChange };
+enum { kIfAbsent = 267, kBlocks, kMustChange, kNoIncludes, kRoot };
 enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
@@ -145,6 +147,12 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
         case kBlocks:
             options.blocks = true;
             break;
+        case kNoIncludes:
+            options.noIncludes = true;
+            break;
+        case kRoot:
+            options.root = optarg;
+            break;
         case 'f':
             options.files.emplace_back(optarg);
             break;
@@ -225,6 +233,10 @@ void checkOptions(Options& options) {
     }
     if (options.blocks && options.output != Output::paths) {
         usageError("--blocks lists blocks of statements with --paths: it needs --paths");
+    }
+    if ((options.noIncludes || options.root != nullptr) && options.output != Output::paths) {
+        usageError(std::string(options.root != nullptr ? "--root" : "--no-includes") +
+                   " says how --paths follows include statements: it needs --paths");
     }
     if (options.output == Output::check && options.fromList) {
         usageError("--check reads the text form: a list has no findings");

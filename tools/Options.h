@@ -47,6 +47,8 @@ struct Options {
     bool mustChange = false;       // --must-change: status 1 when a removal misses or nothing changes
     bool blocks = false;           // --blocks: --paths lists blocks of statements too
     bool pathsJson = false;        // --paths --json: one JSON object a block
+    bool noIncludes = false;       // --no-includes: --paths lists the files named alone
+    const char* root = nullptr;    // --root DIR: where includes resolve, and the files they may reach
 
     DnsArray::ReadRules rules() const {
         DnsArray::ReadRules r;

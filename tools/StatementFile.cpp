@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "StatementFile.h"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,10 +131,11 @@ std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b
 // --paths: the lists of the input (those that --at selects, when given), with
 // --blocks its blocks of statements too; a line each, -z a path each ending
 // in NUL, or with --json a JSON object a line.
-void listBlocks(const Options& options, const std::string& name, std::string_view text, Writer& writer) {
-    const DnsArray::Selection s = DnsArray::selectBlocks(text.data(), text.size(), options.at,
-                                                         options.at != nullptr ? std::strlen(options.at) : 0,
-                                                         options.blocks, DnsArray::StatementRules());
+std::vector<DnsArray::StatementInclude> listBlocks(const Options& options, const std::string& name,
+                                                   std::string_view text, Writer& writer) {
+    DnsArray::Selection s = DnsArray::selectBlocks(text.data(), text.size(), options.at,
+                                                   options.at != nullptr ? std::strlen(options.at) : 0,
+                                                   options.blocks, DnsArray::StatementRules());
     if (s.outcome != DnsArray::Selection::selected) {
         failInput(name + ": " + s.message);
     }
@@ -146,6 +149,100 @@ void listBlocks(const Options& options, const std::string& name, std::string_vie
             writer.line(located(name, {b.list.line, b.list.column}) + ": " + b.list.path +
                         (b.statements ? " (block of statements)\n" : "\n"));
         }
+    }
+    return std::move(s.includes);
+}
+
+// A file as the system knows it, whatever its name.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The folder that holds `path` ("." for a bare name), as realpath gives it.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char real[PATH_MAX];
+    return realpath(folder.c_str(), real) != nullptr ? std::string(real) : folder;
+}
+
+// --paths follows the include statements of a file, depth first, each
+// included file's lists under its own name (paths as --at takes them for
+// that file). Every relative name resolves against one root, as a name
+// server resolves them against its one working folder: --root, by default
+// the folder of the file named. A file outside the root is not followed,
+// and a note says so; a file missing, or one that leads back to a file on
+// the way to it, is an error. A file reached twice is listed once. An
+// explicit stack: a long chain costs no call stack.
+void followIncludes(const Options& options, const Source& source,
+                    std::vector<DnsArray::StatementInclude> first, Writer& writer) {
+    struct Visit {
+        std::string path;  // as opened
+        std::string name;  // as shown
+        std::vector<DnsArray::StatementInclude> includes;
+        std::size_t next;
+        std::vector<FileId> chain;  // the files on the way here, this one last
+    };
+    const bool standard = source.text != nullptr || source.path == "-";
+    const std::string root = options.root != nullptr ? folderOf(std::string(options.root) + "/.")
+                             : standard              ? folderOf("./.")
+                                                     : folderOf(source.path);
+    struct stat st;
+    std::vector<FileId> chain;
+    if (!standard && stat(source.path.c_str(), &st) == 0) {
+        chain.push_back({st.st_dev, st.st_ino});
+    }
+    std::vector<FileId> listed = chain;
+    std::vector<Visit> stack;
+    stack.push_back(Visit{standard ? std::string() : source.path, source.name(), std::move(first), 0, chain});
+    bool failed = false;
+    while (!stack.empty()) {
+        Visit& top = stack.back();
+        if (top.next == top.includes.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const DnsArray::StatementInclude include = top.includes[top.next++];
+        const std::string where =
+            located(top.name, {include.line, include.column}) + ": include " + shown(include.file);
+        const std::string target = !include.file.empty() && include.file[0] == '/' ? include.file
+                                   : root == "/"                                   ? "/" + include.file
+                                                 : root + "/" + include.file;
+        char real[PATH_MAX];
+        if (realpath(target.c_str(), real) == nullptr || stat(real, &st) != 0) {
+            note(where + ": " + std::strerror(errno) + " (resolved as " + named(target) + ")");
+            failed = true;
+            continue;
+        }
+        const std::string resolved = real;
+        if (resolved.compare(0, root.size(), root) != 0 ||
+            (resolved.size() > root.size() && root != "/" && resolved[root.size()] != '/')) {
+            note(where + ": " + named(resolved) + " is outside " + named(root) +
+                 ", not followed; name a folder that holds it with --root");
+            continue;
+        }
+        const FileId id{st.st_dev, st.st_ino};
+        if (std::find(top.chain.begin(), top.chain.end(), id) != top.chain.end()) {
+            note(where + ": " + named(resolved) + " leads back to a file that includes it: a cycle");
+            failed = true;
+            continue;
+        }
+        if (std::find(listed.begin(), listed.end(), id) != listed.end()) {
+            continue;  // listed already, by another include
+        }
+        listed.push_back(id);
+        const std::string name = named(target);
+        const WholeInput input(Source{nullptr, target});
+        std::vector<DnsArray::StatementInclude> more = listBlocks(options, name, input.text(), writer);
+        std::vector<FileId> next = top.chain;
+        next.push_back(id);
+        stack.push_back(Visit{target, name, std::move(more), 0, std::move(next)});
+    }
+    if (failed) {
+        writer.flush();  // the lists listed stand; each failure was said above
+        throw InputFailure();
     }
 }
 
@@ -282,7 +379,10 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     const WholeInput input(source);
     const std::string_view text = input.text();
     if (options.output == Output::paths) {
-        listBlocks(options, name, text, writer);
+        std::vector<DnsArray::StatementInclude> includes = listBlocks(options, name, text, writer);
+        if (!options.noIncludes && !includes.empty()) {
+            followIncludes(options, source, std::move(includes), writer);
+        }
         return true;
     }
     DnsArray::StatementRules rules;
