@@ -2,7 +2,9 @@
 // Arbitrary bytes through the statement reader: the lists it gives, their
 // places and values, agree with the plain model of statements_model.h; every
 // listed path reads back to its list; findings stand in text order at their
-// lines and columns; and a limit only ever cuts the listing short.
+// lines and columns; a limit only ever cuts the listing short (lists count
+// as they close); the whole-file check gives the listing's findings, a
+// message each; `**` reads every list with the model's values.
 #include <DnsArray.h>
 
 #include <cstddef>
@@ -88,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rules.maxValueBytes = (data[0] >> 5) * 4;
     std::vector<Finding> limited;
     const std::vector<DnsArray::StatementList> cut = DnsArray::listPaths(text, &limited, rules);
+    // Lists count as they close (a nested list before the list around it),
+    // so a limit gives some of the lists, each as the whole listing has it.
     require(cut.size() <= listed.size(), "a limit gave more lists");
-    for (std::size_t i = 0; i < cut.size(); ++i) {
-        require(cut[i].open == listed[i].open, "a limit gave other lists");
+    std::size_t next = 0;
+    for (const DnsArray::StatementList& list : cut) {
+        while (next < listed.size() && listed[next].open != list.open) {
+            ++next;
+        }
+        require(next < listed.size(), "a limit gave other lists");
     }
     const bool stopped = !limited.empty() && (limited.back().kind == Finding::tooDeep ||
                                               limited.back().kind == Finding::tooManyValues ||
@@ -103,5 +111,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require((at.outcome == DnsArray::ListLookup::found) == at.message.empty(),
             "a message exactly on failure");
     require(at.outcome == DnsArray::ListLookup::found || a.empty(), "values appended without a list found");
+
+    // The whole-file check: the listing's findings, each with a message.
+    const DnsArray::StatementCheck check = DnsArray::checkStatements(text);
+    require(check.whole && check.findings.size() == findings.size() &&
+                check.messages.size() == check.findings.size(),
+            "the check gives the file's findings, a message each");
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        require(check.findings[i].kind == findings[i].kind &&
+                    check.findings[i].offset == findings[i].offset && !check.messages[i].empty(),
+                "the check's findings are the listing's");
+    }
+    // Every list at once, in one read: the lists listed, each with the values
+    // its path reads; and the first line as a pattern never breaks a rule.
+    const DnsArray::Selection every = DnsArray::readLists(text, "**");
+    require(every.lists.size() == listed.size(), "`**` reads every list");
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        require(every.lists[i].block.list.path == listed[i].path &&
+                    every.lists[i].block.list.open == listed[i].open,
+                "`**` reads the lists listed, in their order");
+    }
+    if (statements_model::depth(text) <= 256) {
+        const std::vector<statements_model::List> model = statements_model::lists(text);
+        for (std::size_t i = 0; i < model.size() && i < every.lists.size(); ++i) {
+            require(every.lists[i].values == model[i].values, "`**` reads each list's values");
+        }
+    }
+    const DnsArray::Selection chosen = DnsArray::selectBlocks(text, path, true);
+    require(chosen.outcome != DnsArray::Selection::selected || chosen.message.empty(),
+            "a message only on failure");
     return 0;
 }

@@ -496,10 +496,12 @@ public:
     struct StatementBlock;
     struct ListValues;
     struct Selection;
+    struct StatementInclude;
     struct StatementCheck;
     struct Edits;
     struct EditResult;
     struct EditSplice;
+    struct EditReport;
     struct View;
     class Views;
 
@@ -821,7 +823,12 @@ public:
     ///
     /// A value is written as given, words and quotes as the file writes them
     /// (`key "xfr-key"`, `192.0.2.53 port 53`); the read back refuses one that
-    /// would not come back as itself. A path that selects no list or several
+    /// would not come back as itself. Elements compare word for word, a
+    /// quoted word and a bare one holding the same bytes being one word
+    /// (`"lab"` is `lab`, in `remove`, `unique` and `addIfAbsent`), and a
+    /// removal of an address removes its element whatever `port`, `key` or
+    /// `tls` words follow it (`192.0.2.1` removes `192.0.2.1 port 53 key "k"`;
+    /// so does `addIfAbsent` find it present). A path that selects no list or several
     /// gives the outcome and the message of `readList`, naming the candidates.
     /// A file with an unbalanced brace, an unclosed quote or comment, or
     /// blocks past `rules.maxDepth` is refused (`misread`), since which list a
@@ -863,6 +870,11 @@ public:
     /// but the new text. Throws std::bad_alloc, and then gives nothing.
     static EditResult editListSplices(const char* text, std::size_t length, const ReadRules& rules,
                                       const Edits& edits, std::vector<EditSplice>& splices);
+    /// As above, and says what the edit did in `report`, as `editList` with a
+    /// report does.
+    static EditResult editListSplices(const char* text, std::size_t length, const ReadRules& rules,
+                                      const Edits& edits, std::vector<EditSplice>& splices,
+                                      EditReport& report);
 
     /// As `editAt`, giving the changes in place of the new text, as
     /// `editListSplices` does; they all fall inside the list's braces.
@@ -884,6 +896,69 @@ public:
     static EditResult editAtSplices(const char* text, std::size_t length, const char* path,
                                     std::size_t pathLength, const Edits& edits,
                                     std::vector<EditSplice>& splices);
+
+    /// As `editList`, and says what the edit did in `report`: the elements
+    /// removed, the values added, and each removal that matched no element
+    /// with the element nearest to it (sharing the longest start with it, or
+    /// holding it, case aside), for a note that names it.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Edits e;
+    ///   e.remove.push_back("ns3.example.net");
+    ///   DnsArray::EditReport report;
+    ///   DnsArray::editList("{ ns1.example.net; NS3.example.net; }", DnsArray::ReadRules(), e, report);
+    ///   // report.removed == 0; report.unmatched.size() == 1;
+    ///   // report.unmatched[0] == "ns3.example.net"; report.nearest[0] == "NS3.example.net"
+    /// @endcode
+    ///
+    /// On any outcome but `edited` the report says nothing. Throws
+    /// std::bad_alloc, and then gives nothing.
+    static EditResult editList(const char* text, std::size_t length, const ReadRules& rules,
+                               const Edits& edits, EditReport& report);
+    static EditResult editList(const std::string& text, const ReadRules& rules, const Edits& edits,
+                               EditReport& report);
+
+    /// As `editAt`, and says what the edit did in `report`, as `editList`
+    /// with a report does.
+    static EditResult editAt(const char* text, std::size_t length, const char* path, std::size_t pathLength,
+                             const Edits& edits, const StatementRules& rules, EditReport& report);
+    static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits,
+                             const StatementRules& rules, EditReport& report);
+
+    /// Edits every list that `paths` select in the statement file
+    /// text[0, length) in one run, all or nothing: each path as `editAt`
+    /// takes it, or a pattern (`zone * also-notify`, `** allow-transfer`, as
+    /// `selectBlocks` reads it) for every list it selects. Each list gets the
+    /// edits on its own (`unique` and `addIfAbsent` look at that list); a list
+    /// that two paths select is edited once. The file is read once for all the
+    /// patterns' lists and once for each other path.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Edits e;
+    ///   e.add.push_back("192.0.2.10");
+    ///   e.addIfAbsent = true;
+    ///   const std::string conf = "zone \"a.example\" { also-notify { 192.0.2.10; }; };\n"
+    ///                            "zone \"b.example\" { also-notify { }; };\n";
+    ///   std::vector<std::string> paths(1, "zone * also-notify");
+    ///   std::vector<DnsArray::EditReport> reports;
+    ///   DnsArray::EditResult r = DnsArray::editPaths(conf.data(), conf.size(), paths, e,
+    ///                                                DnsArray::StatementRules(), nullptr, &reports);
+    ///   // r.text == "zone \"a.example\" { also-notify { 192.0.2.10; }; };\n"
+    ///   //           "zone \"b.example\" { also-notify { 192.0.2.10; }; };\n"
+    ///   // reports[0].lists == 2; reports[0].added == 1
+    /// @endcode
+    ///
+    /// When any path selects no list (a pattern included) or several, or
+    /// any list's edit is refused, the outcome and message are that one's and
+    /// nothing is given. With `splices`, the changes are given there in text
+    /// order, as `editAtSplices` gives them, and `text` stays empty; with
+    /// `reports`, one report for each path, in order. Linear in the text and
+    /// the edits. Throws std::bad_alloc, and then gives nothing.
+    static EditResult editPaths(const char* text, std::size_t length, const std::vector<std::string>& paths,
+                                const Edits& edits, const StatementRules& rules,
+                                std::vector<EditSplice>* splices, std::vector<EditReport>* reports);
     /// @}
 
 private:
@@ -970,6 +1045,10 @@ inline DnsArray::EditResult DnsArray::editList(const std::string& text, const Re
                                                const Edits& edits) {
     return editList(text.data(), text.size(), rules, edits);
 }
+inline DnsArray::EditResult DnsArray::editList(const std::string& text, const ReadRules& rules,
+                                               const Edits& edits, EditReport& report) {
+    return editList(text.data(), text.size(), rules, edits, report);
+}
 
 inline DnsArray::EditResult DnsArray::editAt(const char* text, std::size_t length, const char* path,
                                              std::size_t pathLength, const Edits& edits) {
@@ -987,6 +1066,11 @@ inline DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_
                                                     std::size_t pathLength, const Edits& edits,
                                                     std::vector<EditSplice>& splices) {
     return editAtSplices(text, length, path, pathLength, edits, splices, StatementRules());
+}
+inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std::string& path,
+                                             const Edits& edits, const StatementRules& rules,
+                                             EditReport& report) {
+    return editAt(text.data(), text.size(), path.data(), path.size(), edits, rules, report);
 }
 
 /// Writes the written form of `array`, as `toString` gives it, with no line break.

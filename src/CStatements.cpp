@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Located.h"
 #include "Statements.h"
 #include "internal.h"
 
@@ -24,6 +25,8 @@ using dnsarray_internal::StatementRules;
 static_assert(DNSARRAY_FINDING_OPEN_QUOTE == Finding::openQuote, "kinds agree");
 static_assert(DNSARRAY_FINDING_NESTED_LIST == Finding::nestedList, "kinds agree");
 static_assert(DNSARRAY_FINDING_TOO_DEEP == Finding::tooDeep, "kinds agree");
+static_assert(DNSARRAY_FINDING_RUN_ON_STATEMENT == Finding::runOnStatement, "kinds agree");
+static_assert(DNSARRAY_FINDING_JOINED_ADDRESSES == Finding::joinedAddresses, "kinds agree");
 
 namespace {
 
@@ -220,6 +223,109 @@ int dnsarray_list_paths(const char* text, size_t length, const dnsarray_statemen
             *finding_count = found.size();
         }
         return whole ? 0 : -E2BIG;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+void dnsarray_statement_blocks_free(dnsarray_statement_block* blocks, size_t count) {
+    if (blocks == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::free(blocks[i].list.path);
+    }
+    std::free(blocks);
+}
+
+int dnsarray_select_blocks(const char* text, size_t length, const char* pattern, size_t pattern_length,
+                           int statements, const dnsarray_statement_rules* rules,
+                           dnsarray_statement_block** blocks, size_t* count, char** message) {
+    const bool every = dnsarray_internal::absent(pattern, pattern_length);
+    if (blocks == nullptr || count == nullptr || !dnsarray_internal::measureText(text, length) ||
+        (!every && !dnsarray_internal::measureText(pattern, pattern_length))) {
+        return -EINVAL;
+    }
+    try {
+        const dnsarray_internal::Selection found =
+            dnsarray_internal::select(text, length, every ? nullptr : pattern, every ? 0 : pattern_length,
+                                      statements != 0, false, toRules(rules));
+        const int rc = !found.error.empty() ? -EBADMSG : found.whole ? 0 : -E2BIG;
+        std::string why = found.error;
+        if (rc == -E2BIG) {
+            const Finding& last = found.findings.back();
+            why = "the read stopped at " + dnsarray_internal::findingAt(last);
+        }
+        char* said = nullptr;
+        if (message != nullptr && rc != 0 && (said = dnsarray_internal::cMessage(why)) == nullptr) {
+            return -ENOMEM;
+        }
+        dnsarray_statement_block* block = nullptr;
+        if (!found.blocks.empty()) {
+            block = static_cast<dnsarray_statement_block*>(
+                std::calloc(found.blocks.size(), sizeof(dnsarray_statement_block)));
+            if (block == nullptr) {
+                std::free(said);
+                return -ENOMEM;
+            }
+            for (std::size_t i = 0; i < found.blocks.size(); ++i) {
+                const dnsarray_internal::Block& b = found.blocks[i];
+                block[i] = dnsarray_statement_block{toC(b.list), b.statements ? 1 : 0, b.elements};
+                if (block[i].list.path == nullptr) {
+                    dnsarray_statement_blocks_free(block, i);
+                    std::free(said);
+                    return -ENOMEM;
+                }
+            }
+        }
+        *blocks = block;
+        *count = found.blocks.size();
+        if (message != nullptr) {
+            *message = said;
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+void dnsarray_statement_findings_free(dnsarray_statement_finding* findings, size_t count) {
+    if (findings == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::free(findings[i].message);
+    }
+    std::free(findings);
+}
+
+int dnsarray_check_statements(const char* text, size_t length, const dnsarray_statement_rules* rules,
+                              dnsarray_statement_finding** findings, size_t* count) {
+    if (findings == nullptr || count == nullptr || !dnsarray_internal::measureText(text, length)) {
+        return -EINVAL;
+    }
+    try {
+        const dnsarray_internal::FileCheck check =
+            dnsarray_internal::checkStatements(text, length, toRules(rules));
+        dnsarray_statement_finding* block = nullptr;
+        if (!check.findings.empty()) {
+            block = static_cast<dnsarray_statement_finding*>(
+                std::calloc(check.findings.size(), sizeof(dnsarray_statement_finding)));
+            if (block == nullptr) {
+                return -ENOMEM;
+            }
+            for (std::size_t i = 0; i < check.findings.size(); ++i) {
+                block[i] = dnsarray_statement_finding{toC(check.findings[i]),
+                                                      dnsarray_internal::cMessage(check.messages[i])};
+                if (block[i].message == nullptr) {
+                    dnsarray_statement_findings_free(block, i);
+                    return -ENOMEM;
+                }
+            }
+        }
+        *findings = block;
+        *count = check.findings.size();
+        return check.whole ? 0 : -E2BIG;
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     }

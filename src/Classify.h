@@ -349,26 +349,35 @@ constexpr ShuffleTable makeShuffleTable() {
 
 inline constexpr ShuffleTable kShuffleTable = makeShuffleTable();
 
-// Eight bytes a step, each packed by one byte shuffle of its table entry and
-// stored whole (the next step's store overwrites what lies past its kept
-// bytes), from the lowest set bit where `readable` allows, else from the
-// 8-byte group that holds it, which never reads past the block's 64 bytes. A
-// step of 8 rather than 16 takes one table entry, not two halves to join:
-// 10 instructions a step against 25 for 16 bytes, so a long value's 6 steps
-// cost 60 fewer instructions (bench/README.md). The loop ends with the mask.
+// One byte shuffle per sixteen bytes, counted from the lowest set bit where
+// `readable` allows (most values then take one), else from the block's own
+// 16-byte chunks, which never read past its 64 bytes. Eight bytes a step, one
+// table entry each, runs 1.5-6% fewer instructions on long and dense text and
+// 8-17% more time at 1 MiB (bench/README.md): the two halves of a step
+// overlap where the steps of eight wait on each other.
 __attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::size_t readable,
                                                                 std::uint64_t bits, char* out) {
     const std::size_t low = lowest(bits);
-    const std::size_t start = highest(bits) + 8 <= readable ? low : low & ~std::size_t{7};
-    const char* from = block + start;
+    const std::size_t high = highest(bits);
+    const std::size_t start = high + 16 <= readable ? low : low & ~std::size_t{15};
+    const std::uint64_t run = bits >> start;
+    const std::size_t chunks = (high - start) / 16 + 1;
     std::size_t count = 0;
-    for (std::uint64_t run = bits >> start; run != 0; run >>= 8, from += 8) {
-        const unsigned mask = static_cast<unsigned>(run & 0xFFU);
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-        const __m128i order =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[mask]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), _mm_shuffle_epi8(bytes, order));
-        count += kShuffleTable.counts[mask];
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const auto mask = static_cast<unsigned>(run >> (chunk * 16));
+        const unsigned lower = mask & 0xFFU;
+        const unsigned upper = (mask >> 8) & 0xFFU;
+        const __m128i order = _mm_add_epi8(
+            _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[lower])),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[upper]))),
+            _mm_set_epi64x(0x0808080808080808LL, 0));  // the upper half's bytes stand at 8 to 15
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + start + chunk * 16));
+        const __m128i packed = _mm_shuffle_epi8(bytes, order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
+        count += kShuffleTable.counts[lower];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), _mm_unpackhi_epi64(packed, packed));
+        count += kShuffleTable.counts[upper];
     }
     return count;
 }

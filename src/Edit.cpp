@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 #include <utility>
 
 #include "Located.h"
 #include "RulesReader.h"
+#include "StatementPath.h"
 #include "Statements.h"
 
 namespace dnsarray_internal {
@@ -577,8 +580,29 @@ void give(const std::vector<Splice>& splices, std::vector<DnsArray::EditSplice>&
 
 }  // namespace
 
+namespace {
+
+// How near `element` is to `removal`: more is nearer, 0 not near at all.
+std::size_t nearness(std::string_view removal, std::string_view element) {
+    const ValueCompare folded{true};
+    if (folded(removal, element)) {
+        return std::string_view::npos;
+    }
+    std::size_t common = 0;
+    while (common < removal.size() && common < element.size() &&
+           foldCase(removal[common]) == foldCase(element[common])) {
+        ++common;
+    }
+    if (element.find(removal) != std::string_view::npos) {
+        common = std::max(common, removal.size());
+    }
+    return 2 * common >= removal.size() && common > 0 ? common : 0;
+}
+
+}  // namespace
+
 EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits,
-                    std::vector<DnsArray::EditSplice>* spliced) {
+                    std::vector<DnsArray::EditSplice>* spliced, EditReport* report) {
     if (spliced != nullptr) {
         spliced->clear();
     }
@@ -602,6 +626,32 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
         return refusedFor(EditResult::misread, *refusal, "; the reading of this text is not safe to edit");
     }
     const std::vector<std::string_view> added = plan.appended();
+    if (report != nullptr) {
+        *report = EditReport();
+        report->lists = 1;
+        report->removed = plan.removed;
+        report->added = plan.added;
+        std::vector<std::size_t> best;
+        for (std::size_t r = 0; r < edits.remove.size(); ++r) {
+            if (!plan.matched(r)) {
+                report->unmatched.push_back(edits.remove[r]);
+                report->nearest.emplace_back();
+                best.push_back(0);
+            }
+        }
+        if (!report->unmatched.empty()) {  // read again, only when a removal missed
+            ValuePull again(text, rules, 0);
+            while (again.next(value)) {
+                for (std::size_t u = 0; u < report->unmatched.size(); ++u) {
+                    const std::size_t near = nearness(report->unmatched[u], value);
+                    if (near > best[u]) {
+                        best[u] = near;
+                        report->nearest[u] = value;
+                    }
+                }
+            }
+        }
+    }
     layout.open = scan.open;
     layout.close = scan.close;
     layout.endsInLineComment = scan.lineComment;
@@ -638,76 +688,88 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
     return result;
 }
 
-EditResult editPath(std::string_view text, std::string_view path, const StatementRules& rules,
-                    const Edits& edits, std::vector<DnsArray::EditSplice>* spliced) {
-    if (spliced != nullptr) {
-        spliced->clear();
-    }
-    Elements values;
-    const ListLookup lookup = readList(values, text.data(), text.size(), path.data(), path.size(), rules);
+namespace {
+
+// One list that a path selects, as the edit takes it.
+struct Target {
+    std::size_t open;
+    std::size_t close;
+    const Elements* values;
+    const std::vector<Place>* places;
+    const std::vector<Finding>* findings;  // of the reading that found it
+    std::size_t path;                      // the index of the path that selected it
+};
+
+// What the edit did for one path, as it is counted.
+struct Tally {
+    EditReport report;
+    std::vector<bool> matched;      // of each removal, by some list of the path
+    std::vector<std::size_t> best;  // of each removal, the nearness of nearestOf's
+    std::vector<std::string> nearestOf;
+};
+
+EditResult failed(EditResult::Outcome outcome, std::string message) {
     EditResult result;
-    if (lookup.outcome != ListLookup::found) {
-        static const EditResult::Outcome outcomes[] = {EditResult::edited,       EditResult::noList,
-                                                       EditResult::severalLists, EditResult::notAList,
-                                                       EditResult::badPath,      EditResult::stopped};
-        result.outcome = lookup.outcome < sizeof outcomes / sizeof *outcomes ? outcomes[lookup.outcome]
-                                                                             : EditResult::stopped;
-        result.message = lookup.message;
-        return result;
-    }
-    for (const Finding& f : lookup.findings) {
-        if ((f.kind & kStatementMisreadings) != 0) {
-            return refusedFor(EditResult::misread, f, "; the file's statements are not safe to edit");
-        }
-    }
-    EditPlan plan(edits);
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+}
+
+// Edits one list, appending its splices (in text order) to `splices` and
+// what it did to `report`; gives an empty message, or why it is refused.
+std::string editTarget(std::string_view text, const Target& t, const Edits& edits,
+                       const StatementRules& rules, std::vector<Splice>& splices, Tally& tally) {
+    EditPlan plan(edits, Match::words);
     ListLayout layout;
-    layout.open = lookup.list.open;
-    layout.close = lookup.list.close;
+    layout.open = t.open;
+    layout.close = t.close;
     layout.comments = true;
     LayoutOf list(plan, layout);
-    list.kept.reserve(values.size());
+    list.kept.reserve(t.values->size());
     std::size_t i = 0;
-    for (const std::string& value : values) {
-        list.take(value, lookup.places[i++]);
+    for (const std::string& value : *t.values) {
+        list.take(value, (*t.places)[i++]);
     }
     const std::vector<std::string_view> added = plan.appended();
-    std::vector<Splice> splices;
-    listSplices(text, layout, added, splices);  // a list found has its braces: always room
-    if (splices.empty()) {
-        if (spliced == nullptr) {
-            result.text.assign(text.data(), text.size());
-        }
-        return result;
+    ++tally.report.lists;
+    tally.report.removed += plan.removed;
+    tally.report.added += plan.added;
+    for (std::size_t r = 0; r < edits.remove.size(); ++r) {
+        tally.matched[r] = tally.matched[r] || plan.matched(r);
+    }
+    std::vector<Splice> mine;
+    listSplices(text, layout, added, mine);  // a list found has its braces: always room
+    if (mine.empty()) {
+        return std::string();
     }
     // Read back: the bytes outside the block are as they were, and the reader
     // stands at its '{' as it stood before, so the block read as the list of a
     // statement of its own reads as it does in the file. That costs the list,
     // not the file again, as the splices fall inside the block.
-    const std::size_t open = lookup.list.open;
-    const std::size_t close = lookup.list.close;
+    const std::size_t open = t.open;
+    const std::size_t close = t.close;
     std::string alone = "x ";
-    if (std::all_of(splices.begin(), splices.end(),
+    if (std::all_of(mine.begin(), mine.end(),
                     [&](const Splice& s) { return s.at > open && s.at + s.length <= close; })) {
-        std::vector<Splice> inBlock = splices;
+        std::vector<Splice> inBlock = mine;
         for (Splice& splice : inBlock) {
             splice.at -= open;
         }
         alone += applySplices(text.substr(open, close + 1 - open), inBlock);
     } else {
-        const std::string whole = applySplices(text, splices);
+        const std::string whole = applySplices(text, mine);
         alone.append(whole, open, close + whole.size() - text.size() + 1 - open);
     }
     alone += ";";
     Elements again;
     const ListLookup back = readList(again, alone.data(), alone.size(), "x", 1, rules);
     if (back.outcome != ListLookup::found || back.list.close != alone.size() - 2) {
-        return notReadBack("the edited list would not read back as one list ending where it should");
+        return "the edited list would not read back as one list ending where it should";
     }
-    const std::string fault = readBackFault(Listed{values.begin(), values.end()},
-                                            Listed{again.begin(), again.end()}, list.kept, added);
+    std::string fault = readBackFault(Listed{t.values->begin(), t.values->end()},
+                                      Listed{again.begin(), again.end()}, list.kept, added);
     if (!fault.empty()) {
-        return notReadBack(fault);
+        return fault;
     }
     // Nothing misread, and the nested lists it held, no more and no fewer.
     const auto nested = [](const std::vector<Finding>& findings, std::size_t from, std::size_t to) {
@@ -717,14 +779,181 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
     };
     if (std::any_of(back.findings.begin(), back.findings.end(),
                     [](const Finding& f) { return (f.kind & kStatementMisreadings) != 0; }) ||
-        nested(back.findings, 0, alone.size()) !=
-            nested(lookup.findings, lookup.list.open, lookup.list.close)) {
-        return notReadBack("the edited list would read with a finding it did not have");
+        nested(back.findings, 0, alone.size()) != nested(*t.findings, open, close)) {
+        return "the edited list would read with a finding it did not have";
     }
+    splices.insert(splices.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));
+    return std::string();
+}
+
+// For each removal that matched nothing: the element of `values` nearest to
+// it, if nearer than the one found before.
+void noteNearest(const Edits& edits, const Elements& values, Tally& tally) {
+    for (std::size_t r = 0; r < edits.remove.size(); ++r) {
+        if (tally.matched[r]) {
+            continue;
+        }
+        std::string removal;
+        const std::string_view wanted = elementWords(edits.remove[r], removal);
+        std::string scratch;
+        for (const std::string& value : values) {
+            const std::size_t near = nearness(wanted, elementWords(value, scratch));
+            if (near > tally.best[r]) {
+                tally.best[r] = near;
+                tally.nearestOf[r] = value;
+            }
+        }
+    }
+}
+
+// The report as it is given: the unmatched removals alone, each beside its
+// nearest element.
+EditReport settled(const Edits& edits, Tally& tally) {
+    EditReport& report = tally.report;
+    for (std::size_t r = 0; r < edits.remove.size(); ++r) {
+        if (!tally.matched[r]) {
+            report.unmatched.push_back(edits.remove[r]);
+            report.nearest.push_back(std::move(tally.nearestOf[r]));
+        }
+    }
+    return std::move(report);
+}
+
+}  // namespace
+
+EditResult editPaths(std::string_view text, const std::vector<std::string_view>& paths,
+                     const StatementRules& rules, const Edits& edits,
+                     std::vector<DnsArray::EditSplice>* spliced, std::vector<EditReport>* reports) {
     if (spliced != nullptr) {
+        spliced->clear();
+    }
+    if (reports != nullptr) {
+        reports->clear();
+    }
+    // Each path read once: a pattern by one selection of the whole text, a
+    // path by its lookup, which names the candidates when it selects none.
+    std::deque<Selection> selections;
+    std::deque<std::pair<Elements, ListLookup>> lookups;
+    std::vector<Target> targets;
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const std::string_view path = paths[p];
+        Path parsed;
+        std::string error;
+        const std::vector<Finding>* findings = nullptr;
+        if (parsePath(path.data(), path.size(), parsed, error) && parsed.pattern) {
+            selections.push_back(
+                select(text.data(), text.size(), path.data(), path.size(), false, true, rules));
+            const Selection& chosen = selections.back();
+            if (!chosen.error.empty()) {
+                return failed(EditResult::badPath, chosen.error);
+            }
+            if (!chosen.whole) {
+                return failed(EditResult::stopped, "a limit stopped the read before the whole file was seen");
+            }
+            if (chosen.lists.empty()) {
+                return failed(EditResult::noList, "the pattern `" + std::string(path) + "` selects no list");
+            }
+            for (const FoundList& l : chosen.lists) {
+                targets.push_back(
+                    {l.block.list.open, l.block.list.close, &l.values, &l.places, &chosen.findings, p});
+            }
+            findings = &chosen.findings;
+        } else {
+            lookups.emplace_back();
+            Elements& values = lookups.back().first;
+            ListLookup& lookup = lookups.back().second;
+            lookup = readList(values, text.data(), text.size(), path.data(), path.size(), rules);
+            if (lookup.outcome != ListLookup::found) {
+                static const EditResult::Outcome outcomes[] = {EditResult::edited,       EditResult::noList,
+                                                               EditResult::severalLists, EditResult::notAList,
+                                                               EditResult::badPath,      EditResult::stopped};
+                return failed(lookup.outcome < sizeof outcomes / sizeof *outcomes ? outcomes[lookup.outcome]
+                                                                                  : EditResult::stopped,
+                              lookup.message);
+            }
+            targets.push_back(
+                {lookup.list.open, lookup.list.close, &values, &lookup.places, &lookup.findings, p});
+            findings = &lookup.findings;
+        }
+        for (const Finding& f : *findings) {
+            if ((f.kind & kStatementMisreadings) != 0) {
+                return refusedFor(EditResult::misread, f, "; the file's statements are not safe to edit");
+            }
+        }
+    }
+    // A list that two paths select is edited once, for the first of them.
+    // (std::sort, not stable_sort, whose buffer is taken without throwing.)
+    std::sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
+        return a.open != b.open ? a.open < b.open : a.path < b.path;
+    });
+    targets.erase(std::unique(targets.begin(), targets.end(),
+                              [](const Target& a, const Target& b) { return a.open == b.open; }),
+                  targets.end());
+    std::vector<Tally> made(paths.size());
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        made[p].report.path.assign(paths[p].data(), paths[p].size());
+        made[p].matched.assign(edits.remove.size(), false);
+        made[p].best.assign(edits.remove.size(), 0);
+        made[p].nearestOf.assign(edits.remove.size(), std::string());
+    }
+    std::vector<Splice> splices;
+    for (const Target& t : targets) {
+        const std::string fault = editTarget(text, t, edits, rules, splices, made[t.path]);
+        if (!fault.empty()) {
+            return notReadBack(fault);
+        }
+    }
+    // A list inside another, both edited: their splices in one text order,
+    // refused where they touch the same bytes.
+    if (!std::is_sorted(splices.begin(), splices.end(),
+                        [](const Splice& a, const Splice& b) { return a.at < b.at; })) {
+        std::vector<std::pair<std::size_t, std::size_t>> order;  // where, then which: a stable order
+        order.reserve(splices.size());
+        for (std::size_t k = 0; k < splices.size(); ++k) {
+            order.emplace_back(splices[k].at, k);
+        }
+        std::sort(order.begin(), order.end());
+        std::vector<Splice> sorted;
+        sorted.reserve(splices.size());
+        for (const auto& o : order) {
+            sorted.push_back(std::move(splices[o.second]));
+        }
+        splices.swap(sorted);
+    }
+    for (std::size_t k = 1; k < splices.size(); ++k) {
+        if (splices[k].at < splices[k - 1].at + splices[k - 1].length) {
+            return notReadBack("two of the lists selected overlap, and their edits touch the same bytes");
+        }
+    }
+    if (reports != nullptr) {
+        for (const Target& t : targets) {
+            noteNearest(edits, *t.values, made[t.path]);
+        }
+        reports->reserve(made.size());
+        for (Tally& tally : made) {
+            reports->push_back(settled(edits, tally));
+        }
+    }
+    EditResult result;
+    if (splices.empty()) {
+        if (spliced == nullptr) {
+            result.text.assign(text.data(), text.size());
+        }
+    } else if (spliced != nullptr) {
         give(splices, *spliced);
     } else {
         result.text = applySplices(text, splices);
+    }
+    return result;
+}
+
+EditResult editPath(std::string_view text, std::string_view path, const StatementRules& rules,
+                    const Edits& edits, std::vector<DnsArray::EditSplice>* spliced, EditReport* report) {
+    std::vector<EditReport> reports;
+    EditResult result =
+        editPaths(text, {path}, rules, edits, spliced, report != nullptr ? &reports : nullptr);
+    if (report != nullptr && !reports.empty()) {
+        *report = std::move(reports.front());
     }
     return result;
 }
@@ -758,4 +987,38 @@ DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_t lengt
         std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
         std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits,
         &splices);
+}
+
+DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, const ReadRules& rules,
+                                        const Edits& edits, EditReport& report) {
+    return dnsarray_internal::editBare(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, nullptr,
+        &report);
+}
+
+DnsArray::EditResult DnsArray::editAt(const char* text, std::size_t length, const char* path,
+                                      std::size_t pathLength, const Edits& edits, const StatementRules& rules,
+                                      EditReport& report) {
+    return dnsarray_internal::editPath(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
+        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits,
+        nullptr, &report);
+}
+
+DnsArray::EditResult DnsArray::editPaths(const char* text, std::size_t length,
+                                         const std::vector<std::string>& paths, const Edits& edits,
+                                         const StatementRules& rules, std::vector<EditSplice>* splices,
+                                         std::vector<EditReport>* reports) {
+    const std::vector<std::string_view> views(paths.begin(), paths.end());
+    return dnsarray_internal::editPaths(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), views, rules, edits,
+        splices, reports);
+}
+
+DnsArray::EditResult DnsArray::editListSplices(const char* text, std::size_t length, const ReadRules& rules,
+                                               const Edits& edits, std::vector<EditSplice>& splices,
+                                               EditReport& report) {
+    return dnsarray_internal::editBare(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, &splices,
+        &report);
 }

@@ -20,6 +20,7 @@ namespace dnsarray_internal {
 
 using Edits = DnsArray::Edits;
 using EditResult = DnsArray::EditResult;
+using EditReport = DnsArray::EditReport;
 
 // Where the list to edit stands in the text, and what goes.
 struct ListLayout {
@@ -56,11 +57,19 @@ std::string applySplices(std::string_view text, const std::vector<Splice>& splic
 
 // As DnsArray::editList; with `spliced`, as DnsArray::editListSplices.
 EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& edits,
-                    std::vector<DnsArray::EditSplice>* spliced = nullptr);
+                    std::vector<DnsArray::EditSplice>* spliced = nullptr, EditReport* report = nullptr);
 
-// As DnsArray::editAt; with `spliced`, as DnsArray::editAtSplices.
+// As DnsArray::editAt; with `spliced`, as DnsArray::editAtSplices; with
+// `report`, what it did.
 EditResult editPath(std::string_view text, std::string_view path, const DnsArray::StatementRules& rules,
-                    const Edits& edits, std::vector<DnsArray::EditSplice>* spliced = nullptr);
+                    const Edits& edits, std::vector<DnsArray::EditSplice>* spliced = nullptr,
+                    EditReport* report = nullptr);
+
+// As DnsArray::editPaths: every list that `paths` select, edited in one
+// all-or-nothing run; `reports`, when given, one for each path.
+EditResult editPaths(std::string_view text, const std::vector<std::string_view>& paths,
+                     const DnsArray::StatementRules& rules, const Edits& edits,
+                     std::vector<DnsArray::EditSplice>* spliced, std::vector<EditReport>* reports);
 
 }  // namespace dnsarray_internal
 

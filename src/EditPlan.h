@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -191,63 +192,182 @@ private:
     std::vector<std::unique_ptr<char[]>> long_;
 };
 
+// How the values of a list compare with an edit's.
+enum class Match : unsigned char {
+    bytes,  // byte for byte (a bare list's values)
+    words,  // word for word, a quoted word that could stand bare as that word
+            // (`"lab"` is `lab`), and a removal of one address matching the
+            // element of that address with `port`, `key` or `tls` words after it
+};
+
+// Whether `c` may stand in a word written bare.
+inline bool bareByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b != 0x7f && c != '"' && c != ';' && c != '{' && c != '}' && c != '\\' && c != '#';
+}
+
+// The words of an element's value as they compare: each quoted word that
+// could be written bare is written bare. `value` itself when it holds no
+// quote; else the words are put in `scratch`.
+inline std::string_view elementWords(std::string_view value, std::string& scratch) {
+    if (value.find('"') == std::string_view::npos) {
+        return value;
+    }
+    scratch.clear();
+    std::size_t i = 0;
+    while (i < value.size()) {
+        if (value[i] != '"') {
+            scratch += value[i++];
+            continue;
+        }
+        std::size_t close = i + 1;
+        while (close < value.size() && value[close] != '"') {
+            close += value[close] == '\\' ? 2 : 1;
+        }
+        const std::string_view inner = value.substr(i + 1, std::min(close, value.size()) - i - 1);
+        const bool bare = close < value.size() && !inner.empty() && inner[0] != '!' &&
+                          std::all_of(inner.begin(), inner.end(), bareByte) &&
+                          inner.find("//") == std::string_view::npos &&
+                          inner.find("/*") == std::string_view::npos;
+        if (bare) {
+            scratch.append(inner.data(), inner.size());
+        } else {
+            scratch.append(value.data() + i, std::min(close + 1, value.size()) - i);
+        }
+        i = close + 1;
+    }
+    return scratch;
+}
+
+// The address that an element's words start with, when `port`, `key` or
+// `tls` words follow it; else empty.
+inline std::string_view addressOf(std::string_view words) {
+    const std::size_t space = words.find(' ');
+    if (space == std::string_view::npos) {
+        return std::string_view();
+    }
+    const std::string_view next = words.substr(space + 1, words.find(' ', space + 1) - space - 1);
+    const ValueCompare folded{true};
+    return folded(next, "port") || folded(next, "key") || folded(next, "tls") ? words.substr(0, space)
+                                                                              : std::string_view();
+}
+
 // Which values an edit keeps and which it appends, fed the list's values in
 // order: an element equal to a removal goes, and with `unique` one equal to
 // an element before it; then each addition comes, unless `unique` finds it
-// kept already, or `addIfAbsent` finds it kept or added before. Holds views
-// of the strings of `edits`, which must outlive it.
+// kept already, or `addIfAbsent` finds it kept or added before. Under
+// Match::words an addition is kept already when an element matches it as a
+// removal would. Holds views of the strings of `edits`, which must outlive it.
 class EditPlan {
 public:
-    explicit EditPlan(const DnsArray::Edits& edits)
+    explicit EditPlan(const DnsArray::Edits& edits, Match match = Match::bytes)
         : edits_(edits),
-          removed_(edits.remove.begin(), edits.remove.end(), 0, ValueCompare{edits.ignoreCase},
-                   ValueCompare{edits.ignoreCase}),
+          words_(match == Match::words),
+          removed_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
           adds_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
           present_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
-          seen_(edits.ignoreCase) {
+          seen_(edits.ignoreCase),
+          matched_(edits.remove.size(), false) {
+        keys_.reserve(words_ ? edits.remove.size() + 2 * edits.add.size() : 0);
+        for (std::size_t i = 0; i < edits.remove.size(); ++i) {
+            removed_.emplace(key(edits.remove[i]), i);
+        }
         if (edits.addIfAbsent && !edits.unique) {
-            adds_.insert(edits.add.begin(), edits.add.end());
+            for (const std::string& add : edits.add) {
+                adds_.insert(key(add));
+            }
         }
     }
 
     // Whether the next value of the list stays.
     bool keeps(std::string_view value) {
-        if (!removed_.empty() && removed_.count(value) != 0) {
-            return false;
+        if (!removed_.empty() || words_) {
+            value = words_ ? elementWords(value, scratch_) : value;
+            if (!removed_.empty() && (hits(value) || (words_ && hits(addressOf(value))))) {
+                ++removed;
+                return false;
+            }
         }
         if (edits_.unique) {
             return seen_.first(value);
         }
         if (!adds_.empty()) {
-            const auto add = adds_.find(value);
-            if (add != adds_.end()) {
-                present_.insert(*add);
+            note(value);
+            if (words_) {
+                note(addressOf(value));
             }
         }
         return true;
     }
 
-    // Whether an element equal to `value` goes, whatever else is fed.
-    bool removes(std::string_view value) const { return !removed_.empty() && removed_.count(value) != 0; }
-
     // Once every value was fed: the values to append, in order.
     std::vector<std::string_view> appended() {
         std::vector<std::string_view> out;
         for (const std::string& value : edits_.add) {
-            if (edits_.unique ? !seen_.first(value) : edits_.addIfAbsent && !present_.insert(value).second) {
+            const std::string_view compared = words_ ? elementWords(value, scratch_) : value;
+            if (edits_.unique ? !seen_.first(compared)
+                              : edits_.addIfAbsent && !present_.insert(key(value)).second) {
                 continue;
             }
             out.push_back(value);
         }
+        added = out.size();
         return out;
     }
 
+    // Whether removal `i` of the edits matched an element.
+    bool matched(std::size_t i) const {
+        const auto first =
+            removed_.find(words_ ? elementWords(edits_.remove[i], scratch_) : edits_.remove[i]);
+        return first != removed_.end() && matched_[first->second];
+    }
+
+    std::size_t removed = 0;  // elements removed so far
+    std::size_t added = 0;    // values appended, once appended() gave them
+
 private:
+    using Keys = std::unordered_map<std::string_view, std::size_t, ValueCompare, ValueCompare>;
+
+    // How `value` of the edits compares, held as long as the plan.
+    std::string_view key(const std::string& value) {
+        if (!words_) {
+            return value;
+        }
+        std::string words;
+        const std::string_view compared = elementWords(value, words);
+        if (compared.data() == value.data()) {
+            return value;
+        }
+        keys_.push_back(std::move(words));
+        return keys_.back();
+    }
+    bool hits(std::string_view value) {
+        if (value.empty() && words_) {
+            return false;
+        }
+        const auto at = removed_.find(value);
+        if (at == removed_.end()) {
+            return false;
+        }
+        matched_[at->second] = true;
+        return true;
+    }
+    void note(std::string_view value) {
+        const auto add = adds_.find(value);
+        if (add != adds_.end()) {
+            present_.insert(*add);
+        }
+    }
+
     const DnsArray::Edits& edits_;
-    ValueSet removed_;
+    const bool words_;
+    Keys removed_;      // how each removal compares, and the first removal of it
     ValueSet adds_;     // for addIfAbsent: the values to add...
     ValueSet present_;  // ...and those of them kept or added
     Seen seen_;         // for unique: every value kept so far
+    std::vector<bool> matched_;
+    std::vector<std::string> keys_;  // reserved: views of them stay
+    mutable std::string scratch_;
 };
 
 }  // namespace dnsarray_internal

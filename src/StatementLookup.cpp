@@ -52,44 +52,71 @@ void inTextOrder(std::vector<Block>& blocks) {
 
 // Tells apart the blocks that the same words lead to, with `#N` in text
 // order; DNS names compare without case, so the key decides.
-void numberDuplicates(std::vector<Block>& blocks) {
+void numberDuplicates(std::vector<Block*>& blocks) {
     std::vector<std::size_t> number(blocks.size(), 0);
     {
         std::unordered_map<std::string_view, std::size_t> seen;
         seen.reserve(blocks.size());
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            number[i] = ++seen[blocks[i].key];
+            number[i] = ++seen[keyOf(*blocks[i])];
         }
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            if (seen[blocks[i].key] == 1) {
+            if (seen[keyOf(*blocks[i])] == 1) {
                 number[i] = 0;
             }
         }
     }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (number[i] != 0) {
-            blocks[i].list.path += " #" + std::to_string(number[i]);
+            blocks[i]->list.path += " #" + std::to_string(number[i]);
         }
     }
 }
 
-// Every block of the text (lists only unless `statements`), numbered, in
-// text order, located.
+// The blocks a pattern selects (every block without one; lists only unless
+// `statements`), numbered, in text order, located. Lists of the same words
+// are selected alike (the pattern looks at the words, a DNS name folded as
+// the key folds it), so numbering the selected among themselves numbers them
+// as among all. With `values`, the lists are read instead, and numbered
+// likewise.
 std::vector<Block> allBlocks(const char* text, std::size_t length, std::vector<Finding>& findings,
                              const StatementRules& rules, bool statements, const Path* pattern, bool& whole,
-                             std::vector<FoundList>* values = nullptr) {
+                             std::vector<FoundList>* values = nullptr, bool spans = false,
+                             std::vector<Include>* includes = nullptr) {
     std::vector<Block> blocks;
     StatementParser parser(text, length, rules, findings);
-    parser.listInto(blocks, statements);
+    if (includes != nullptr) {
+        parser.includesInto(*includes);
+    }
+    if (values == nullptr) {
+        parser.listInto(blocks, statements);
+    } else {
+        parser.readInto(*values, spans);
+    }
     if (pattern != nullptr) {
         parser.select(*pattern);
     }
-    if (values != nullptr) {
-        parser.readInto(*values);
-    }
     whole = parser.run();
+    if (values != nullptr) {
+        std::sort(values->begin(), values->end(), [](const FoundList& a, const FoundList& b) {
+            return a.block.list.open < b.block.list.open;
+        });
+        std::vector<Block*> read;
+        read.reserve(values->size());
+        for (FoundList& l : *values) {
+            read.push_back(&l.block);
+        }
+        numberDuplicates(read);
+        locate(text, length, read, [](Block* b) -> StatementList& { return b->list; });
+        return blocks;
+    }
     inTextOrder(blocks);
-    numberDuplicates(blocks);
+    std::vector<Block*> listed;
+    listed.reserve(blocks.size());
+    for (Block& b : blocks) {
+        listed.push_back(&b);
+    }
+    numberDuplicates(listed);
     locate(text, length, blocks, [](Block& b) -> StatementList& { return b.list; });
     return blocks;
 }
@@ -100,9 +127,10 @@ std::string lineColumnOf(const char* text, std::size_t length, std::size_t offse
     return lineColumn(line, column);
 }
 
+constexpr std::size_t kNamed = 10;  // the lists a message names, at most
+
 // "`PATH` (LINE:COL), ..." for at most ten lists, and how many more.
 std::string nameLists(const std::vector<StatementList>& lists, std::size_t total) {
-    constexpr std::size_t kNamed = 10;
     std::string out;
     for (std::size_t i = 0; i < lists.size() && i < kNamed; ++i) {
         out +=
@@ -114,67 +142,139 @@ std::string nameLists(const std::vector<StatementList>& lists, std::size_t total
     return out;
 }
 
-std::string nameLists(const std::vector<StatementList>& lists) { return nameLists(lists, lists.size()); }
-
 std::string unnumbered(const std::string& path) {
     const std::size_t hash = path.rfind(" #");
     return hash == std::string::npos ? path : path.substr(0, hash);
+}
+
+// The lists a message names, chosen as the lists of the file stream by: the
+// first ten in text order, and how many there are. A path error on a file
+// of a million lists so holds ten paths, never the million.
+class Chosen {
+public:
+    void offer(const Block& b) {
+        ++total_;
+        if (kept_.size() < kNamed) {
+            kept_.push_back(b);
+            return;
+        }
+        auto last = std::max_element(kept_.begin(), kept_.end(), byOpen);
+        if (b.list.open < last->list.open) {
+            *last = b;
+        }
+    }
+    std::size_t total() const { return total_; }
+    bool empty() const { return total_ == 0; }
+
+    // The lists kept, in text order, each numbered `#N` as listPaths numbers
+    // it (one more pass over the text, counting the lists of the same words)
+    // and located.
+    std::vector<StatementList> lists(const char* text, std::size_t length, const StatementRules& rules) {
+        std::sort(kept_.begin(), kept_.end(), byOpen);
+        std::vector<std::size_t> same(kept_.size(), 0), before(kept_.size(), 0);
+        if (!kept_.empty()) {
+            std::vector<Finding> ignored;
+            StatementParser parser(text, length, rules, ignored);
+            parser.streamInto([&](const Block& b) {
+                for (std::size_t i = 0; i < kept_.size(); ++i) {
+                    const std::string& key = keyOf(b);
+                    if (key.size() == keyOf(kept_[i]).size() && key == keyOf(kept_[i])) {
+                        ++same[i];
+                        before[i] += b.list.open < kept_[i].list.open ? 1 : 0;
+                    }
+                }
+            });
+            parser.run();
+        }
+        std::vector<StatementList> out;
+        for (std::size_t i = 0; i < kept_.size(); ++i) {
+            out.push_back(kept_[i].list);
+            if (same[i] > 1) {
+                out.back().path += " #" + std::to_string(before[i] + 1);
+            }
+        }
+        locate(text, length, out, [](StatementList& l) -> StatementList& { return l; });
+        return out;
+    }
+
+private:
+    static bool byOpen(const Block& a, const Block& b) { return a.list.open < b.list.open; }
+    std::vector<Block> kept_;
+    std::size_t total_ = 0;
+};
+
+// Streams every list of the text to `offer`.
+template <class Offer>
+void everyList(const char* text, std::size_t length, const StatementRules& rules, Offer offer) {
+    std::vector<Finding> ignored;
+    StatementParser parser(text, length, rules, ignored);
+    parser.streamInto(offer);
+    parser.run();
+}
+
+// Fills the message and candidates of a lookup from what `chosen` kept.
+void name(ListLookup& out, Chosen& chosen, const char* text, std::size_t length,
+          const StatementRules& rules) {
+    out.candidates = chosen.lists(text, length, rules);
+    out.message += nameLists(out.candidates, chosen.total());
 }
 
 // The lists a person most likely meant by a path that selects none: the lists
 // of the one block of statements that all its words but the last lead to,
 // else those that end in its last word, else those that start with its
 // first, else all.
-std::vector<StatementList> likelyLists(std::vector<Block> blocks, const Path& path, const char* text,
-                                       std::size_t length, const StatementRules& rules, std::string& which) {
+void likelyLists(ListLookup& out, const Path& path, const char* text, std::size_t length,
+                 const StatementRules& rules) {
     std::string last, first;
     appendPathWord(last, path.words.back());
     appendPathWord(first, path.words.front());
-    auto endsIn = [&](const Block& b) {
-        const std::string p = unnumbered(b.list.path);
-        return p.size() >= last.size() && p.compare(p.size() - last.size(), last.size(), last) == 0 &&
-               (p.size() == last.size() || p[p.size() - last.size() - 1] == ' ');
-    };
-    std::vector<StatementList> chosen;
-    auto pick = [&](auto keep) {
-        for (const Block& b : blocks) {
-            if (keep(b)) {
-                chosen.push_back(b.list);
-            }
-        }
-    };
+    Named block{kNoPosition, kNoPosition, kNoPosition};
+    std::string head;
     if (path.words.size() > 1) {
-        Path head = path;
-        head.words.pop_back();
-        head.kinds.pop_back();
-        head.nested.pop_back();
+        Path words = path;
+        words.words.pop_back();
+        words.kinds.pop_back();
+        words.nested.pop_back();
         std::vector<Finding> ignored;
         StatementParser parser(text, length, rules, ignored);
-        parser.seek(head);
+        parser.seek(words);
         parser.run();
         const std::vector<Named>& named = parser.notLists();
         if (parser.matches().empty() && named.size() == 1 && named.front().open != kNoPosition) {
-            const Named block = named.front();
-            pick([&](const Block& b) { return b.list.open > block.open && b.list.open < block.close; });
-            which = "lists of `" + pathOf(head) + "`: ";
+            block = named.front();
+            head = pathOf(words);
         }
     }
-    if (chosen.empty()) {
-        pick(endsIn);
-        which = "lists ending in `" + last + "`: ";
+    Chosen inBlock, ending, under, all;
+    everyList(text, length, rules, [&](const Block& b) {
+        if (block.open != kNoPosition && b.list.open > block.open && b.list.open < block.close) {
+            inBlock.offer(b);
+        }
+        const std::string p = unnumbered(b.list.path);
+        if (p.size() >= last.size() && p.compare(p.size() - last.size(), last.size(), last) == 0 &&
+            (p.size() == last.size() || p[p.size() - last.size() - 1] == ' ')) {
+            ending.offer(b);
+        }
+        if (p.compare(0, first.size(), first) == 0 && (p.size() == first.size() || p[first.size()] == ' ')) {
+            under.offer(b);
+        }
+        all.offer(b);
+    });
+    if (all.empty()) {
+        out.message += "the text holds no list";
+    } else if (!inBlock.empty()) {
+        out.message += "lists of `" + head + "`: ";
+        name(out, inBlock, text, length, rules);
+    } else if (!ending.empty()) {
+        out.message += "lists ending in `" + last + "`: ";
+        name(out, ending, text, length, rules);
+    } else if (!under.empty()) {
+        out.message += "lists under `" + first + "`: ";
+        name(out, under, text, length, rules);
+    } else {
+        out.message += "the lists: ";
+        name(out, all, text, length, rules);
     }
-    if (chosen.empty()) {
-        pick([&](const Block& b) {
-            return b.list.path.compare(0, first.size(), first) == 0 &&
-                   (b.list.path.size() == first.size() || b.list.path[first.size()] == ' ');
-        });
-        which = "lists under `" + first + "`: ";
-    }
-    if (chosen.empty()) {
-        pick([](const Block&) { return true; });
-        which = "the lists: ";
-    }
-    return chosen;
 }
 
 // A hint for a path error that may come from a statement's missing ';'.
@@ -188,37 +288,37 @@ std::string missingSemicolonHint(const char* text, std::size_t length, const std
     return "";
 }
 
-// Settles a lookup that found no single list: its outcome, message and candidates.
+// Settles a lookup that found no single list: its outcome, message and
+// candidates, in memory of the candidates it names.
 void explain(ListLookup& out, const StatementParser& parser, const Path& path, const char* text,
              std::size_t length, const StatementRules& rules) {
     const std::string named = pathOf(path);
-    std::vector<Finding> ignored;
-    bool whole = true;
     const std::vector<Named>& matches = parser.matches();
     if (path.index == 0 && matches.size() > 1) {
         out.outcome = ListLookup::severalLists;
-        for (std::size_t i = 0; i < matches.size(); ++i) {
+        for (std::size_t i = 0; i < matches.size() && i < kNamed; ++i) {
             out.candidates.push_back(StatementList{named + " #" + std::to_string(i + 1), matches[i].first, 0,
                                                    0, matches[i].open, matches[i].close});
         }
         locate(text, length, out.candidates, [](StatementList& l) -> StatementList& { return l; });
         out.message = "`" + named + "` selects " + std::to_string(matches.size()) +
-                      " lists: " + nameLists(out.candidates);
+                      " lists: " + nameLists(out.candidates, matches.size());
         return;
     }
-    std::vector<Block> blocks = allBlocks(text, length, ignored, rules, false, nullptr, whole);
     if (!matches.empty()) {
         out.outcome = ListLookup::noList;
-        // Both in text order: one walk finds each match among the lists.
-        std::size_t m = 0;
-        for (const Block& b : blocks) {
-            if (m < matches.size() && !b.statements && b.list.open == matches[m].open) {
-                out.candidates.push_back(b.list);
-                ++m;
-            }
-        }
         out.message = "no list at `" + named + "`: its words select " + std::to_string(matches.size()) +
-                      (matches.size() == 1 ? " list: " : " lists: ") + nameLists(out.candidates);
+                      (matches.size() == 1 ? " list: " : " lists: ");
+        Chosen chosen;
+        everyList(text, length, rules, [&](const Block& b) {
+            // The matches, never one inside another, stand in text order.
+            const auto m = std::lower_bound(matches.begin(), matches.end(), b.list.open,
+                                            [](const Named& n, std::size_t open) { return n.open < open; });
+            if (m != matches.end() && m->open == b.list.open) {
+                chosen.offer(b);
+            }
+        });
+        name(out, chosen, text, length, rules);
         return;
     }
     if (!parser.notLists().empty()) {
@@ -229,26 +329,22 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
             out.message = "`" + named + "` at " + at + " is a statement with no block";
             return;
         }
-        for (const Block& b : blocks) {
-            if (!b.statements && b.list.open > n.open && b.list.open < n.close) {
-                out.candidates.push_back(b.list);
-            }
-        }
         out.message = "`" + named + "` at " + at + " is a block of statements, not a list";
-        if (!out.candidates.empty()) {
-            out.message += "; its lists: " + nameLists(out.candidates);
+        Chosen inside;
+        everyList(text, length, rules, [&](const Block& b) {
+            if (b.list.open > n.open && b.list.open < n.close) {
+                inside.offer(b);
+            }
+        });
+        if (!inside.empty()) {
+            out.message += "; its lists: ";
+            name(out, inside, text, length, rules);
         }
         return;
     }
     out.outcome = ListLookup::noList;
     out.message = "no list at `" + named + "`; ";
-    if (blocks.empty()) {
-        out.message += "the text holds no list";
-        return;
-    }
-    std::string which;
-    out.candidates = likelyLists(std::move(blocks), path, text, length, rules, which);
-    out.message += which + nameLists(out.candidates);
+    likelyLists(out, path, text, length, rules);
 }
 
 // A pattern's lookup: found when it selects exactly one list.
@@ -257,7 +353,7 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
     ListLookup out;
     std::vector<FoundList> found;
     bool whole = true;
-    std::vector<Block> blocks = allBlocks(text, length, out.findings, rules, false, &path, whole, &found);
+    allBlocks(text, length, out.findings, rules, false, &path, whole, &found, spans != nullptr);
     settle(text, length, out.findings, whole);
     const std::string named = pathOf(path);
     if (!whole) {
@@ -266,25 +362,21 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
         out.message = "the read stopped at " + findingAt(last);
         return out;
     }
-    for (const Block& b : blocks) {
-        if (b.selected) {
-            out.candidates.push_back(b.list);
+    if (found.size() != 1) {
+        for (std::size_t i = 0; i < found.size() && i < kNamed; ++i) {
+            out.candidates.push_back(found[i].block.list);
         }
-    }
-    if (out.candidates.size() != 1) {
-        out.outcome = out.candidates.empty() ? ListLookup::noList : ListLookup::severalLists;
-        out.message = out.candidates.empty()
-                          ? "no list at `" + named + "`: the pattern selects none"
-                          : "`" + named + "` selects " + std::to_string(out.candidates.size()) +
-                                " lists: " + nameLists(out.candidates);
+        out.outcome = found.empty() ? ListLookup::noList : ListLookup::severalLists;
+        out.message = found.empty() ? "no list at `" + named + "`: the pattern selects none"
+                                    : "`" + named + "` selects " + std::to_string(found.size()) +
+                                          " lists: " + nameLists(out.candidates, found.size());
         for (Finding& f : out.findings) {
             f.value = kNoPosition;
         }
         return out;
     }
     out.outcome = ListLookup::found;
-    out.list = out.candidates.front();
-    out.candidates.clear();
+    out.list = found.front().block.list;
     FoundList& list = found.front();
     out.places = std::move(list.places);
     if (spans != nullptr) {
@@ -310,7 +402,7 @@ bool leftOut(ListLookup& out, Elements& elements, const StatementParser& parser,
     for (std::size_t i = 0; i < path.words.size(); ++i) {
         if (i != 0) {
             loose.words.emplace_back("**");
-            loose.kinds.push_back(PathWord::any);
+            loose.kinds.push_back(PathWord::kAny);
             loose.nested.push_back(0);
         }
         loose.words.push_back(path.words[i]);
@@ -330,7 +422,7 @@ bool leftOut(ListLookup& out, Elements& elements, const StatementParser& parser,
         out.outcome = ListLookup::severalLists;
         out.candidates = std::move(found.candidates);
         out.message = "`" + pathOf(path) + "` leaves out words of " + std::to_string(out.candidates.size()) +
-                      " lists: " + nameLists(out.candidates);
+                      " lists: " + nameLists(out.candidates, out.candidates.size());
         return true;
     }
     return false;
@@ -461,30 +553,10 @@ Selection select(const char* text, std::size_t length, const char* pattern, std:
         return out;
     }
     const Path* const chosen = pattern != nullptr ? &path : nullptr;
-    std::vector<Block> blocks = allBlocks(text, length, out.findings, rules, statements && !values, chosen,
-                                          out.whole, values ? &out.lists : nullptr);
+    out.blocks = allBlocks(text, length, out.findings, rules, statements && !values, chosen, out.whole,
+                           values ? &out.lists : nullptr, false, &out.includes);
     settle(text, length, out.findings, out.whole);
-    if (values) {
-        // The lists read, in text order, each with its numbered path.
-        std::sort(out.lists.begin(), out.lists.end(), [](const FoundList& a, const FoundList& b) {
-            return a.block.list.open < b.block.list.open;
-        });
-        std::size_t b = 0;
-        for (FoundList& l : out.lists) {
-            while (b < blocks.size() && blocks[b].list.open != l.block.list.open) {
-                ++b;
-            }
-            if (b < blocks.size()) {
-                l.block.list = blocks[b].list;
-            }
-        }
-        return out;
-    }
-    for (Block& b : blocks) {
-        if (b.selected && (statements || !b.statements)) {
-            out.blocks.push_back(std::move(b));
-        }
-    }
+    locate(text, length, out.includes, [](Include& i) -> StatementList& { return i.place; });
     return out;
 }
 
@@ -549,6 +621,11 @@ DnsArray::Selection publicSelection(dnsarray_internal::Selection&& in) {
     out.blocks.reserve(in.blocks.size());
     for (dnsarray_internal::Block& b : in.blocks) {
         out.blocks.push_back(publicBlock(std::move(b)));
+    }
+    out.includes.reserve(in.includes.size());
+    for (dnsarray_internal::Include& i : in.includes) {
+        out.includes.push_back(DnsArray::StatementInclude{std::move(i.file), i.place.path, i.place.offset,
+                                                          i.place.line, i.place.column});
     }
     out.lists.reserve(in.lists.size());
     for (dnsarray_internal::FoundList& l : in.lists) {

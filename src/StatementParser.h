@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,16 @@ public:
         blocks_ = &blocks;
         statementBlocks_ = statements;
     }
+    // To hand each list (not kept) to `sink`, in close order: what a lookup's
+    // message names is chosen from them in constant memory.
+    void streamInto(std::function<void(const Block&)> sink) { sink_ = std::move(sink); }
     // To read the values of every list selected, in close order.
-    void readInto(std::vector<FoundList>& lists) { found_ = &lists; }
+    void readInto(std::vector<FoundList>& lists, bool spans = false) {
+        found_ = &lists;
+        spans_ = spans;
+    }
+    // To keep every include statement or element, in text order.
+    void includesInto(std::vector<Include>& includes) { includes_ = &includes; }
     // To keep the words of the findings that name them.
     void noteInto(std::vector<Note>& notes) { notes_ = &notes; }
 
@@ -138,16 +147,19 @@ private:
         std::vector<std::size_t> findings;
     };
 
-    const char* skipSpace(const char* p);
-    const char* bareWord(const char* p);
-    const char* quotedWord(const char* p);
+    // The token loop's own steps, inlined into it (Statements.cpp).
+    inline const char* skipSpace(const char* p);
+    inline const char* bareWord(const char* p);
+    inline const char* quotedWord(const char* p);
     void word(const Span& w, const char* nul);
-    void startEntry(const Span& w);
-    void matchWord(const Span& w);
+    bool wordAfterBlock(const Span& w);
+    void keepWord(const Span& w);
+    inline void startEntry(const Span& w);
+    inline void matchWord(const Span& w);
     void openBrace(std::size_t at);
     void openNested(std::size_t at);
     void closeBrace(std::size_t at);
-    void semicolon(std::size_t at);
+    inline void semicolon(std::size_t at);
     void endEntry(std::size_t semicolon);
     void endNested(std::size_t semicolon);
     void endAfterBlock();
@@ -158,11 +170,21 @@ private:
     void dropCollection(Level& level);
     void clearEntry();
     void appendEntryToPath();
+    bool firstIsKeyword();
+    bool firstIsName() const;
     void releasePath();
     bool emit(Finding::Kind kind, std::size_t at, std::size_t value = kNoPosition);
     void note(Finding::Kind kind, std::size_t at, std::size_t begin, std::size_t end);
     void emitUnclosed();
-    bool keepsPath() const { return blocks_ != nullptr || found_ != nullptr; }
+    // A block's key: empty when its path is its key (no DNS name folded), so
+    // that most lists cost no second string; a block of statements marked.
+    std::string keyOf(bool list) const {
+        if (!list) {
+            return "\x01" + pathKey_;
+        }
+        return pathKey_ == pathText_ ? std::string() : pathKey_;
+    }
+    bool keepsPath() const { return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr; }
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
         if (!stopped_) {
@@ -184,9 +206,13 @@ private:
     const Path* seek_ = nullptr;
     const Path* select_ = nullptr;
     std::vector<Block>* blocks_ = nullptr;
+    std::function<void(const Block&)> sink_;
+    std::size_t streamed_ = 0;
     bool statementBlocks_ = false;
     std::vector<FoundList>* found_ = nullptr;
+    bool spans_ = true;  // the elements' kinds and spans are kept (for the edit engine)
     std::vector<Note>* notes_ = nullptr;
+    std::vector<Include>* includes_ = nullptr;
 
     std::vector<Level> levels_;
     std::vector<Collection> collections_;
@@ -204,10 +230,10 @@ private:
     std::size_t entryAddress_ = 0;    // the last word that looks like an address, or kNoPosition
     std::size_t entryJoined_ = 0;     // past an address that another follows, or kNoPosition
     std::size_t entryJoinedEnd_ = 0;
-    bool entryReaches_ = false;      // the path's words ran out within its words
-    bool entryKeyword_ = false;      // its first word opens blocks of statements
-    bool entryName_ = false;         // its first word is `zone` or `view`: the second is a DNS name
-    bool entryInclude_ = false;      // its first word is a bare `include`
+    bool entryReaches_ = false;  // the path's words ran out within its words
+    Span entryFirstWord_{};
+    Span entrySecondWord_{};         // kept when includes are
+    bool entryKeyword_ = false;      // words after a block: its statement's keyword opens statements
     bool entryBlocks_ = false;       // it had a block already (words after a '}')
     std::size_t entryPathBase_ = 0;  // listing, words after a block: the path's length before the statement
     std::size_t entryKeyBase_ = 0;
@@ -220,7 +246,6 @@ private:
     bool afterNested_ = false;  // that block was a nested list: an element to end
     std::size_t blockEnd_ = 0;
     std::size_t lineStart_ = 0;  // of the line of the token being read
-    std::size_t scanned_ = 0;    // line ends seen up to here
     bool stopped_ = false;
     std::string pathText_;
     std::string pathKey_;
@@ -243,7 +268,7 @@ private:
     struct Pending {
         std::size_t begin = 0;
         std::size_t end = 0;
-        ElementKind kind = ElementKind::list;
+        ElementKind kind = ElementKind::kList;
         std::string value;
     } pending_;
 

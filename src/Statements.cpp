@@ -62,6 +62,9 @@ bool eachByte(const char* text, const Span& w, Visit visit) {
 }
 
 bool sameWord(const char* text, const Span& w, const char* word, std::size_t size, bool fold = false) {
+    if (!w.quoted && !fold) {  // the common case: the bytes as they stand
+        return w.end - w.begin == size && std::memcmp(text + w.begin, word, size) == 0;
+    }
     std::size_t i = 0;
     const bool prefix = eachByte(text, w, [&](char c) { return i < size && sameBytes(word[i++], c, fold); });
     return prefix && i == size;
@@ -73,25 +76,37 @@ bool sameWord(const char* text, const Span& w, const std::string& word, bool fol
 
 // The keywords whose blocks hold statements, never values: a loop over the
 // addresses of every list must not meet a key's secret or a channel's file.
-bool opensStatements(const char* text, const Span& w) {
-    static const char* const kKeywords[] = {
-        "options",       "zone",         "view",
-        "key",           "logging",      "channel",
-        "server",        "controls",     "statistics-channels",
-        "dnssec-policy", "tls",          "http",
-        "trust-anchors", "managed-keys", "trusted-keys",
-        "plugin",        "dyndb",        "lwres",
+// Looked at for each entry's first word, so told by length and bytes at once.
+bool isKeyword(const char* word, std::size_t size) {
+    struct Keyword {
+        const char* word;
+        std::size_t size;
     };
-    const std::size_t size = w.end - w.begin - (w.quoted ? 1 + (w.closed ? 1 : 0) : 0);
-    if (size < 3 || size > 19) {
+    static constexpr Keyword kKeywords[] = {
+        {"key", 3},
+        {"tls", 3},
+        {"zone", 4},
+        {"view", 4},
+        {"http", 4},
+        {"dyndb", 5},
+        {"lwres", 5},
+        {"server", 6},
+        {"plugin", 6},
+        {"options", 7},
+        {"logging", 7},
+        {"channel", 7},
+        {"controls", 8},
+        {"managed-keys", 12},
+        {"trusted-keys", 12},
+        {"dnssec-policy", 13},
+        {"trust-anchors", 13},
+        {"statistics-channels", 19},
+    };
+    if (size < 3 || size > 19 || word[0] < 'c' || word[0] > 'z') {
         return false;
     }
-    const char c = text[w.quoted ? w.begin + 1 : w.begin];
-    if (c < 'c' || c > 'z') {
-        return false;
-    }
-    for (const char* k : kKeywords) {
-        if (k[0] == c && sameWord(text, w, k, std::strlen(k))) {
+    for (const Keyword& k : kKeywords) {
+        if (k.size == size && k.word[0] == word[0] && std::memcmp(k.word, word, size) == 0) {
             return true;
         }
     }
@@ -134,10 +149,15 @@ bool looksLikeAddress(const char* text, const Span& w) {
 #define DNSARRAY_LEXER_INLINE inline __attribute__((always_inline))
 
 // Past white space and comments from `p`; a "/*" never closed sets
-// `openComment` to its start and gives `end`.
-DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment) {
+// `openComment` to its start and gives `end`. `lineStart` gets the byte after
+// the last line end passed (so that columns cost no second look at the gap).
+DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment,
+                                            const char*& lineStart) {
     while (p < end) {
-        if (classOf(*p) == cSpace) {
+        if (classOf(*p) == StatementClass::kSpace) {
+            if (*p == '\n') {
+                lineStart = p + 1;
+            }
             ++p;
             continue;
         }
@@ -158,6 +178,9 @@ DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, cons
                     break;
                 }
             }
+            if (const void* nl = memrchr(p, '\n', static_cast<std::size_t>(q - p))) {
+                lineStart = static_cast<const char*>(nl) + 1;
+            }
             p = q + 1;
         } else {
             break;
@@ -171,12 +194,12 @@ DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, cons
 DNSARRAY_LEXER_INLINE const char* bareEnd(const char* p, const char* end, const char*& nul) {
     while (p < end) {
         const StatementClass cls = classOf(*p);
-        if (cls == cWord) {
+        if (cls == StatementClass::kWord) {
             ++p;
-        } else if (cls == cNul) {
+        } else if (cls == StatementClass::kNul) {
             nul = nul != nullptr ? nul : p;
             ++p;
-        } else if (cls == cSlash && commentAt(p, end) == CommentStart::kNone) {
+        } else if (cls == StatementClass::kSlash && commentAt(p, end) == CommentStart::kNone) {
             ++p;
         } else {
             break;
@@ -218,7 +241,8 @@ std::string wordsOf(const char* text, std::size_t length, std::size_t begin, std
     std::size_t depth = 0;
     while (p < stop) {
         const char* openComment = nullptr;
-        p = pastSpace(p, stop, openComment);
+        const char* lineStart = nullptr;
+        p = pastSpace(p, stop, openComment, lineStart);
         if (p >= stop) {
             break;
         }
@@ -302,27 +326,20 @@ bool StatementParser::run() {
             break;
         }
         const std::size_t at = static_cast<std::size_t>(p - text_);
-        if (at > scanned_) {
-            const void* nl = memrchr(text_ + scanned_, '\n', at - scanned_);
-            if (nl != nullptr) {
-                lineStart_ = static_cast<std::size_t>(static_cast<const char*>(nl) - text_) + 1;
-            }
-            scanned_ = at;
-        }
         switch (classOf(*p)) {
-            case cOpen:
+            case StatementClass::kOpen:
                 openBrace(at);
                 ++p;
                 break;
-            case cClose:
+            case StatementClass::kClose:
                 closeBrace(at);
                 ++p;
                 break;
-            case cSemicolon:
+            case StatementClass::kSemicolon:
                 semicolon(at);
                 ++p;
                 break;
-            case cQuote:
+            case StatementClass::kQuote:
                 p = quotedWord(p);
                 break;
             default:
@@ -337,23 +354,27 @@ bool StatementParser::run() {
 }
 
 // Past white space and comments; an unclosed "/*" is reported and ends the text.
-const char* StatementParser::skipSpace(const char* p) {
+DNSARRAY_LEXER_INLINE const char* StatementParser::skipSpace(const char* p) {
     const char* openComment = nullptr;
-    p = pastSpace(p, text_ + length_, openComment);
+    const char* lineStart = nullptr;
+    p = pastSpace(p, text_ + length_, openComment, lineStart);
+    if (lineStart != nullptr) {
+        lineStart_ = static_cast<std::size_t>(lineStart - text_);
+    }
     if (openComment != nullptr) {
         emit(Finding::openComment, static_cast<std::size_t>(openComment - text_));
     }
     return p;
 }
 
-const char* StatementParser::bareWord(const char* p) {
+DNSARRAY_LEXER_INLINE const char* StatementParser::bareWord(const char* p) {
     const char* nul = nullptr;
     const char* const end = bareEnd(p, text_ + length_, nul);
     word(Span{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(end - text_), false, false}, nul);
     return end;
 }
 
-const char* StatementParser::quotedWord(const char* p) {
+DNSARRAY_LEXER_INLINE const char* StatementParser::quotedWord(const char* p) {
     bool closed = false;
     const char* const end = quotedEnd(p, text_ + length_, closed);
     if (!closed) {
@@ -362,10 +383,13 @@ const char* StatementParser::quotedWord(const char* p) {
     const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
     word(Span{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(end - text_), true, closed},
          static_cast<const char*>(nul));
+    if (const void* nl = memrchr(p, '\n', static_cast<std::size_t>(end - p))) {  // a word over lines
+        lineStart_ = static_cast<std::size_t>(static_cast<const char*>(nl) - text_) + 1;
+    }
     return end;
 }
 
-void StatementParser::startEntry(const Span& w) {
+DNSARRAY_LEXER_INLINE void StatementParser::startEntry(const Span& w) {
     const Level& level = levels_.back();
     entryFirst_ = w.begin;
     entryColumn_ = w.begin - lineStart_;
@@ -374,9 +398,7 @@ void StatementParser::startEntry(const Span& w) {
     entryMatch_ = level.pathAt;
     entryMask_ = level.mask;
     entryReaches_ = false;
-    entryKeyword_ = opensStatements(text_, w);
-    entryName_ = sameWord(text_, w, "zone", 4) || sameWord(text_, w, "view", 4);
-    entryInclude_ = !w.quoted && sameWord(text_, w, "include", 7);
+    entryFirstWord_ = w;
     entryBlocks_ = false;
     entryAddress_ = kNoPosition;
     entryJoined_ = kNoPosition;
@@ -384,12 +406,12 @@ void StatementParser::startEntry(const Span& w) {
 
 // The path's words against the entry's word: DNS names (the word after `zone`
 // or `view`) compare without ASCII case.
-void StatementParser::matchWord(const Span& w) {
+DNSARRAY_LEXER_INLINE void StatementParser::matchWord(const Span& w) {
     const Path* const path = seek_ != nullptr ? seek_ : select_;
     if (path == nullptr) {
         return;
     }
-    const bool fold = entryName_ && entryWords_ == 2;
+    const bool fold = entryWords_ == 2 && firstIsName();
     if (path->pattern) {
         if (entryMask_ != 0) {
             entryMask_ = step(*path, entryMask_, false, 0,
@@ -400,7 +422,7 @@ void StatementParser::matchWord(const Span& w) {
     if (entryMatch_ == kNoPosition) {
         return;
     }
-    if (entryMatch_ < path->words.size() && path->kinds[entryMatch_] == PathWord::literal &&
+    if (entryMatch_ < path->words.size() && path->kinds[entryMatch_] == PathWord::kLiteral &&
         sameWord(text_, w, path->words[entryMatch_], fold)) {
         entryReaches_ = ++entryMatch_ == path->words.size();
     } else {
@@ -408,69 +430,45 @@ void StatementParser::matchWord(const Span& w) {
     }
 }
 
-void StatementParser::word(const Span& w, const char* nul) {
-    if (rules_.maxValueBytes != 0 && w.end - w.begin > rules_.maxValueBytes) {
-        stop(Finding::valueTooLong, w.begin + rules_.maxValueBytes);
-        return;
-    }
-    if (skip_ != 0) {
-        return;
-    }
-    if (afterBlock_) {
-        afterBlock_ = false;
-        if (afterNested_) {
-            emit(Finding::missingSemicolon, blockEnd_);
-            endNested(kNoPosition);
-        } else if (after_.first != kNoPosition && levels_.size() > 1 &&
-                   (lineStart_ < blockEnd_ || w.begin - lineStart_ > after_.column)) {
-            // Inside a block, words after a block on its line, or indented
-            // under its statement, go on with that statement
-            // (`allow { ... } keys { ... };`); no top-level statement does.
-            entryWords_ = 1;
-            entryFirst_ = after_.first;
-            entryColumn_ = after_.column;
-            entryWordsFrom_ = w.begin;
-            entryEnd_ = blockEnd_;
-            entryBreak_ = kNoPosition;
-            entryMatch_ = after_.pathAt;
-            entryMask_ = after_.mask;
-            entryReaches_ = false;
-            entryKeyword_ = after_.keyword;
-            entryName_ = false;
-            entryInclude_ = false;
-            entryBlocks_ = true;
-            entryAddress_ = kNoPosition;
-            entryJoined_ = kNoPosition;
-            entryPathBase_ = after_.pathText;
-            entryKeyBase_ = after_.pathKey;
-            after_.held = false;  // its words stay in the path, for its next block
-        } else {
-            releasePath();
-            if (emit(Finding::missingSemicolon, blockEnd_) && after_.first != kNoPosition) {
-                note(Finding::missingSemicolon, blockEnd_, after_.first, after_.open);
-            }
-        }
-        if (stopped_) {
-            return;
+// A word after a '}' with no ';' between: a statement going on, or a ';'
+// missing. False when a limit stopped the read.
+__attribute__((noinline)) bool StatementParser::wordAfterBlock(const Span& w) {
+    afterBlock_ = false;
+    if (afterNested_) {
+        emit(Finding::missingSemicolon, blockEnd_);
+        endNested(kNoPosition);
+    } else if (after_.first != kNoPosition && levels_.size() > 1 &&
+               (lineStart_ < blockEnd_ || w.begin - lineStart_ > after_.column)) {
+        // Inside a block, words after a block on its line, or indented
+        // under its statement, go on with that statement
+        // (`allow { ... } keys { ... };`); no top-level statement does.
+        entryWords_ = 1;
+        entryFirst_ = after_.first;
+        entryColumn_ = after_.column;
+        entryWordsFrom_ = w.begin;
+        entryEnd_ = blockEnd_;
+        entryBreak_ = kNoPosition;
+        entryMatch_ = after_.pathAt;
+        entryMask_ = after_.mask;
+        entryReaches_ = false;
+        entryKeyword_ = after_.keyword;
+        entryBlocks_ = true;
+        entryAddress_ = kNoPosition;
+        entryJoined_ = kNoPosition;
+        entryPathBase_ = after_.pathText;
+        entryKeyBase_ = after_.pathKey;
+        after_.held = false;  // its words stay in the path, for its next block
+    } else {
+        releasePath();
+        if (emit(Finding::missingSemicolon, blockEnd_) && after_.first != kNoPosition) {
+            note(Finding::missingSemicolon, blockEnd_, after_.first, after_.open);
         }
     }
-    if (nul != nullptr) {
-        emit(Finding::nulByte, static_cast<std::size_t>(nul - text_), valueIndex());
-    }
-    if (entryWords_ == 0) {
-        startEntry(w);
-    } else if (lineStart_ > entryEnd_ && w.begin - lineStart_ <= entryColumn_) {
-        entryBreak_ = entryEnd_;
-    }
-    ++entryWords_;
-    matchWord(w);
-    if (looksLikeAddress(text_, w)) {
-        if (entryAddress_ != kNoPosition && entryJoined_ == kNoPosition) {
-            entryJoined_ = entryAddress_;
-            entryJoinedEnd_ = w.end;
-        }
-        entryAddress_ = w.end;
-    }
+    return !stopped_;
+}
+
+// A word of a list being read, or of a nested list being spelt.
+__attribute__((noinline)) void StatementParser::keepWord(const Span& w) {
     const Level& level = levels_.back();
     if (level.collection != kNoPosition) {
         const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
@@ -491,6 +489,52 @@ void StatementParser::word(const Span& w, const char* nul) {
         build_.append(text_ + w.begin, w.end - w.begin);
         if (rules_.maxValueBytes != 0 && build_.size() > rules_.maxValueBytes) {
             stop(Finding::valueTooLong, w.begin);
+        }
+    }
+}
+
+// The hot path keeps to what every word needs; the rest is called out.
+void StatementParser::word(const Span& w, const char* nul) {
+    if (rules_.maxValueBytes != 0 && w.end - w.begin > rules_.maxValueBytes) {
+        stop(Finding::valueTooLong, w.begin + rules_.maxValueBytes);
+        return;
+    }
+    if (skip_ != 0 || (afterBlock_ && !wordAfterBlock(w))) {
+        return;
+    }
+    if (nul != nullptr) {
+        emit(Finding::nulByte, static_cast<std::size_t>(nul - text_), valueIndex());
+    }
+    if (entryWords_ == 0) {
+        startEntry(w);
+    } else if (lineStart_ > entryEnd_ && w.begin - lineStart_ <= entryColumn_) {
+        entryBreak_ = entryEnd_;
+    }
+    ++entryWords_;
+    if (includes_ != nullptr && entryWords_ == 2) {
+        entrySecondWord_ = w;
+    }
+    if (entryMatch_ != kNoPosition || entryMask_ != 0) {
+        matchWord(w);
+    }
+    const Level& level = levels_.back();
+    // Two words that each read as an address: looked at from an entry's
+    // second word on, so that an element of one word costs nothing.
+    if (entryWords_ > 1 && !level.keyword && !entryBlocks_) {
+        if (entryWords_ == 2 && looksLikeAddress(text_, entryFirstWord_)) {
+            entryAddress_ = entryFirstWord_.end;
+        }
+        if (looksLikeAddress(text_, w)) {
+            if (entryAddress_ != kNoPosition && entryJoined_ == kNoPosition) {
+                entryJoined_ = entryAddress_;
+                entryJoinedEnd_ = w.end;
+            }
+            entryAddress_ = w.end;
+        }
+    }
+    if (level.collection != kNoPosition || level.building) {
+        keepWord(w);
+        if (stopped_) {
             return;
         }
     }
@@ -501,6 +545,26 @@ void StatementParser::clearEntry() {
     entryBlocks_ = false;
     entryWords_ = 0;
     value_.clear();
+}
+
+// What the entry's first word says of it, looked at only when it matters: most
+// entries end with ';' and never ask.
+bool StatementParser::firstIsKeyword() {
+    const Span& w = entryFirstWord_;
+    if (!w.quoted) {
+        return isKeyword(text_ + w.begin, w.end - w.begin);
+    }
+    scratch_.clear();
+    eachByte(text_, w, [&](char c) {
+        scratch_ += c;
+        return true;
+    });
+    return isKeyword(scratch_.data(), scratch_.size());
+}
+
+bool StatementParser::firstIsName() const {
+    return !entryBlocks_ &&
+           (sameWord(text_, entryFirstWord_, "zone", 4) || sameWord(text_, entryFirstWord_, "view", 4));
 }
 
 // The statement whose block closed does not go on: its words leave the path.
@@ -532,18 +596,19 @@ void StatementParser::appendEntryToPath() {
             return true;
         });
         appendPathWord(pathText_, scratch_);
-        if (++n == 2 && entryName_) {
+        if (++n == 2 && firstIsName()) {
             for (char& c : scratch_) {
                 c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             }
         }
         appendPathWord(pathKey_, scratch_);
         const char* openComment = nullptr;
-        p = pastSpace(wordEnd, text_ + entryEnd_, openComment);
+        const char* lineStart = nullptr;
+        p = pastSpace(wordEnd, text_ + entryEnd_, openComment, lineStart);
     }
 }
 
-void StatementParser::semicolon(std::size_t at) {
+DNSARRAY_LEXER_INLINE void StatementParser::semicolon(std::size_t at) {
     if (skip_ != 0) {
         return;
     }
@@ -563,7 +628,9 @@ void StatementParser::semicolon(std::size_t at) {
 void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
                                  std::size_t semicolon, std::string* value) {
     if (value == nullptr) {
-        into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoPosition});
+        if (spans_) {
+            into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoPosition});
+        }
         return;
     }
     if (rules_.maxValues != 0 && into.values.size() >= rules_.maxValues) {
@@ -574,7 +641,9 @@ void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t
         stop(Finding::valueTooLong, begin);
         return;
     }
-    into.spans.push_back(ElementSpan{kind, begin, end, semicolon, into.values.size()});
+    if (spans_) {
+        into.spans.push_back(ElementSpan{kind, begin, end, semicolon, into.values.size()});
+    }
     into.places.push_back(Place{begin, end, semicolon});
     into.values.push_back(std::move(*value));
 }
@@ -594,9 +663,10 @@ void StatementParser::endEntry(std::size_t semicolon) {
     if (entryJoined_ != kNoPosition && emit(kJoinedAddresses, entryJoined_)) {
         note(kJoinedAddresses, entryJoined_, entryFirst_, entryJoinedEnd_);
     }
-    const bool include = entryInclude_ && entryWords_ == 2 && levels_.size() > 1 && !level.keyword;
+    const bool include = entryWords_ == 2 && levels_.size() > 1 && !level.keyword &&
+                         !entryFirstWord_.quoted && sameWord(text_, entryFirstWord_, "include", 7);
     if (level.collection != kNoPosition) {
-        addElement(collections_[level.collection], include ? ElementKind::include : ElementKind::value,
+        addElement(collections_[level.collection], include ? ElementKind::kInclude : ElementKind::kValue,
                    entryFirst_, entryEnd_, semicolon, include ? nullptr : &value_);
     }
     if (level.building) {
@@ -604,6 +674,17 @@ void StatementParser::endEntry(std::size_t semicolon) {
     }
     if (entryReaches_) {
         notLists_.push_back(Named{entryFirst_, kNoPosition, kNoPosition});
+    }
+    if (includes_ != nullptr && entryWords_ == 2 && !entryFirstWord_.quoted &&
+        sameWord(text_, entryFirstWord_, "include", 7)) {
+        Include found;
+        eachByte(text_, entrySecondWord_, [&](char c) {
+            found.file += c;
+            return true;
+        });
+        found.place = StatementList{
+            keepsPath() ? pathText_ : std::string(), entryFirst_, 0, 0, kNoPosition, kNoPosition};
+        includes_->push_back(std::move(found));
     }
     clearEntry();
 }
@@ -699,8 +780,8 @@ void StatementParser::openBrace(std::size_t at) {
     next.column = entryColumn_;
     next.open = at;
     next.collection = kNoPosition;
-    next.keyword = entryKeyword_;
-    next.statements = entryKeyword_;
+    next.keyword = entryBlocks_ ? entryKeyword_ : firstIsKeyword();
+    next.statements = next.keyword;
     if (path != nullptr) {
         next.target =
             path->pattern ? (entryMask_ >> path->words.size() & 1u) != 0 : entryMatch_ == path->words.size();
@@ -745,7 +826,7 @@ void StatementParser::openNested(std::size_t at) {
             parent.mask != 0 ? step(*path, parent.mask, true, n, [](std::size_t) { return false; }) : 0;
         next.target = (next.mask >> path->words.size() & 1u) != 0;
     } else if (path != nullptr && parent.pathAt != kNoPosition && parent.pathAt < path->words.size() &&
-               path->kinds[parent.pathAt] == PathWord::nested && path->nested[parent.pathAt] == n) {
+               path->kinds[parent.pathAt] == PathWord::kNested && path->nested[parent.pathAt] == n) {
         next.pathAt = parent.pathAt + 1;
         next.target = next.pathAt == path->words.size();
     }
@@ -816,15 +897,22 @@ void StatementParser::closeLevel(std::size_t close) {
     const Level level = levels_.back();
     levels_.pop_back();
     const bool list = !level.statements;
-    if (blocks_ != nullptr && (list || statementBlocks_)) {
+    if (sink_ != nullptr && list) {
+        if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
+            stop(Finding::tooManyValues, level.first);
+            return;
+        }
+        sink_(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
+                    keyOf(true)});
+    }
+    if (blocks_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
         if (rules_.maxValues != 0 && blocks_->size() >= rules_.maxValues) {
             stop(Finding::tooManyValues, level.first);
             return;
         }
         // A list and a block of statements are numbered apart: `#N` counts lists among lists.
         blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
-                                 level.elements, list ? pathKey_ : "\x01" + pathKey_,
-                                 select_ == nullptr || level.target});
+                                 level.elements, keyOf(list)});
     }
     if (seek_ != nullptr && level.target) {
         if (list) {
@@ -839,7 +927,7 @@ void StatementParser::closeLevel(std::size_t close) {
         if (found_ != nullptr) {
             FoundList found;
             found.block = Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false,
-                                level.elements, pathKey_, true};
+                                level.elements, keyOf(true)};
             found.values.swap(c.values);
             found.places.swap(c.places);
             found.elements.swap(c.spans);
@@ -860,7 +948,7 @@ void StatementParser::closeLevel(std::size_t close) {
     if (level.nestedList) {
         pending_.begin = level.first;
         pending_.end = close != kNoPosition ? close + 1 : length_;
-        pending_.kind = level.negated ? ElementKind::negatedList : ElementKind::list;
+        pending_.kind = level.negated ? ElementKind::kNegatedList : ElementKind::kList;
         pending_.value.clear();
         if (level.building) {
             build_ += '}';

@@ -21,7 +21,7 @@ using ListLookup = DnsArray::ListLookup;
 // What an element of a list is. A nested list, negated or not, is one element
 // whose value is its canonical spelling ("{ a; b; }", "!{ a; }"); an include
 // is an element with no value.
-enum class ElementKind : unsigned char { value, list, negatedList, include };
+enum class ElementKind : unsigned char { kValue, kList, kNegatedList, kInclude };
 
 // Where an element stands: [begin, end) from its first byte (its first word,
 // a nested list's '!' or '{') to one past its last (its last word or '}'),
@@ -41,8 +41,9 @@ struct Block {
     bool statements;       // a block of statements, not a list of values
     std::size_t elements;  // a list's elements, or a block's statements
     std::string key;       // its path with DNS names folded: equal keys, equal paths
-    bool selected;         // the pattern asked for selects it
 };
+
+inline const std::string& keyOf(const Block& b) { return b.key.empty() ? b.list.path : b.key; }
 
 // A list that a pattern selects, with what it holds.
 struct FoundList {
@@ -64,12 +65,21 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
 std::vector<StatementList> listPaths(const char* text, std::size_t length, std::vector<Finding>* findings,
                                      const StatementRules& rules, bool* whole);
 
+// An `include "file";` statement or element: the file it names (its bytes,
+// quotes and escapes resolved), where its `include` stands, and the path of
+// the block it stands in ("" at the top level).
+struct Include {
+    std::string file;
+    StatementList place;  // path: the block's; offset, line, column: of `include`
+};
+
 // What a pattern selects: its blocks in text order, or with `values` every
 // list it selects read. `error` says why a malformed pattern selects nothing.
 struct Selection {
     std::vector<Block> blocks;      // without `values`
     std::vector<FoundList> lists;   // with `values`
     std::vector<Finding> findings;  // of the whole text, LINE:COL set
+    std::vector<Include> includes;  // listing: every include, in text order
     bool whole = true;              // no limit stopped the read
     std::string error;
 };

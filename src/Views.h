@@ -13,72 +13,46 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define DNSARRAY_POISON_SCRATCH 1
+#define DNSARRAY_FRESH_SCRATCH 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define DNSARRAY_POISON_SCRATCH 1
+#define DNSARRAY_FRESH_SCRATCH 1
 #endif
-#endif
-#if defined(DNSARRAY_POISON_SCRATCH)
-#include <sanitizer/asan_interface.h>
 #endif
 
 namespace dnsarray_internal {
 
 using View = DnsArray::View;
 
-// The scratch bytes of a batch: grown by doubling, never shrunk while the
-// reader lives. Under AddressSanitizer the bytes of the batch before are
-// poisoned when the next one begins, so that a view kept past its batch
-// faults where it is read.
+// The scratch bytes of a batch: grown by doubling, kept from one batch to the
+// next. Under AddressSanitizer each batch takes fresh ones and frees those of
+// the batch before, so that a view kept past its batch faults where it is read.
 class Scratch {
 public:
-    Scratch() = default;
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() { unpoison(0, capacity_); }
-
     std::size_t size() const noexcept { return size_; }
     char* data() noexcept { return bytes_.get(); }
 
     void clear() noexcept {
-        poison(0, size_);
         size_ = 0;
+#if defined(DNSARRAY_FRESH_SCRATCH)
+        bytes_.reset();
+        capacity_ = 0;
+#endif
     }
     void resize(std::size_t size) {
         if (size > capacity_) {
-            grow(size);
-        }
-        if (size > size_) {
-            unpoison(size_, size - size_);
-        } else {
-            poison(size, size_ - size);
+            const std::size_t capacity = std::max(size, 2 * capacity_);
+            std::unique_ptr<char[]> bytes(new char[capacity]);
+            if (size_ != 0) {
+                std::memcpy(bytes.get(), bytes_.get(), size_);
+            }
+            bytes_ = std::move(bytes);
+            capacity_ = capacity;
         }
         size_ = size;
     }
 
 private:
-    void grow(std::size_t size) {
-        const std::size_t capacity = std::max(size, 2 * capacity_);
-        std::unique_ptr<char[]> bytes(new char[capacity]);
-        if (size_ != 0) {
-            std::memcpy(bytes.get(), bytes_.get(), size_);
-        }
-        unpoison(0, capacity_);
-        bytes_ = std::move(bytes);
-        capacity_ = capacity;
-        poison(size_, capacity_ - size_);
-    }
-#if defined(DNSARRAY_POISON_SCRATCH)
-    void poison(std::size_t at, std::size_t n) noexcept { ASAN_POISON_MEMORY_REGION(bytes_.get() + at, n); }
-    void unpoison(std::size_t at, std::size_t n) noexcept {
-        ASAN_UNPOISON_MEMORY_REGION(bytes_.get() + at, n);
-    }
-#else
-    void poison(std::size_t, std::size_t) noexcept {}
-    void unpoison(std::size_t, std::size_t) noexcept {}
-#endif
-
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

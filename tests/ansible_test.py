@@ -40,12 +40,22 @@ LOCAL = (
     "\t\t192.0.2.53;\t# ns2\n"
     "\t\t198.51.100.53;\t# the old secondary\n"
     "\t};\n"
+    "\talso-notify { 192.0.2.53; };\n"
     "};\n"
+    'zone "example.org" {\n'
+    "\ttype primary;\n"
+    "\talso-notify {\n"
+    "\t\t203.0.113.53;  // already\n"
+    "\t};\n"
+    "};\n"
+    'zone "example.net" { type primary; also-notify { 192.0.2.53; }; };\n'
 )
 BLOCKED = "# blocked hosts\r\n{\r\n\t198.51.100.66;\r\n}\r\n"
 WANTED = {
     "named.conf.options": OPTIONS.replace("{ localhost; }", "{ localhost; 192.0.2.0/24; }"),
-    "named.conf.local": LOCAL.replace("\t\t198.51.100.53;\t# the old secondary\n", ""),
+    "named.conf.local": LOCAL.replace("\t\t198.51.100.53;\t# the old secondary\n", "").replace(
+        "also-notify { 192.0.2.53; }", "also-notify { 192.0.2.53; 203.0.113.53; }"
+    ),
     "blocked.acl": BLOCKED.replace("}\r\n", "\t203.0.113.7;\r\n}\r\n"),
 }
 
@@ -91,14 +101,18 @@ def check(condition, what, run):
 
 try:
     os.mkdir(bind)
-    for name, text in (("named.conf.options", OPTIONS), ("named.conf.local", LOCAL), ("blocked.acl", BLOCKED)):
+    for name, text in (
+        ("named.conf.options", OPTIONS),
+        ("named.conf.local", LOCAL),
+        ("blocked.acl", BLOCKED),
+    ):
         with open(os.path.join(bind, name), "w", newline="") as stream:
             stream.write(text)
     before = files()
     times = {name: os.stat(os.path.join(bind, name)).st_mtime_ns for name in WANTED}
 
     dry = play("--check", "--diff")
-    check(recap(dry) == (3, 3, 0), "check mode: three tasks that would change", dry)
+    check(recap(dry) == (4, 4, 0), "check mode: four tasks that would change", dry)
     check(files() == before, "check mode wrote a file", dry)
     check(
         {name: os.stat(os.path.join(bind, name)).st_mtime_ns for name in WANTED} == times,
@@ -114,9 +128,16 @@ try:
     )
 
     real = play("--diff")
-    check(recap(real) == (3, 3, 0), "the first run: three tasks changed", real)
+    check(recap(real) == (4, 4, 0), "the first run: four tasks changed", real)
     check(files() == WANTED, "the first run: the files not as wanted (%r)" % (files(),), real)
     check("+\t203.0.113.7;\n" in real.stdout, "the first run with --diff: the change not shown", real)
+    check(
+        real.stdout.count("+\talso-notify { 192.0.2.53; 203.0.113.53; };") == 1
+        and '+zone "example.net" { type primary; also-notify { 192.0.2.53; 203.0.113.53; }; };'
+        in real.stdout,
+        "a pattern's change not shown for each list it changes",
+        real,
+    )
     backups = glob.glob(os.path.join(bind, "named.conf.local.*~"))
     check(len(backups) == 1, "no backup of named.conf.local", real)
     if len(backups) == 1:
@@ -124,7 +145,7 @@ try:
             check(stream.read() == LOCAL, "the backup is not the file as it was", real)
 
     again = play("--diff")
-    check(recap(again) == (3, 0, 0), "the second run: nothing changed", again)
+    check(recap(again) == (4, 0, 0), "the second run: nothing changed", again)
     check(files() == WANTED and "+++" not in again.stdout, "the second run changed or showed a change", again)
 
     # A list file read by the wrong rules: the task fails, the file stays.
@@ -132,7 +153,9 @@ try:
     with open(os.path.join(bind, "blocked.acl"), "w") as stream:
         stream.write(stray)
     broken = play()
-    check(recap(broken) == (2, 0, 1) and broken.returncode != 0, "a misread file did not fail its task", broken)
+    check(
+        recap(broken) == (3, 0, 1) and broken.returncode != 0, "a misread file did not fail its task", broken
+    )
     check(
         re.search(r"blocked\.acl:1:\d+: .*nothing written", broken.stdout) is not None,
         "the failure does not name the place",
@@ -140,6 +163,26 @@ try:
     )
     with open(os.path.join(bind, "blocked.acl")) as stream:
         check(stream.read() == stray, "a misread file was written", broken)
+
+    # A pattern that selects no list fails, as a path that names none does.
+    command = [
+        "ansible",
+        "localhost",
+        "-i",
+        "localhost,",
+        "-c",
+        "local",
+        "-e",
+        "ansible_python_interpreter=" + python,
+    ]
+    command += ["-m", "libdnsarray.dnsarray.list_values"]
+    command += ["-a", "path=%s/named.conf.local pattern='view * zone * also-notify' values=x" % bind]
+    nothing = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+    check(
+        nothing.returncode != 0 and "selects no list; nothing written" in nothing.stdout,
+        "a pattern that selects nothing",
+        nothing,
+    )
 
     doc = subprocess.run(
         ["ansible-doc", "-t", "module", "libdnsarray.dnsarray.list_values"],
@@ -152,12 +195,16 @@ try:
     with open(os.path.join(COLLECTION, "galaxy.yml")) as stream:
         galaxy = re.search(r"^version: (\S+)$", stream.read(), re.M)
     if not galaxy or galaxy.group(1) != version:
-        failures.append("galaxy.yml names version %s, the release is %s" % (galaxy and galaxy.group(1), version))
+        failures.append(
+            "galaxy.yml names version %s, the release is %s" % (galaxy and galaxy.group(1), version)
+        )
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
 for failure in failures:
     print("FAIL:", failure)
 if not failures:
-    print("ansible: check mode wrote nothing, the first run changed, the second did not, a misread file failed")
+    print(
+        "ansible: check mode wrote nothing, the first run changed, the second did not, a misread file failed"
+    )
 sys.exit(1 if failures else 0)

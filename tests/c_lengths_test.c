@@ -89,6 +89,22 @@ static int edit_at_path(void) {
     return dnsarray_edit_at(text, NUL, "acl a", huge, NULL, &edits, &result) == -EINVAL;
 }
 
+static int count_one(const char *value, size_t length, void *user) {
+    (void)value;
+    (void)length;
+    ++*(size_t *)user;
+    return 0;
+}
+static int visit_values(void) {
+    size_t n = 0;
+    return dnsarray_visit_values(text, huge, NULL, count_one, &n) == -EINVAL && n == 0;
+}
+static int count_values(void) {
+    size_t n = 0;
+    return dnsarray_count_values(text, huge, NULL, &n) == -EINVAL;
+}
+static int values_new(void) { return dnsarray_values_new(text, huge, NULL) == NULL; }
+
 static void lengths_past_any_object_are_refused(void) {
     static const struct {
         const char *name;
@@ -111,6 +127,9 @@ static void lengths_past_any_object_are_refused(void) {
         {"edit_list", edit_list},
         {"edit_at text", edit_at_text},
         {"edit_at path", edit_at_path},
+        {"visit_values", visit_values},
+        {"count_values", count_values},
+        {"values_new", values_new},
     };
     /* Just past the largest object (it crashed), further, and the largest
      * but the marker (it hung). */

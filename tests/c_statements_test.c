@@ -165,12 +165,83 @@ static void null_strings_and_bad_arguments(void) {
     dnsarray_free(a);
 }
 
+/* The whole-file check through C: the rows of the C++ table that matter most,
+ * the valid shapes silent and each mistake at its place with its message. */
+static void checks_the_whole_file(void) {
+    static const struct {
+        const char *text;
+        size_t count;
+        unsigned kind;
+        size_t line, column;
+        const char *message;
+    } rows[] = {
+        {"controls {\n  inet 127.0.0.1 allow { localhost; } keys { \"k\"; };\n};\n", 0, 0, 0, 0, NULL},
+        {"options {\n  response-policy { zone \"rpz\"; } break-dnssec yes;\n};\n", 0, 0, 0, 0, NULL},
+        {"acl a { };\nacl b { /* none */ };\nmasters m { 192.0.2.53 port 53; key \"x\"; };\n", 0, 0, 0, 0,
+         NULL},
+        {"options {\n  recursion yes\n  allow-query { any; };\n};\n", 1, DNSARRAY_FINDING_RUN_ON_STATEMENT, 2,
+         16,
+         "a ';' likely missing after `recursion yes`: its words run across a line end into the next "
+         "statement's block"},
+        {"acl a { 192.0.2.1 192.0.2.2; };", 1, DNSARRAY_FINDING_JOINED_ADDRESSES, 1, 18,
+         "a ';' likely missing: `192.0.2.1 192.0.2.2` holds two addresses in one element"},
+        {"options {\n  directory \"/var\";\n", 1, DNSARRAY_FINDING_UNBALANCED_BRACE, 1, 9,
+         "the { of options at 1:9 is never closed"},
+    };
+    for (size_t r = 0; r < sizeof rows / sizeof *rows; ++r) {
+        dnsarray_statement_finding *found = NULL;
+        size_t n = 99;
+        CHECK(dnsarray_check_statements(rows[r].text, DNSARRAY_NUL_TERMINATED, NULL, &found, &n) == 0);
+        CHECK(n == rows[r].count);
+        if (n == 1 && rows[r].count == 1) {
+            CHECK(found[0].finding.kind == rows[r].kind && found[0].finding.line == rows[r].line);
+            CHECK(found[0].finding.column == rows[r].column &&
+                  strcmp(found[0].message, rows[r].message) == 0);
+        }
+        dnsarray_statement_findings_free(found, n);
+    }
+    CHECK(dnsarray_check_statements(NULL, 1, NULL, NULL, NULL) == -EINVAL);
+}
+
+/* A negated nested list is one element in its own spelling; a pattern selects
+ * many lists, each with its kind and element count. */
+static void nested_lists_and_patterns(void) {
+    const char conf[] =
+        "acl \"x\" { !{ 10.1.5.10; 10.1.5.11; }; 10.0.0.0/8; };\n"
+        "zone \"A.example\" IN { also-notify { 192.0.2.1; 192.0.2.2; }; };\n"
+        "key \"k\" { secret \"c2VjcmV0\"; };\n";
+    dnsarray *a = dnsarray_new();
+    dnsarray_list_lookup at;
+    CHECK(dnsarray_read_list(a, conf, NUL, "acl x", NUL, NULL, &at) == 0);
+    CHECK(dnsarray_size(a) == 2 && dnsarray_contains(a, "!{ 10.1.5.10; 10.1.5.11; }", NUL));
+    dnsarray_list_lookup_release(&at);
+    CHECK(dnsarray_read_list(a, conf, NUL, "zone a.example also-notify", NUL, NULL, &at) == 0);
+    dnsarray_list_lookup_release(&at);
+    dnsarray_free(a);
+
+    dnsarray_statement_block *blocks = NULL;
+    size_t n = 0;
+    char *why = NULL;
+    CHECK(dnsarray_select_blocks(conf, NUL, "**", NUL, 0, NULL, &blocks, &n, &why) == 0 && why == NULL);
+    CHECK(n == 3 && strcmp(blocks[1].list.path, "acl x {1}") == 0 && blocks[0].elements == 2);
+    CHECK(strcmp(blocks[2].list.path, "zone A.example IN also-notify") == 0 && !blocks[2].statements);
+    dnsarray_statement_blocks_free(blocks, n);
+    CHECK(dnsarray_select_blocks(conf, NUL, NULL, NUL, 1, NULL, &blocks, &n, NULL) == 0);
+    CHECK(n == 5 && blocks[4].statements && strcmp(blocks[4].list.path, "key k") == 0);
+    dnsarray_statement_blocks_free(blocks, n);
+    CHECK(dnsarray_select_blocks(conf, NUL, "acl * #2", NUL, 0, NULL, &blocks, &n, &why) == -EBADMSG);
+    CHECK(n == 0 && blocks == NULL && why != NULL && strstr(why, "takes no #N") != NULL);
+    free(why);
+}
+
 int main(void) {
     reads_by_path();
     errors_name_the_candidates();
     limits_and_findings();
     lists_every_path();
     null_strings_and_bad_arguments();
+    checks_the_whole_file();
+    nested_lists_and_patterns();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
     }

@@ -100,7 +100,8 @@ def test_dry_run_shows_the_diff_that_the_edit_makes_and_writes_nothing(tmp_path,
 def test_dry_run_of_no_change_prints_nothing_and_exits_0(tmp_path):
     conf = write(tmp_path / "named.conf", NAMED_CONF)
     result = run("-i", "--dry-run", "--at", "acl trusted", "--remove", "10.9.9.9", "-f", conf)
-    assert (result.returncode, result.stdout, result.stderr) == (0, b"", b"")
+    note = b"dnsarray: note: " + str(conf).encode() + b": '10.9.9.9' is not in acl trusted\n"
+    assert (result.returncode, result.stdout, result.stderr) == (0, b"", note)
 
 
 def test_dry_run_of_several_files_shows_each_change_and_refuses_all_or_nothing(tmp_path):

@@ -427,3 +427,138 @@ TEST(EditAt, NamesTheCandidates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a path, elements match word for word: quoted and bare words holding
+// the same bytes are one word, and an address matches its element whatever
+// port, key or tls words follow it. What matched nothing is reported, with
+// the element nearest to it.
+TEST(EditAt, ElementsMatchByWordsAndMissesAreReported) {
+    struct Row {
+        const char* name;
+        const char* text;
+        std::vector<std::string> remove;
+        const char* edited;
+        std::size_t removed;
+        std::vector<std::string> unmatched;
+        std::vector<std::string> nearest;
+    };
+    const Row rows[] = {
+        {"a quoted element, a bare removal",
+         "zone lab.example { allow-transfer { \"lab\"; x; }; };",
+         {"lab"},
+         "zone lab.example { allow-transfer { x; }; };",
+         1,
+         {},
+         {}},
+        {"a bare element, a quoted removal",
+         "acl a { key k; x; };",
+         {"key \"k\""},
+         "acl a { x; };",
+         1,
+         {},
+         {}},
+        {"an address with port and key words",
+         "zone z { primaries { 192.0.2.1 port 5353 key \"xfr\"; 192.0.2.2 key k; 192.0.2.3; }; };",
+         {"192.0.2.1", "192.0.2.2"},
+         "zone z { primaries { 192.0.2.3; }; };",
+         2,
+         {},
+         {}},
+        {"a word after an address that is no modifier",
+         "acl a { 192.0.2.1 lab; };",
+         {"192.0.2.1"},
+         "acl a { 192.0.2.1 lab; };",
+         0,
+         {"192.0.2.1"},
+         {"192.0.2.1 lab"}},
+        {"a quoted word that cannot stand bare stays quoted",
+         "acl a { \"a b\"; a; };",
+         {"a b"},
+         "acl a { \"a b\"; a; };",
+         0,
+         {"a b"},
+         {"\"a b\""}},
+        {"a miss names the nearest element",
+         "acl a { 192.0.2.70; 198.51.100.1; };",
+         {"192.0.2.7", "10.0.0.1"},
+         "acl a { 192.0.2.70; 198.51.100.1; };",
+         0,
+         {"192.0.2.7", "10.0.0.1"},
+         {"192.0.2.70", ""}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DnsArray::Edits edits;
+        edits.remove = row.remove;
+        DnsArray::EditReport report;
+        const std::string text = row.text;
+        const std::string path = text.substr(0, text.find(" {")) + " " +
+                                 (text.find("allow-transfer") != std::string::npos ? "allow-transfer"
+                                  : text.find("primaries") != std::string::npos    ? "primaries"
+                                                                                   : "");
+        const std::string trimmed = path.back() == ' ' ? path.substr(0, path.size() - 1) : path;
+        const DnsArray::EditResult r =
+            DnsArray::editAt(text, trimmed, edits, DnsArray::StatementRules(), report);
+        ASSERT_EQ(r.outcome, Outcome::edited) << r.message;
+        EXPECT_EQ(r.text, row.edited);
+        EXPECT_EQ(report.lists, 1u);
+        EXPECT_EQ(report.removed, row.removed);
+        EXPECT_EQ(report.unmatched, row.unmatched);
+        EXPECT_EQ(report.nearest, row.nearest);
+    }
+    // A bare list compares bytes: the quotes are the value's own.
+    DnsArray::Edits edits;
+    edits.remove = {"lab", "ns3.example"};
+    DnsArray::EditReport report;
+    const DnsArray::EditResult r =
+        DnsArray::editList("{ \"lab\"; NS3.example; }", rulesOf(true), edits, report);
+    EXPECT_EQ(r.text, "{ \"lab\"; NS3.example; }");
+    EXPECT_EQ(report.unmatched, (std::vector<std::string>{"lab", "ns3.example"}));
+    EXPECT_EQ(report.nearest, (std::vector<std::string>{"\"lab\"", "NS3.example"}));
+}
+
+// Many lists in one run: by several paths and by pattern, each list edited
+// on its own, once however many paths select it, all or nothing.
+TEST(EditPaths, EditsEveryListSelectedOrNone) {
+    const std::string conf =
+        "zone \"a.example\" {\r\n\ttype secondary;\r\n\talso-notify { 192.0.2.1; };\r\n};\r\n"
+        "zone \"B.example\" IN {\r\n\talso-notify {\r\n\t\t192.0.2.10;\r\n\t};\r\n};\r\n"
+        "acl trusted { 192.0.2.1; };\r\n";
+    DnsArray::Edits edits;
+    edits.add = {"192.0.2.10"};
+    edits.remove = {"192.0.2.1"};
+    edits.addIfAbsent = true;
+    std::vector<DnsArray::EditReport> reports;
+    const DnsArray::EditResult r = DnsArray::editPaths(
+        conf.data(), conf.size(), {"zone ** also-notify", "zone a.example also-notify", "acl trusted"}, edits,
+        DnsArray::StatementRules(), nullptr, &reports);
+    ASSERT_EQ(r.outcome, Outcome::edited) << r.message;
+    EXPECT_EQ(r.text,
+              "zone \"a.example\" {\r\n\ttype secondary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n"
+              "zone \"B.example\" IN {\r\n\talso-notify {\r\n\t\t192.0.2.10;\r\n\t};\r\n};\r\n"
+              "acl trusted { 192.0.2.10; };\r\n");
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].lists, 2u);  // the pattern's two; the second path's list is the first's
+    EXPECT_EQ(reports[0].removed, 1u);
+    EXPECT_EQ(reports[0].added, 1u);
+    EXPECT_EQ(reports[1].lists, 0u);
+    EXPECT_EQ(reports[2].removed, 1u);
+    // The same edit again changes nothing.
+    const DnsArray::EditResult again =
+        DnsArray::editPaths(r.text.data(), r.text.size(), {"zone ** also-notify", "acl trusted"}, edits,
+                            DnsArray::StatementRules(), nullptr, nullptr);
+    EXPECT_EQ(again.text, r.text);
+    // One path that selects nothing refuses the whole run.
+    for (const char* bad : {"zone c.example also-notify", "view * also-notify"}) {
+        SCOPED_TRACE(bad);
+        const DnsArray::EditResult none =
+            DnsArray::editPaths(conf.data(), conf.size(), {"acl trusted", bad}, edits,
+                                DnsArray::StatementRules(), nullptr, nullptr);
+        EXPECT_EQ(none.outcome, Outcome::noList) << none.message;
+        EXPECT_TRUE(none.text.empty());
+    }
+}
+
+}  // namespace

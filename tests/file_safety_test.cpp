@@ -392,6 +392,7 @@ TEST(Files, ManyConcurrentEditsKeepEveryValue) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"f"});
 }
 
+#ifdef DNSARRAY_FILE_FAULTS
 // The edit goes out as the file's unchanged stretches around its changes:
 // writes that take only part of what they are given still make the edit
 // whole, whichever span they stop in.
@@ -423,6 +424,7 @@ TEST(Files, ShortWritesMakeTheWholeEdit) {
         EXPECT_EQ(slurp(dir / "f"), expected);
     }
 }
+#endif
 
 // A file system that fills up: the original stays whole and nothing is left.
 TEST(Files, AFullFileSystemLeavesTheOriginal) {
@@ -468,6 +470,7 @@ TEST(Files, AMappedInputStartsAtItsOffsetAndMayBeCutShort) {
     EXPECT_EQ(rest.err, "");
     EXPECT_EQ(rest.out, "a\nb\n");  // and nothing is left for cat
 
+#ifdef DNSARRAY_FILE_FAULTS  // the cut comes from the fault preload
     std::string list = "{\n";
     for (int i = 0; list.size() < (std::size_t{4} << 20); ++i) {
         list += "    192.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + ";\n";
@@ -479,6 +482,7 @@ TEST(Files, AMappedInputStartsAtItsOffsetAndMayBeCutShort) {
     EXPECT_EQ(cut.err, "dnsarray: " + dir / "big" + ": cut short while it was read\n");
     EXPECT_EQ(cut.status, 2);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big", "f"}));
+#endif
 }
 
 // A path that names a descriptor is written through, never replaced; -i

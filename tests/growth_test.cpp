@@ -238,6 +238,27 @@ const Operation kOperations[] = {
              EXPECT_EQ(findings.size(), n);
          };
      }},
+    {"checkStatements of a file with a finding on every line",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(statementLines(n));
+         return [t, n] {
+             const DnsArray::StatementCheck check = DnsArray::checkStatements(*t);
+             EXPECT_EQ(check.messages.size(), n);
+         };
+     }},
+    {"readLists of every list",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(statementLines(n));
+         return [t, n] { EXPECT_EQ(DnsArray::readLists(*t, "**").lists.size(), n); };
+     }},
+    {"readList of a path that selects none, naming ten of every list",
+     [](std::size_t n) {
+         auto t = std::make_shared<std::string>(statementLines(n));
+         return [t] {
+             DnsArray array;
+             EXPECT_EQ(array.readList(*t, "acl none").candidates.size(), 10U);
+         };
+     }},
     {"removeDuplicates",
      [](std::size_t n) {
          const std::vector<std::string> values = mostlyDistinct(n);

@@ -49,7 +49,7 @@ def files(root):
 
 RULES_HEADING = "## Where each rule is written"
 CODE_FILE = re.compile(r"(?:src|tools|python|include|tests|bench|fuzz)/[^`\s]+\.(?:h|c|cpp|py)$")
-SYMBOL = re.compile(r"[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*")
+SYMBOL = re.compile(r"[A-Za-z_]\w*(?:(?:::|\.)[A-Za-z_]\w*)*")
 
 
 def rule_places(text):
@@ -91,17 +91,21 @@ def without_comments(code, python):
 def defines(code, symbol, python):
     """Whether `code` defines `symbol`: a class, function, constant, alias,
     macro or enumerator of that name, with its body or value there."""
+    if python:  # Class.method: the class, and the method indented in the file
+        *outer, name = symbol.split(".")
+        if outer and not re.search(r"^class\s+%s\b" % re.escape(outer[0]), code, flags=re.M):
+            return False
+        indent = r"\s+" if outer else ""
+        return re.search(r"^%s(?:async\s+)?(?:def|class)\s+%s\b|^%s%s\s*(?::[^=\n]+)?=[^=]"
+                         % (indent, re.escape(name), indent, re.escape(name)), code, flags=re.M) is not None
     *qualifiers, name = symbol.split("::")
     qualified = "".join(re.escape(q) + r"\s*::\s*" for q in qualifiers) if qualifiers else r"(?:\w+::)*"
     target = qualified + re.escape(name) + r"\b"
-    if python:
-        return re.search(r"^\s*(?:async\s+)?(?:def|class)\s+%s|^%s\s*(?::[^=\n]+)?=" % (target, target), code,
-                         flags=re.M) is not None
     if re.search(r"\b(?:class|struct|union|enum(?:\s+class)?)\s+(?:\w+\s+)*%s\s*(?::[^;{]*)?\{" % target, code):
         return True
     if re.search(r"^\s*(?:using\s+%s\s*=|#\s*define\s+%s)" % (target, target), code, flags=re.M):
         return True
-    declaration = r"^[ \t]*(?:template\s*<[^;{]*?>\s*)?(?:[\w:<>,*&~]+[ \t]+)+[*&]*"
+    declaration = r"^[ \t]*(?:template\s*<[^;{]*?>\s*)?(?:[\w:<>,*&~\[\]]+[ \t]+)*[*&]*"
     if re.search(declaration + target + r"\s*(?:\[[^\]]*\]\s*)?(?:=|\{)", code, flags=re.M):
         return True  # a variable or constant with its value
     for match in re.finditer(declaration + r"(?:[\w:<>~]+::)?" + target + r"\s*\(", code, flags=re.M):
@@ -118,10 +122,33 @@ def defines(code, symbol, python):
     return False
 
 
+# What `defines` must tell apart, so that the check can fail: a definition
+# counts; a declaration, a call or a mention in a comment does not.
+# (code, symbol, whether the code is Python, whether it defines the symbol)
+SELF_CHECK = [
+    ("int f(int x) {\n    return x;\n}\n", "f", False, True),
+    ("int f(int x);\n", "f", False, False),
+    ("    y = f(2);\n    if (f(3)) {\n", "f", False, False),
+    ("// f() { }\n", "f", False, False),
+    ("bool A::g() const noexcept {\n", "A::g", False, True),
+    ("bool B::g() const {\n", "A::g", False, False),
+    ("constexpr int kX = 1;\n", "kX", False, True),
+    ("struct S;\n", "S", False, False),
+    ("struct S : T {\n", "S", False, True),
+    ("enum E { kA, kB };\n", "kB", False, True),
+    ("class C:\n    def m(self):\n", "C.m", True, True),
+    ("def m():\n", "C.m", True, False),
+    ("TABLE = {}\n", "TABLE", True, True),
+]
+
+
 def check_rules(root, text):
     """The problems of the rules table: a code file named with no symbol, a
     symbol not defined in the file beside it."""
     problems = []
+    for code, symbol, python, expected in SELF_CHECK:
+        if defines(without_comments(code, python), symbol, python) != expected:
+            problems.append(f"the check itself is wrong: {symbol!r} in {code!r} should give {expected}")
     for place in rule_places(text):
         for path, symbols in symbols_in_files(place):
             if not symbols:

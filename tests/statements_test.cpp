@@ -625,6 +625,20 @@ TEST(Statements, PatternsSelectManyLists) {
     EXPECT_EQ(zones.blocks[1].list.path, "zone c.example");
     EXPECT_EQ(zones.blocks[1].elements, 1U);
     EXPECT_EQ(DnsArray::selectBlocks(text, "acl * #1").outcome, DnsArray::Selection::badPattern);
+
+    // Every include, for a caller that follows them: the file named, its place and its block.
+    const DnsArray::Selection included = DnsArray::selectBlocks(
+        "include \"a.conf\";\nview \"in\" { include \"zones/\\\"b\\\".conf\"; };\nacl x { include \"c\"; "
+        "};\n",
+        "**");
+    ASSERT_EQ(included.includes.size(), 3U);
+    EXPECT_EQ(included.includes[0].file, "a.conf");
+    EXPECT_EQ(included.includes[0].within, "");
+    EXPECT_EQ(included.includes[1].file, "zones/\"b\".conf");
+    EXPECT_EQ(included.includes[1].within, "view in");
+    EXPECT_EQ(included.includes[1].line, 2U);
+    EXPECT_EQ(included.includes[1].column, 13U);
+    EXPECT_EQ(included.includes[2].within, "acl x");
 }
 
 }  // namespace

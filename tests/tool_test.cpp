@@ -263,7 +263,7 @@ TEST(Tool, Table) {
         {{"--from-list", "--exact"}, "a\tb\n", "{ a\tb; }\n", "", 0},
         {{"--from-list"}, "a\tb\n", "", "dnsarray: -:1: value 'a\\tb' cannot be written: it holds white space\n", 2},
         {{"-l", "-z", "a;b"}, "", std::string("a\0b\0", 4), "", 0},
-        {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list or --list\n" + tryHelp, 2},
+        {{"-z", "a"}, "", "", "dnsarray: -z needs --from-list, --list or --paths\n" + tryHelp, 2},
         // Edits, in the order given, with every output mode.
         {{"--add", "c", "--remove", "a", "--add", "a", "a;b"}, "", "{ b; c; a; }\n", "", 0},
         {{"-a", "x", "-r", "x", "a"}, "", "{ a; }\n", "", 0},
@@ -464,7 +464,7 @@ TEST(Tool, InPlace) {
         {{"-i", "-f", "FILE1", "-r", "c"}, "", "", "", 0, {"{ a;\n  c; }"}, {"{ a;\n  }"}},
         {{"-i", "-f", "FILE1", "-r", "b", "-r", "c"}, "", "", "", 0, {"{\r\n  a; b;\r\n  c;\r\n}\r\n"}, {"{\r\n  a;\r\n}\r\n"}},
         {{"-i", "-f", "FILE1", "--unique", "-I"}, "", "", "", 0, {"{ a; B; A; b; c; }"}, {"{ a; B; c; }"}},
-        {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "", 0, {"{a;b}"}},
+        {{"-i", "-f", "FILE1", "-r", "absent"}, "", "", "dnsarray: note: FILE1: 'absent' is not in the list\n", 0, {"{a;b}"}},
         // Each file on its own; nothing is written when one is refused.
         {{"-i", "-f", "FILE1", "-f", "FILE2", "-a", "x"}, "", "", "", 0, {"{ a; }", "{\n  b;\n}\n"}, {"{ a; x; }", "{\n  b;\n  x;\n}\n"}},
         {{"-i", "--unique", "-f", "FILE1", "-f", "FILE2"}, "", "", "", 0, {"{ a; b; a; }", "{ a; c; b; }"}, {"{ a; b; }", "{ a; c; b; }"}},  // each file unique in itself
@@ -523,7 +523,9 @@ TEST(Tool, StatementFiles) {
         {{"--at", "acl trusted", "--contains", "192.0.2.0/24", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--at", "acl trusted", "--contains", "192.0.2.1", "-f", "FILE1"}, "", "", "", 1, {conf}},
         {{"--at", "options allow-query", "--unique", "-a", "localhost", "-a", "192.0.2.9", "-f", "FILE1"}, "", "{ trusted; localhost; 192.0.2.9; }\n", "", 0, {conf}},
-        {{"--at", "acl a", "--check"}, "acl a { x; }\noptions { };\n", "-:1:13: no ';' after the last value\n", "", 1},
+        // The ';' missing after a '}' is said of the statement it ends.
+        {{"--at", "acl a", "--check"}, "acl a { x; }\noptions { };\n", "-:1:13: no ';' ends the statement `acl a { ... }`: a statement with a block ends with '};'\n", "", 1},
+        {{"--at", "acl a", "--check"}, "acl a { x; y };\n", "-:1:13: no ';' after the last element before the '}'\n", "", 1},
         {{"--at", "acl a", "--check"}, "acl a { x; };\n", "", "", 0},
         {{"--at", "acl a", "--strict"}, "acl a { x; }\n", "", "dnsarray: -:1:13: no ';' after the last value\n", 2},
         {{"--at", "acl trusted", "-a", "x", "-f", "FILE1", "-o", "FILE2"}, "", "", "", 0, {conf, ""}, {conf, "{ 192.0.2.0/24; localhost; x; }\n"}},
@@ -538,10 +540,47 @@ TEST(Tool, StatementFiles) {
         {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:9: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
         {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: it would not read back as itself from a list of a statement file\n", 2},
         {{"--at", "acl a", "--from-list"}, "", "", "dnsarray: --at reads a file of statements, with comments and white space: it takes no --from-list\n" + tryHelp, 2},
-        {{"--paths", "--at", "acl a"}, "", "", "dnsarray: --paths lists every list of the input: it takes no --at and no edit\n" + tryHelp, 2},
+        {{"--paths", "--at", "acl a", "-a", "x"}, "", "", "dnsarray: --paths lists the lists of the input (those that --at names): it takes no edit\n" + tryHelp, 2},
+        {{"--blocks", "-f", "FILE1"}, "", "", "dnsarray: --blocks lists blocks of statements with --paths: it needs --paths\n" + tryHelp, 2},
+        // What a pattern selects, every list of it read in one pass; the paths as JSON, NUL-ended, with blocks.
+        {{"--paths", "--at", "**", "-f", "FILE1"}, "", "FILE1:3:2: options allow-query\nFILE1:4:2: options forwarders\nFILE1:9:1: acl trusted\nFILE1:10:22: zone example.com allow-transfer\n", "", 0, {conf}},
+        {{"--paths", "--json", "--at", "acl *", "-f", "FILE1"}, "", "{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"kind\":\"list\",\"elements\":2}\n", "", 0, {conf}},
+        {{"--paths", "-z", "--at", "* *", "-f", "FILE1"}, "", std::string("options allow-query\0options forwarders\0acl trusted\0", 51), "", 0, {conf}},
+        {{"--paths", "--blocks", "--at", "zone *", "-f", "FILE1"}, "", "FILE1:10:1: zone example.com (block of statements)\n", "", 0, {conf}},
+        {{"--at", "* * allow-transfer", "--list", "-f", "FILE1"}, "", "zone example.com allow-transfer\tkey \"xfr-key\"\nzone example.com allow-transfer\t192.0.2.2\n", "", 0, {conf}},
+        {{"--at", "* allow-query", "--list", "-z", "-f", "FILE1"}, "", std::string("options allow-query\0trusted\0options allow-query\0localhost\0", 58), "", 0, {conf}},
+        {{"--at", "**", "--count", "-f", "FILE1"}, "", "8\n", "", 0, {conf}},
+        {{"--at", "** allow-transfer", "--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "", 0, {conf}},
+        {{"--at", "acl *", "--json", "-f", "FILE1"}, "", "[{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"values\":[\"192.0.2.0/24\",\"localhost\"]}]\n", "", 0, {conf}},
+        // --paths follows include statements, each file's lists under its name, each file once; a cycle or a file missing is an error.
+        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE3:1:12: zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
+        {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
+        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl b\n", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle\n", 2, {"include \"f2\";\n", "acl b { x; };\ninclude \"f1\";\n"}},
+        {{"--paths", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:1: include 'f1x': No such file or directory (resolved as FILE1x)\n", 2, {"include \"f1x\";\n"}},
+        {{"--root", "FILE1", "-f", "FILE1"}, "", "", "dnsarray: --root says how --paths follows include statements: it needs --paths\n" + tryHelp, 2, {"x"}},
+        // Read modes without --at refuse a statement file; --check checks it whole.
+        {{"--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "dnsarray: FILE1:2:1: this text reads as a statement file, not one list: name a list of it with --at PATH (see --paths); nothing read\n", 2, {conf}},
+        {{"--check", "-f", "FILE1"}, "", "", "", 0, {conf}},
+        {{"--check", "-f", "FILE1"}, "", "FILE1:1:9: the { of options at 1:9 is never closed\nFILE1:2:16: a ';' likely missing after `recursion yes`: its words run across a line end into the next statement's block\n", "", 1, {"options {\n  recursion yes\n  allow-query { any; };\n"}},
+        {{"--check", "-f", "FILE1"}, "", "", "", 0, {"include \"a.conf\";\ninclude \"b.conf\";\n"}},
         {{"--paths", "-l"}, "", "", "dnsarray: options '--paths' and '-l' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on
+}
+
+// An include outside the root is not followed, and a note says so; --root
+// names a folder that holds it.
+TEST(Tool, IncludesStayInsideTheRoot) {
+    Directory outside({"acl far { 192.0.2.9; };\n"});
+    Directory dir({"include \"" + outside.file(0) + "\";\nacl near { 192.0.2.1; };\n"});
+    Result result = run({"--paths", "-f", dir.file(0)}, "");
+    EXPECT_EQ(result.out, dir.file(0) + ":2:1: acl near\n");
+    EXPECT_NE(result.err.find(" is outside "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("not followed; name a folder that holds it with --root"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+    result = run({"--paths", "--root", "/", "-f", dir.file(0)}, "");
+    EXPECT_EQ(result.out, dir.file(0) + ":2:1: acl near\n" + outside.file(0) + ":1:1: acl far\n");
+    EXPECT_EQ(result.err, "");
 }
 
 // Whatever the layout, a file edited in place reads as the command's output of
@@ -740,7 +779,7 @@ TEST(Tool, IgnoreCaseFoldsEveryLetter) {
         cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", u, "-r", "ns" + u + "-1", "-r", "host-" + u + ".example"}, "", "", "", 0, {inFile}, {"{ 1; }\n"}});
         cases.push_back({{"-i", "-I", "--at", "acl a", "-f", "FILE1", "-r", u, "-r", "host-" + u + ".example"}, "", "", "", 0, {"acl a " + inFile}, {"acl a { ns" + l + "-1; 1; }\n"}});
     }
-    cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", "`", "-r", "~"}, "", "", "", 0, {"{ @; ^; }"}});
+    cases.push_back({{"-i", "-I", "-f", "FILE1", "-r", "`", "-r", "~"}, "", "", "dnsarray: note: FILE1: '`' is not in the list\ndnsarray: note: FILE1: '~' is not in the list\n", 0, {"{ @; ^; }"}});
     cases.push_back({{"-I", "--unique", "@;`;[;_;\xc3\xa9;\xc3\x89"}, "", "{ @; `; [; _; \xc3\xa9; \xc3\x89; }\n", "", 0});
     // clang-format on
     runCases(cases);
@@ -769,6 +808,34 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
         {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
         {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+    });
+    // clang-format on
+}
+
+// Under --at, a removal matches an element word for word, quotes aside, and
+// an address matches whatever port or key words follow; a removal that
+// matches nothing is noted, and --must-change makes it status 1 with nothing
+// written. Several --at edit each list in one run, all or nothing.
+TEST(Tool, RemovalsMatchElementsAndMissesAreNoted) {
+    const std::string conf =
+        "zone \"lab.example\" {\n\tallow-transfer { \"lab\"; key xfr; };\n\tprimaries { 192.0.2.1 port 5353; "
+        "};\n};\n";
+    const std::string at = "zone lab.example allow-transfer";
+    // clang-format off
+    runCases({
+        {{"-i", "--at", at, "-f", "FILE1", "-r", "lab", "-r", "key \"xfr\""}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { };\n\tprimaries { 192.0.2.1 port 5353; };\n};\n"}},
+        {{"-i", "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.1", "-a", "192.0.2.2"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { \"lab\"; key xfr; };\n\tprimaries { 192.0.2.2; };\n};\n"}},
+        // A miss is noted, naming the nearest element; the rest of the edit is made.
+        {{"-i", "--at", at, "-f", "FILE1", "-r", "Lab2", "-a", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: 'Lab2' is not in " + at + "; it holds '\"lab\"'\n", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { \"lab\"; key xfr; 192.0.2.9; };\n\tprimaries { 192.0.2.1 port 5353; };\n};\n"}},
+        // --must-change: a miss, or no change at all, is status 1 and nothing written.
+        {{"-i", "--must-change", "--at", at, "-f", "FILE1", "-r", "Lab2", "-a", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: 'Lab2' is not in " + at + "; it holds '\"lab\"'\n", 1, {conf}},
+        {{"-i", "--must-change", "--if-absent", "--at", at, "-f", "FILE1", "-a", "lab"}, "", "", "", 1, {conf}},
+        {{"-i", "--must-change", "--at", at, "-f", "FILE1", "-r", "lab"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { key xfr; };\n\tprimaries { 192.0.2.1 port 5353; };\n};\n"}},
+        // Several --at: each list edited, once, in one run; one that names nothing refuses all.
+        {{"-i", "--at", at, "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.1", "-r", "lab"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { key xfr; };\n\tprimaries { };\n};\n"}},
+        {{"-i", "--at", at, "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: '192.0.2.9' is not in any of the 2 lists named by --at; one holds '192.0.2.1 port 5353'\n", 0, {conf}},
+        {{"-i", "--at", at, "--at", "zone lab.example also-notify", "-f", "FILE1", "-r", "lab"}, "", "", "dnsarray: FILE1: no list at `zone lab.example also-notify`; lists of `zone lab.example`: `zone lab.example allow-transfer` (2:2), `zone lab.example primaries` (3:2); nothing written\n", 2, {conf}},
+        {{"--at", at, "--at", "acl x", "-l", "-f", "FILE1"}, "", "", "dnsarray: --at more than once edits each list it names with -i: a read names one list (or a pattern)\n" + std::string(kTryHelp), 2, {conf}},
     });
     // clang-format on
 }

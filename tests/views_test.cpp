@@ -114,7 +114,7 @@ TEST(Views, HeaderExample) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // A view into the scratch bytes kept past its batch: the sanitizer build
-// poisons them when the next batch begins, so that the read faults.
+// frees them when the next batch begins, so that the read faults.
 TEST(ViewsDeathTest, AViewKeptPastItsBatchFaultsUnderTheSanitizer) {
     std::string text;
     for (int i = 0; i < 2000; ++i) {
@@ -129,7 +129,7 @@ TEST(ViewsDeathTest, AViewKeptPastItsBatchFaultsUnderTheSanitizer) {
             volatile char c = kept.data[0];
             (void)c;
         },
-        "use-after-poison");
+        "heap-use-after-free");
 }
 #endif
 

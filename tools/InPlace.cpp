@@ -3,6 +3,8 @@
 // each file, asks for the edit, and replaces the file with what it gives.
 #include "InPlace.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -96,6 +98,30 @@ std::string madeOf(std::string_view text, const std::vector<DnsArray::EditSplice
     fail(message + "; nothing written");
 }
 
+// A note on standard error for each removal that matched no element of the
+// lists `report` covers, naming the element nearest to it. Gives whether
+// there was one.
+bool noteMisses(const std::string& file, const DnsArray::EditReport& report) {
+    std::string notes;
+    for (std::size_t u = 0; u < report.unmatched.size(); ++u) {
+        notes += "dnsarray: note: " + file + ": " + shown(report.unmatched[u]) + " is not in ";
+        if (report.path.empty()) {
+            notes += report.lists > 1 ? "any of the " + std::to_string(report.lists) + " lists named by --at"
+                                      : std::string("the list");
+        } else if (report.lists == 1) {
+            notes += report.path;
+        } else {
+            notes += "any of the " + std::to_string(report.lists) + " lists of " + report.path;
+        }
+        if (!report.nearest[u].empty()) {
+            notes += (report.lists > 1 ? "; one holds " : "; it holds ") + shown(report.nearest[u]);
+        }
+        notes += "\n";
+    }
+    (void)!::write(2, notes.data(), notes.size());
+    return !report.unmatched.empty();
+}
+
 }  // namespace
 
 int showChange(const std::string& diff) {
@@ -108,6 +134,7 @@ int editInPlace(const Options& options) {
     const DnsArray::ReadRules rules = options.rules();
     InPlaceFiles files(options.files);  // locked until the end
     std::string diffs;                  // shown once every file is read and edited, as -i writes
+    bool unchanged = false;             // with --must-change: a file that a removal missed or kept
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = named(files.path(i));
         const std::string_view text = files.text(i);
@@ -117,13 +144,38 @@ int editInPlace(const Options& options) {
         // The changes alone: the file is written from its text as read, so
         // that the edit holds the file once, not beside a new copy.
         std::vector<DnsArray::EditSplice> splices;
+        std::vector<DnsArray::EditReport> reports(1);
         const DnsArray::EditResult result =
             options.at != nullptr
-                ? DnsArray::editAtSplices(text.data(), text.size(), options.at, std::strlen(options.at),
-                                          edits, splices)
-                : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices);
+                ? DnsArray::editPaths(text.data(), text.size(), options.ats, edits,
+                                      DnsArray::StatementRules(), &splices, &reports)
+                : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices, reports.front());
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
+        }
+        // A removal that misses in one list of several is no news; in every
+        // list named, it is.
+        DnsArray::EditReport all = reports.front();
+        for (std::size_t r = 1; r < reports.size(); ++r) {
+            all.path.clear();
+            all.lists += reports[r].lists;
+            std::size_t kept = 0;
+            for (std::size_t u = 0; u < all.unmatched.size(); ++u) {
+                const auto& other = reports[r].unmatched;
+                const auto at = std::find(other.begin(), other.end(), all.unmatched[u]);
+                if (at != other.end()) {
+                    const std::string& near =
+                        reports[r].nearest[static_cast<std::size_t>(at - other.begin())];
+                    all.nearest[kept] = all.nearest[u].empty() ? near : all.nearest[u];
+                    all.unmatched[kept++] = all.unmatched[u];
+                }
+            }
+            all.unmatched.resize(kept);
+            all.nearest.resize(kept);
+        }
+        const bool missed = noteMisses(path, all);
+        if (options.mustChange && (missed || changesNothing(text, splices))) {
+            unchanged = true;
         }
         if (options.dryRun) {
             diffs += unifiedDiff(text, madeOf(text, splices), path, path);
@@ -140,6 +192,9 @@ int editInPlace(const Options& options) {
             spans.push_back({text.data() + from, text.size() - from});
             files.replace(i, spans);
         }
+    }
+    if (unchanged) {
+        return 1;  // nothing written: the run did not do what it said
     }
     if (options.dryRun) {
         return showChange(diffs);

@@ -18,6 +18,8 @@ void say(const std::string& message) {
 
 }  // namespace
 
+void note(const std::string& message) { say(message); }
+
 [[noreturn]] void fail(const std::string& message) {
     say(message);
     throw Failure();

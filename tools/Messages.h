@@ -24,6 +24,9 @@ struct InputFailure : Failure {};
 // fail (Failing.h), in the command: writes "dnsarray: MESSAGE" to standard
 // error and throws Failure.
 
+// Writes "dnsarray: MESSAGE" to standard error and goes on: a note.
+void note(const std::string& message);
+
 // fail, throwing InputFailure.
 [[noreturn]] void failInput(const std::string& message);
 

@@ -43,6 +43,10 @@ const option kLongOptions[] = {
     {"comments", no_argument, nullptr, 264},
     {"at", required_argument, nullptr, 265},
     {"paths", no_argument, nullptr, 266},
+    {"blocks", no_argument, nullptr, 268},       // kBlocks
+    {"must-change", no_argument, nullptr, 269},  // kMustChange
+    {"no-includes", no_argument, nullptr, 270},  // kNoIncludes
+    {"root", required_argument, nullptr, 271},   // kRoot
     {"dry-run", no_argument, nullptr, 300},
     {"files", no_argument, nullptr, 'F'},
     {"help", no_argument, nullptr, 'h'},
@@ -50,7 +54,7 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
-enum { kIfAbsent = 267 };
+enum { kIfAbsent = 267, kBlocks, kMustChange, kNoIncludes, kRoot };
 enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
@@ -60,6 +64,13 @@ std::string typedName(int c, int longIndex) {
 }
 
 void setOutput(Options& options, Output output, const std::string& name) {
+    // --paths --json: the paths, each as a JSON object.
+    if ((output == Output::json && options.output == Output::paths) ||
+        (output == Output::paths && options.output == Output::json)) {
+        options.output = Output::paths;
+        options.pathsJson = true;
+        return;
+    }
     if (!options.outputOption.empty() && options.output != output) {
         usageError("options '" + options.outputOption + "' and '" + name + "' exclude each other");
     }
@@ -130,7 +141,17 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
             options.probes.emplace_back(optarg);
             break;
         case kAt:
-            options.at = optarg;
+            options.at = options.at == nullptr ? optarg : options.at;
+            options.ats.emplace_back(optarg);
+            break;
+        case kBlocks:
+            options.blocks = true;
+            break;
+        case kNoIncludes:
+            options.noIncludes = true;
+            break;
+        case kRoot:
+            options.root = optarg;
             break;
         case 'f':
             options.files.emplace_back(optarg);
@@ -172,6 +193,9 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
         case kIfAbsent:
             options.ifAbsent = true;
             break;
+        case kMustChange:
+            options.mustChange = true;
+            break;
         case 'I':
             options.ignoreCase = true;
             break;
@@ -196,16 +220,23 @@ void checkStatementOptions(const Options& options) {
                    " reads a file of statements, with comments and white space: it takes no " +
                    (options.fromList ? "--from-list" : "--exact"));
     }
-    if (options.output == Output::paths &&
-        (options.at != nullptr || !options.edits.empty() || options.unique)) {
-        usageError("--paths lists every list of the input: it takes no --at and no edit");
+    if (options.output == Output::paths && (!options.edits.empty() || options.unique)) {
+        usageError("--paths lists the lists of the input (those that --at names): it takes no edit");
     }
 }
 
 // The checks that need the whole command line.
 void checkOptions(Options& options) {
-    if (options.nul && !options.fromList && options.output != Output::list) {
-        usageError("-z needs --from-list or --list");
+    if (options.nul && !options.fromList && options.output != Output::list &&
+        options.output != Output::paths) {
+        usageError("-z needs --from-list, --list or --paths");
+    }
+    if (options.blocks && options.output != Output::paths) {
+        usageError("--blocks lists blocks of statements with --paths: it needs --paths");
+    }
+    if ((options.noIncludes || options.root != nullptr) && options.output != Output::paths) {
+        usageError(std::string(options.root != nullptr ? "--root" : "--no-includes") +
+                   " says how --paths follows include statements: it needs --paths");
     }
     if (options.output == Output::check && options.fromList) {
         usageError("--check reads the text form: a list has no findings");
@@ -223,6 +254,14 @@ void checkOptions(Options& options) {
             usageError(
                 "--in-place writes the text form in its layout: it takes no other output or input form");
         }
+    }
+    if (options.ats.size() > 1 && !options.inPlace) {
+        usageError(
+            "--at more than once edits each list it names with -i: a read names one list "
+            "(or a pattern)");
+    }
+    if (options.mustChange && !options.inPlace) {
+        usageError("--must-change tells whether -i changed each file: it needs --in-place");
     }
     if (options.dryRun) {
         if (!options.inPlace && options.outputFile == nullptr) {

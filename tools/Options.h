@@ -41,7 +41,14 @@ struct Options {
     const char* text = nullptr;  // null: read the files, or standard input
     std::vector<std::string> files;
     const char* outputFile = nullptr;
-    const char* at = nullptr;  // --at PATH: a list of a statement file
+    const char* at =
+        nullptr;  // --at PATH: a list of a statement file, or a pattern of lists (the first --at)
+    std::vector<std::string> ats;  // every --at, in order: -i edits each list they name
+    bool mustChange = false;       // --must-change: status 1 when a removal misses or nothing changes
+    bool blocks = false;           // --blocks: --paths lists blocks of statements too
+    bool pathsJson = false;        // --paths --json: one JSON object a block
+    bool noIncludes = false;       // --no-includes: --paths lists the files named alone
+    const char* root = nullptr;    // --root DIR: where includes resolve, and the files they may reach
 
     DnsArray::ReadRules rules() const {
         DnsArray::ReadRules r;

@@ -174,6 +174,8 @@ public:
 
     // A line of --paths, as it stands.
     void line(const std::string& text) { out_.put(text); }
+    // What is written so far, out before an error ends the command.
+    void flush() { out_.flush(); }
 
     void finding(const std::string& source, const DnsArray::Finding& finding);
     // A finding as a line of its own (the whole-file check's, with its message).

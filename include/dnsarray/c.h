@@ -566,6 +566,84 @@ DNSARRAY_C_API int dnsarray_list_paths(const char *text, size_t length, const dn
  * dnsarray_statement_lists_release. */
 DNSARRAY_C_API void dnsarray_statement_lists_free(dnsarray_statement_list *lists, size_t count);
 
+/** @name Finding kinds of the whole-file check of statements
+ * @{ */
+#define DNSARRAY_FINDING_RUN_ON_STATEMENT 0x100000u /**< words run on into the next statement's block */
+#define DNSARRAY_FINDING_JOINED_ADDRESSES 0x200000u /**< two addresses in one element */
+/** @} */
+
+/** A block of a statement file, as DnsArray::StatementBlock: a list of values
+ * or a block of statements. */
+typedef struct dnsarray_statement_block {
+    dnsarray_statement_list list; /**< its path (the block's own, NUL-terminated) and place */
+    int statements;               /**< nonzero: a block of statements, not a list of values */
+    size_t elements;              /**< a list's elements (a nested list is one), or a block's statements */
+} dnsarray_statement_block;
+
+/** The blocks of the statement file `text` that `pattern` selects (every block
+ * when `pattern` is NULL with DNSARRAY_NUL_TERMINATED), as
+ * DnsArray::selectBlocks: lists of values, and with `statements` nonzero
+ * blocks of statements too, in the text order of their '{'. *blocks is a
+ * block from malloc of *count blocks (NULL when none), released with
+ * dnsarray_statement_blocks_free.
+ *
+ * Example:
+ * @code
+ *   dnsarray_statement_block *blocks; size_t n;
+ *   const char *conf = "zone \"a\" { also-notify { 192.0.2.1; }; };\n"
+ *                      "zone \"b\" { also-notify { 192.0.2.2; }; };";
+ *   int rc = dnsarray_select_blocks(conf, DNSARRAY_NUL_TERMINATED, "zone * also-notify",
+ *                                   DNSARRAY_NUL_TERMINATED, 0, NULL, &blocks, &n, NULL);
+ *   // rc == 0; n == 2; strcmp(blocks[1].list.path, "zone b also-notify") == 0; blocks[1].elements == 1
+ *   dnsarray_statement_blocks_free(blocks, n);
+ * @endcode
+ *
+ * Returns 0; -EBADMSG for a malformed pattern (nothing selected), -E2BIG when
+ * a limit stopped the read (the blocks before it are given), each with *message
+ * (when `message` is not NULL) a malloc'd line saying why, the caller's to
+ * free(), else NULL; -EINVAL for a null `blocks` or `count` or an invalid null
+ * `text`; -ENOMEM, with nothing left allocated and no output touched. */
+DNSARRAY_C_API int dnsarray_select_blocks(const char *text, size_t length, const char *pattern,
+                                          size_t pattern_length, int statements,
+                                          const dnsarray_statement_rules *rules,
+                                          dnsarray_statement_block **blocks, size_t *count, char **message);
+
+/** Releases what dnsarray_select_blocks gave: each path, then the block. NULL
+ * does nothing. */
+DNSARRAY_C_API void dnsarray_statement_blocks_free(dnsarray_statement_block *blocks, size_t count);
+
+/** A finding of the whole-file check, with its message. */
+typedef struct dnsarray_statement_finding {
+    dnsarray_finding finding; /**< what and where */
+    char *message;            /**< NUL-terminated: what to fix; the block's own */
+} dnsarray_statement_finding;
+
+/** The whole-file check of the statement file `text`, as
+ * DnsArray::checkStatements: every finding, in text order, each with a
+ * message. *findings is a block from malloc of *count findings (NULL when
+ * none), released with dnsarray_statement_findings_free.
+ *
+ * Example:
+ * @code
+ *   dnsarray_statement_finding *found; size_t n;
+ *   int rc = dnsarray_check_statements("options {\n  directory \"/var\";\n", DNSARRAY_NUL_TERMINATED, NULL,
+ *                                      &found, &n);
+ *   // rc == 0; n == 1; found[0].finding.line == 1; found[0].finding.column == 9
+ *   // strcmp(found[0].message, "the { of options at 1:9 is never closed") == 0
+ *   dnsarray_statement_findings_free(found, n);
+ * @endcode
+ *
+ * Returns 0; -E2BIG when a limit stopped the read (the findings before it, and
+ * the limit's, are given); -EINVAL for a null `findings` or `count` or an
+ * invalid null `text`; -ENOMEM, with nothing left allocated and no output
+ * touched. */
+DNSARRAY_C_API int dnsarray_check_statements(const char *text, size_t length,
+                                             const dnsarray_statement_rules *rules,
+                                             dnsarray_statement_finding **findings, size_t *count);
+
+/** Releases what dnsarray_check_statements gave. NULL does nothing. */
+DNSARRAY_C_API void dnsarray_statement_findings_free(dnsarray_statement_finding *findings, size_t count);
+
 /** As dnsarray_statement_lists_free on *lists and *count, then sets both to
  * zero, so that a second call, or one on a zeroed pair, does nothing. NULL
  * pointers do nothing.

@@ -69,4 +69,32 @@ struct DnsArray::EditSplice {
     std::string insert;  ///< what stands in their place
 };
 
+/// What an edit did to the lists of one path (or to a bare list), beside
+/// its result: `editList` and `editAt` with a report, `editPaths`. A script
+/// that removes a retired address learns here that it was not there, and
+/// what stood nearest to it.
+///
+/// Example:
+/// @code
+///   DnsArray::Edits e;
+///   e.remove.push_back("lab");
+///   e.remove.push_back("192.0.2.7");
+///   DnsArray::EditReport report;
+///   DnsArray::editAt("zone \"lab.example\" { allow-transfer { \"lab\"; 192.0.2.70; }; };",
+///                    "zone lab.example allow-transfer", e, DnsArray::StatementRules(), report);
+///   // report.removed == 1; report.unmatched.size() == 1;
+///   // report.unmatched[0] == "192.0.2.7"; report.nearest[0] == "192.0.2.70"
+/// @endcode
+struct DnsArray::EditReport {
+    std::string path;                    ///< the path as given; empty for a bare list
+    std::size_t lists;                   ///< the lists it selected, each edited once
+    std::size_t removed;                 ///< the elements removed from them
+    std::size_t added;                   ///< the values appended to them
+    std::vector<std::string> unmatched;  ///< each of `Edits::remove` that matched no element, in order
+    std::vector<std::string> nearest;    ///< beside each unmatched: the element most like it, or ""
+
+    /// Nothing done yet.
+    EditReport() : path(), lists(0), removed(0), added(0), unmatched(), nearest() {}
+};
+
 #endif  // DNSARRAY_EDITS_H

@@ -166,11 +166,13 @@ struct DnsArray::ListLookup {
     /// `options allow-query` (2:5), `options forwarders` (3:5)".
     /// Empty for `found`.
     std::string message;
-    /// The lists the message names, every one of them, in text order:
-    /// for severalLists those selected, each path with its `#N`; for
-    /// notAList the lists inside the block named; for noList those that
-    /// end in the path's last word, else those under its first word, else
-    /// every list.
+    /// The lists the message names (at most ten: the message counts the
+    /// rest), in text order: for severalLists those selected, each path
+    /// with its `#N`; for notAList the lists inside the block named; for
+    /// noList the lists of the one block that all the path's words but the
+    /// last name, else those that end in its last word, else those under
+    /// its first word, else every list. Memory: those ten, whatever the
+    /// file holds.
     std::vector<StatementList> candidates;
     /// For `found`: the list, its path the one given, written as
     /// `listPaths` writes paths.
@@ -202,6 +204,16 @@ struct DnsArray::ListValues {
     std::vector<Place> places;        ///< the place of each value
 };
 
+/// An `include "file";` of a statement file: what `selectBlocks` gives for
+/// each, so that a caller can follow it (the library opens no file).
+struct DnsArray::StatementInclude {
+    std::string file;    ///< the file it names, quotes and escapes resolved
+    std::string within;  ///< the path of the block it stands in, "" at the top level
+    std::size_t offset;  ///< of its word `include`
+    std::size_t line;    ///< of that word, 1-based
+    std::size_t column;  ///< 1-based, in bytes
+};
+
 /// What `selectBlocks` and `readLists` found.
 struct DnsArray::Selection {
     /// What the selection came to.
@@ -210,13 +222,14 @@ struct DnsArray::Selection {
         badPattern,  ///< the pattern is malformed: nothing is selected
         stopped,     ///< a limit stopped the read: what it selected before stands
     };
-    Outcome outcome;                     ///< what the selection came to
-    std::string message;                 ///< why, for badPattern and stopped; empty for selected
-    std::vector<StatementBlock> blocks;  ///< selectBlocks: the blocks selected
-    std::vector<ListValues> lists;       ///< readLists: the lists selected, their values read
-    std::vector<Finding> findings;       ///< of the whole text, as `listPaths` gives them
+    Outcome outcome;                         ///< what the selection came to
+    std::string message;                     ///< why, for badPattern and stopped; empty for selected
+    std::vector<StatementBlock> blocks;      ///< selectBlocks: the blocks selected
+    std::vector<ListValues> lists;           ///< readLists: the lists selected, their values read
+    std::vector<Finding> findings;           ///< of the whole text, as `listPaths` gives them
+    std::vector<StatementInclude> includes;  ///< every include of the text, in text order
 
-    Selection() : outcome(selected), message(), blocks(), lists(), findings() {}
+    Selection() : outcome(selected), message(), blocks(), lists(), findings(), includes() {}
 };
 
 /// What the whole-file check found: every finding of the text, each with

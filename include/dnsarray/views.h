@@ -13,11 +13,13 @@
 /// none of it.
 ///
 /// Cost per value: no allocation (a batch's views and scratch bytes are
-/// reused from one batch to the next), the reader's own pass (about 40-60
-/// instructions a value under the text form's rule) and the visitor, which
-/// the compiler inlines: the library is called once per batch of about 256
-/// values (a piece of 16 KiB of text under other rules), not once per value.
-/// A value with dropped bytes inside costs the copy of its kept bytes.
+/// reused from one batch to the next), the reader's own pass and the visitor,
+/// which the compiler inlines: the library is called once per batch of about
+/// 256 values (a piece of 16 KiB of text under other rules), not once per
+/// value. Under the text form's rule, counting takes 13-50 instructions a
+/// value and handing every value out 60-110, where building the list takes
+/// 260-380 (bench/README.md); a value with dropped bytes inside costs the copy
+/// of its kept bytes, so long values with spaces inside take about 600.
 // The class comes first, whole: DnsArray.h defines it, then includes this.
 #include <DnsArray.h>
 

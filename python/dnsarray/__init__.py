@@ -32,8 +32,11 @@ each and never built into an array.
 Files: read_file() reads a configuration file as a person does (bytes, a
 byte-order mark dropped, every line end white space, comments dropped) with
 findings that say FILE:LINE:COL; with at='acl trusted' it reads one list of a
-file of statements. list_paths() lists a statement file's lists, and
-edit_file() and edit_text() edit a list keeping every other byte.
+file of statements. list_paths() lists a statement file's lists (those a
+pattern such as '** also-notify' selects, with pattern=), select_blocks() its
+blocks with their kinds, check_statements() checks a whole statement file,
+each of them on text= as well as a file, and edit_file() and edit_text() edit
+a list keeping every other byte.
 
 The library is found by its SONAME, libdnsarray.so.0, or at the path in the
 environment variable DNSARRAY_LIBRARY (for a build that is not installed);
@@ -54,7 +57,16 @@ from __future__ import annotations
 
 from ._array import DnsArray, _unpickle, first_unwritable
 from ._capi import STRUCTURES, FileName, PROTOTYPES, Value, library_version
-from ._files import ListPath, edit_file, edit_text, list_paths, read_file
+from ._files import (
+    Block,
+    ListPath,
+    check_statements,
+    edit_file,
+    edit_text,
+    list_paths,
+    read_file,
+    select_blocks,
+)
 from ._rules import KINDS, EditError, Finding, PathError, ReadError
 from ._versioning import module_version
 from ._views import count, values
@@ -64,6 +76,7 @@ __all__ = [
     "EditError",
     "Finding",
     "KINDS",
+    "Block",
     "ListPath",
     "PathError",
     "ReadError",
@@ -73,6 +86,8 @@ __all__ = [
     "first_unwritable",
     "library_version",
     "list_paths",
+    "check_statements",
+    "select_blocks",
     "read_file",
     "values",
 ]
@@ -86,6 +101,7 @@ for _public in [
     DnsArray,
     EditError,
     Finding,
+    Block,
     ListPath,
     PathError,
     ReadError,
@@ -96,6 +112,8 @@ for _public in [
     first_unwritable,
     library_version,
     list_paths,
+    check_statements,
+    select_blocks,
     read_file,
     values,
 ]:

@@ -65,6 +65,14 @@ class _StatementList(ctypes.Structure):
     ]
 
 
+class _StatementBlock(ctypes.Structure):
+    _fields_ = [("list", _StatementList), ("statements", ctypes.c_int), ("elements", ctypes.c_size_t)]
+
+
+class _StatementFinding(ctypes.Structure):
+    _fields_ = [("finding", _Finding), ("message", ctypes.c_void_p)]
+
+
 class _ListLookup(ctypes.Structure):
     _fields_ = [
         ("list", _StatementList),
@@ -125,6 +133,10 @@ _TYPES = {
     "dnsarray_list_lookup *": ctypes.POINTER(_ListLookup),
     "dnsarray_statement_list **": ctypes.POINTER(ctypes.POINTER(_StatementList)),
     "dnsarray_statement_list *": ctypes.POINTER(_StatementList),
+    "dnsarray_statement_block **": ctypes.POINTER(ctypes.POINTER(_StatementBlock)),
+    "dnsarray_statement_block *": ctypes.POINTER(_StatementBlock),
+    "dnsarray_statement_finding **": ctypes.POINTER(ctypes.POINTER(_StatementFinding)),
+    "dnsarray_statement_finding *": ctypes.POINTER(_StatementFinding),
     "const dnsarray_edits *": ctypes.POINTER(_Edits),
     "dnsarray_edit_result *": ctypes.POINTER(_EditResult),
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
@@ -226,6 +238,34 @@ PROTOTYPES = (
     ("void", "dnsarray_statement_lists_release", ("dnsarray_statement_list **", "size_t *")),
     (
         "int",
+        "dnsarray_select_blocks",
+        (
+            "const char *",
+            "size_t",
+            "const char *",
+            "size_t",
+            "int",
+            "const dnsarray_statement_rules *",
+            "dnsarray_statement_block **",
+            "size_t *",
+            "char **",
+        ),
+    ),
+    ("void", "dnsarray_statement_blocks_free", ("dnsarray_statement_block *", "size_t")),
+    (
+        "int",
+        "dnsarray_check_statements",
+        (
+            "const char *",
+            "size_t",
+            "const dnsarray_statement_rules *",
+            "dnsarray_statement_finding **",
+            "size_t *",
+        ),
+    ),
+    ("void", "dnsarray_statement_findings_free", ("dnsarray_statement_finding *", "size_t")),
+    (
+        "int",
         "dnsarray_edit_list",
         (
             "const char *",
@@ -277,6 +317,8 @@ STRUCTURES = {
     "dnsarray_statement_rules": _StatementRules,
     "dnsarray_place": _Place,
     "dnsarray_statement_list": _StatementList,
+    "dnsarray_statement_block": _StatementBlock,
+    "dnsarray_statement_finding": _StatementFinding,
     "dnsarray_list_lookup": _ListLookup,
     "dnsarray_edits": _Edits,
     "dnsarray_edit_result": _EditResult,

@@ -19,12 +19,16 @@ from ._capi import (
     _EditResult,
     _Edits,
     _ListLookup,
+    _StatementBlock,
+    _StatementFinding,
     _StatementList,
+    _NO_VALUE,
     _c,
     _check,
     _free,
     _decode,
     _encode,
+    _free,
 )
 from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
 from ._array import DnsArray, _snapshot
@@ -164,9 +168,35 @@ class ListPath(NamedTuple):
     offset: int
 
 
+class Block(NamedTuple):
+    """A block of a statement file, as select_blocks() gives it: the path
+    that names it, where its statement's first word stands (as ListPath),
+    its kind, 'list' (a list of values) or 'statements' (a block of
+    statements), and its elements (a list's, a nested list counting one) or
+    statements."""
+
+    path: str
+    line: int
+    column: int
+    offset: int
+    kind: str
+    elements: int
+
+
 def _read_bytes(file: FileName) -> Tuple[bytes, str]:
     with open(file, "rb") as stream:
         return stream.read(), os.fsdecode(file)
+
+
+def _statement_input(file: Optional[FileName], text: Optional[Value]) -> Tuple[bytes, Optional[str]]:
+    """The bytes of a statement file given as a file or as a text, and the
+    name its findings carry (None for a text)."""
+    if (file is None) == (text is None):
+        raise TypeError("give a file or text=, one of the two")
+    if text is not None:
+        return _encode(text, "text"), None
+    assert file is not None
+    return _read_bytes(file)
 
 
 def _located(findings: List[Finding], name: str) -> List[Finding]:
@@ -183,7 +213,9 @@ def _path_failure(rc: int, message: str) -> Exception:
     return ValueError(message)
 
 
-def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tuple[DnsArray, List[Finding]]:
+def read_file(
+    file: Optional[FileName] = None, *, at: Optional[str] = None, text: Optional[Value] = None, **rules: Any
+) -> Tuple[DnsArray, List[Finding]]:
     """Reads the configuration file `file` and gives (array, findings), each
     Finding with .file set, so that str() gives 'FILE:LINE:COL: MESSAGE'.
 
@@ -196,11 +228,14 @@ def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tupl
     max_values, max_value_bytes and max_depth (0: none). PathError (a
     LookupError) when the path selects no list or several, naming the
     candidates; ValueError for a malformed path or a limit passed; OSError
-    when the file cannot be read.
+    when the file cannot be read. With text= instead of a file (str or
+    bytes), that text is read, and its findings carry no file.
     """
-    data, name = _read_bytes(file)
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
     if at is not None:
-        return _read_list(data, name, at, rules)
+        array, found = _read_list(data, name, at, rules)
+        return array, found if given_name is not None else [f._in(None) for f in found]  # type: ignore[arg-type]
     given = dict(_FILE_RULES)
     given.update(rules)
     shift = 0
@@ -215,7 +250,7 @@ def read_file(file: FileName, *, at: Optional[str] = None, **rules: Any) -> Tupl
             f.column + (shift if f.line == 1 else 0),
             f.value,
             f.message,
-            name,
+            given_name,
         )
         for f in array.read(data, **given)
     ]
@@ -239,16 +274,30 @@ def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[
     return array, findings
 
 
-def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
-    """Every list of the statement file `file`, in file order, each with the
-    path that selects exactly it (for read_file(file, at=path)). The rules
-    are the limits max_values (lists listed), max_value_bytes and max_depth;
-    ValueError when one stops the reading.
+def list_paths(
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    pattern: Optional[str] = None,
+    **rules: Any,
+) -> List[ListPath]:
+    """Every list of the statement file `file` (or of text=), in file order,
+    each with the path that selects exactly it (for read_file(file,
+    at=path)); with `pattern` (such as '** also-notify' or 'view inside **')
+    the lists it selects. The rules are the limits max_values (lists
+    listed), max_value_bytes and max_depth; ValueError when one stops the
+    reading, or for a malformed pattern.
 
     For example, a file holding 'options { allow-query { any; }; };' gives
     [ListPath(path='options allow-query', line=1, column=11, offset=10)].
     """
-    data, name = _read_bytes(file)
+    if pattern is not None:
+        return [
+            ListPath(b.path, b.line, b.column, b.offset)
+            for b in select_blocks(file, text=text, pattern=pattern, **rules)
+        ]
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
     c_rules = _statement_rules(rules)
     lists = ctypes.POINTER(_StatementList)()
     count = ctypes.c_size_t()
@@ -267,6 +316,95 @@ def list_paths(file: FileName, **rules: Any) -> List[ListPath]:
         ]
     finally:
         _c.dnsarray_statement_lists_release(ctypes.byref(lists), ctypes.byref(count))
+
+
+def select_blocks(
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    pattern: Optional[str] = None,
+    statements: bool = False,
+    **rules: Any,
+) -> List[Block]:
+    """The blocks of the statement file `file` (or of text=) that `pattern`
+    selects, every block when it is None, in the text order of their '{':
+    lists of values, and with statements=True blocks of statements too, each
+    a Block that says which. ValueError for a malformed pattern or a limit
+    that stops the reading.
+
+    For example, 'zone "a" { also-notify { 192.0.2.1; }; };' with
+    pattern='zone * also-notify' gives [Block(path='zone a also-notify',
+    line=1, column=12, offset=11, kind='list', elements=1)].
+    """
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
+    c_rules = _statement_rules(rules)
+    encoded = None if pattern is None else _encode(pattern, "pattern")
+    blocks = ctypes.POINTER(_StatementBlock)()
+    count = ctypes.c_size_t()
+    message = ctypes.c_void_p()
+    rc = _c.dnsarray_select_blocks(
+        data,
+        len(data),
+        encoded,
+        _NO_VALUE if encoded is None else len(encoded),  # DNSARRAY_NUL_TERMINATED: no pattern
+        1 if statements else 0,
+        c_rules,
+        ctypes.byref(blocks),
+        ctypes.byref(count),
+        ctypes.byref(message),
+    )
+    try:
+        if rc in (-errno.EBADMSG, -errno.E2BIG):
+            raise ValueError("%s: %s" % (name, _string(message.value)))
+        _check(rc)
+        return [
+            Block(
+                _decode(ctypes.string_at(b.list.path, b.list.path_length)),
+                b.list.line,
+                b.list.column,
+                b.list.offset,
+                "statements" if b.statements else "list",
+                b.elements,
+            )
+            for b in (blocks[i] for i in range(count.value))
+        ]
+    finally:
+        _c.dnsarray_statement_blocks_free(blocks, count.value)
+        if message.value:
+            _free(message.value)
+
+
+def check_statements(
+    file: Optional[FileName] = None, *, text: Optional[Value] = None, **rules: Any
+) -> List[Finding]:
+    """The whole-file check of the statement file `file` (or of text=): every
+    finding, in file order, each message saying what to fix (str() gives
+    'FILE:LINE:COL: MESSAGE' for a file). An empty list for a file that reads
+    as it is meant. ValueError when a limit stops the reading.
+
+    For example, text='options {\n  recursion yes\n  allow-query { any; };\n};\n'
+    gives one finding, 'run_on_statement' at 2:16: a ';' likely missing after
+    `recursion yes`.
+    """
+    data, given_name = _statement_input(file, text)
+    c_rules = _statement_rules(rules)
+    found = ctypes.POINTER(_StatementFinding)()
+    count = ctypes.c_size_t()
+    rc = _c.dnsarray_check_statements(data, len(data), c_rules, ctypes.byref(found), ctypes.byref(count))
+    try:
+        if rc == -errno.E2BIG:
+            raise ValueError("%s: a limit stopped the reading: %r" % (given_name or "TEXT", rules))
+        _check(rc)
+        out = []
+        for i in range(count.value):
+            f = Finding._from_c(found[i].finding)
+            out.append(
+                Finding(f.kind, f.offset, f.line, f.column, f.value, _string(found[i].message), given_name)
+            )
+        return out
+    finally:
+        _c.dnsarray_statement_findings_free(found, count.value)
 
 
 def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[Any, List[Any]]:

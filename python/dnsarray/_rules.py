@@ -33,6 +33,8 @@ KINDS: Tuple[str, ...] = (
     "open_quote",
     "nested_list",
     "too_deep",
+    "run_on_statement",
+    "joined_addresses",
 )
 # DNSARRAY_FINDING_ALL: the kinds before the statement reader's.
 _ALL_KINDS = (1 << 17) - 1

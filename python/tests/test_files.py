@@ -148,6 +148,26 @@ def test_editing_a_text_keeps_its_layout(text, edits, edited):
     assert dnsarray.edit_text(text, white_space="ascii", comments=True, **edits) == edited
 
 
+@pytest.mark.parametrize("at", [None, "acl a"])
+def test_ignore_case_folds_every_letter_and_nothing_else(at):
+    # Each letter in values the hash takes in different words, the list in one
+    # case and the removals in the other; bytes 0x20 apart that are not letters
+    # stay apart.
+    letters = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+    held = [
+        shape.replace("@", c if i % 2 == 0 else c.lower())
+        for i, c in enumerate(letters)
+        for shape in ("@", "ns@-1", "host-@.example")
+    ]
+    removed = [v.swapcase() for v in held] + ["`", "~", "|"]
+    kept = "@; ^; \\; "
+    text = "{ " + "".join(v + "; " for v in held) + kept + "}"
+    if at is not None:
+        text = "acl a " + text + ";"
+    edited = dnsarray.edit_text(text, at=at, remove=removed, ignore_case=True)
+    assert edited == ("{ " + kept + "}" if at is None else "acl a { " + kept + "};")
+
+
 def test_edits_refused_leave_the_text(tmp_path):
     with pytest.raises(EditError) as caught:
         dnsarray.edit_text("{ a; } b; }", add=["c"])
@@ -295,3 +315,69 @@ def test_findings_are_frozen_and_hashable(tmp_path):
         del findings[0].file
     assert pickle.loads(pickle.dumps(findings[0])) == findings[0] == copy.copy(findings[0])
     assert findings[0].file == str(path)
+
+
+# The whole-file check: the rows of the C++ table that matter most, the same
+# findings at the same places with the same messages.
+@pytest.mark.parametrize(
+    "text, found",
+    [
+        (b'controls {\n  inet 127.0.0.1 allow { localhost; } keys { "k"; };\n};\n', []),
+        (b'options {\n  response-policy { zone "rpz"; } break-dnssec yes;\n};\n', []),
+        (b"acl a { };\nacl b { /* none */ };\n", []),
+        (
+            b"options {\n  recursion yes\n  allow-query { any; };\n};\n",
+            [("run_on_statement", 2, 16, "a ';' likely missing after `recursion yes`")],
+        ),
+        (
+            b"acl a { 192.0.2.1 192.0.2.2; };",
+            [("joined_addresses", 1, 18, "`192.0.2.1 192.0.2.2` holds two addresses")],
+        ),
+        (
+            b'options {\n  directory "/var";\n',
+            [("unbalanced_brace", 1, 9, "the { of options at 1:9 is never closed")],
+        ),
+    ],
+)
+def test_the_whole_file_check(tmp_path, text, found):
+    path = write(tmp_path, text, "named.conf")
+    for findings, file in (
+        (dnsarray.check_statements(path), str(path)),
+        (dnsarray.check_statements(text=text), None),
+    ):
+        assert [(f.kind, f.line, f.column) for f in findings] == [row[:3] for row in found]
+        for finding, row in zip(findings, found):
+            assert row[3] in finding.message and finding.file == file
+
+
+def test_nested_lists_patterns_and_texts():
+    conf = (
+        'acl "x" { !{ 10.1.5.10; 10.1.5.11; }; 10.0.0.0/8; };\n'
+        'view "in" { zone "A.example" IN { also-notify { 192.0.2.1; }; }; };\n'
+        'key "k" { secret "c2VjcmV0"; };\n'
+    )
+    array, findings = read_file(text=conf, at="acl x")
+    assert list(array) == ["!{ 10.1.5.10; 10.1.5.11; }", "10.0.0.0/8"] and findings == []
+    assert list(read_file(text=conf, at="acl x {1}")[0]) == ["10.1.5.10", "10.1.5.11"]
+    assert list(read_file(text=conf, at="view in zone a.example also-notify")[0]) == ["192.0.2.1"]
+    assert [p.path for p in dnsarray.list_paths(text=conf)] == [
+        "acl x",
+        "acl x {1}",
+        "view in zone A.example IN also-notify",
+    ]
+    assert [p.path for p in dnsarray.list_paths(text=conf, pattern="** also-notify")] == [
+        "view in zone A.example IN also-notify"
+    ]
+    blocks = dnsarray.select_blocks(text=conf, statements=True)
+    assert [(b.path, b.kind, b.elements) for b in blocks] == [
+        ("acl x", "list", 2),
+        ("acl x {1}", "list", 2),
+        ("view in", "statements", 1),
+        ("view in zone A.example IN", "statements", 1),
+        ("view in zone A.example IN also-notify", "list", 1),
+        ("key k", "statements", 1),
+    ]
+    with pytest.raises(ValueError, match="takes no #N"):
+        dnsarray.select_blocks(text=conf, pattern="acl * #1")
+    with pytest.raises(TypeError):
+        dnsarray.list_paths()

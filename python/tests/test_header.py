@@ -79,6 +79,7 @@ def test_every_spelling_has_a_ctypes_type():
 
 
 FIELD_TYPES = {
+    "int": ctypes.c_int,
     "unsigned": ctypes.c_uint,
     "size_t": ctypes.c_size_t,
     "const void *": ctypes.c_void_p,

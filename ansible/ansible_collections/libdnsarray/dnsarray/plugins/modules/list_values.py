@@ -13,9 +13,9 @@ short_description: Keep values in, or out of, a brace-and-semicolon list of a co
 version_added: 0.5.0
 description:
   - Makes sure that each of I(values) is in (C(state=present)) or not in (C(state=absent)) one
-    list of a file, such as C(allow-query { 192.0.2.0/24; localhost; };) of C(named.conf), and
-    leaves every other byte of the file as it was, its other statements, comments, tabs and CRLF
-    line ends among them.
+    list of a file (or each list that a I(pattern) selects), such as
+    C(allow-query { 192.0.2.0/24; localhost; };) of C(named.conf), and leaves every other byte
+    of the file as it was, its other statements, comments, tabs and CRLF line ends among them.
   - A value already there is not added again, and a run that finds nothing to do changes
     nothing, so the task is idempotent.
   - The file is replaced whole or not at all, keeping its owner, group, mode and extended
@@ -38,6 +38,14 @@ options:
       - Without it the whole file is one list, such as C({ 192.0.2.1; 192.0.2.2; }), read with
         comments (C(#), C(//), C(/* */)) and every white-space byte dropped.
     type: str
+  pattern:
+    description:
+      - Instead of I(at), a pattern of such paths in a file of statements, where a bare C(*)
+        stands for any one word and a bare C(**) for any run of words, such as
+        C(zone * also-notify) or C(** allow-transfer); every list it selects is edited alike.
+      - A pattern that selects no list fails, as a path that names none does.
+    type: str
+    version_added: 0.5.0
   values:
     description: The values to keep in, or out of, the list, each written as it stands in the file.
     type: list
@@ -95,6 +103,12 @@ EXAMPLES = r"""
     state: absent
     backup: true
 
+- name: Every zone notifies the new secondary
+  libdnsarray.dnsarray.list_values:
+    path: /etc/bind/named.conf.local
+    pattern: zone * also-notify
+    values: [203.0.113.53]
+
 - name: A file that is one list, with comments
   libdnsarray.dnsarray.list_values:
     path: /etc/bind/trusted.acl
@@ -135,12 +149,14 @@ def main():
         argument_spec=dict(
             path=dict(type="path", required=True, aliases=["dest", "name"]),
             at=dict(type="str"),
+            pattern=dict(type="str"),
             values=dict(type="list", elements="str", required=True),
             state=dict(type="str", choices=["present", "absent"], default="present"),
             ignore_case=dict(type="bool", default=False),
             unique=dict(type="bool", default=False),
             backup=dict(type="bool", default=False),
         ),
+        mutually_exclusive=[("at", "pattern")],
         supports_check_mode=True,
     )
     if dnsarray is None:
@@ -148,41 +164,56 @@ def main():
 
     path = module.params["path"]
     values = module.params["values"]
-    edit = dict(
-        at=module.params["at"],
-        unique=module.params["unique"],
-        ignore_case=module.params["ignore_case"],
-    )
+    edit = dict(unique=module.params["unique"], ignore_case=module.params["ignore_case"])
     if module.params["state"] == "present":
         edit.update(add=values, add_if_absent=True)
     else:
         edit.update(remove=values)
 
     result = dict(changed=False, path=path)
+    written = []  # by a pattern, the lists edited before a failure (only a writer meanwhile causes one)
+
+    def nothing_written():
+        return "nothing written" if not written else "edited already: %s" % ", ".join(written)
+
     try:
-        # The dry run reads and checks the file as the edit would, and writes nothing.
-        diff = dnsarray.edit_file(path, dry_run=True, **edit)
+        pattern = module.params["pattern"]
+        if pattern is None:
+            lists = [module.params["at"]]
+        else:
+            lists = [found.path for found in dnsarray.list_paths(path, pattern=pattern)]
+            if not lists:
+                module.fail_json(msg="%s: `%s` selects no list; nothing written" % (path, pattern), **result)
+        # The dry runs read and check the file as the edits would, and write
+        # nothing: every list is checked before any is written.
+        diffs = [(at, dnsarray.edit_file(path, at=at, dry_run=True, **edit)) for at in lists]
+        diff = "".join(change for _, change in diffs)
         if diff and not module.check_mode:
             if module.params["backup"]:
                 result["backup_file"] = module.backup_local(path)
-            dnsarray.edit_file(path, **edit)
+            for at, change in diffs:
+                if change:
+                    dnsarray.edit_file(path, at=at, **edit)
+                    written.append(at)
     except dnsarray.EditError as error:
         finding = error.finding
         if finding is None:
-            module.fail_json(msg="%s; nothing written" % (error,), **result)
+            module.fail_json(msg="%s; %s" % (error, nothing_written()), **result)
         result["finding"] = dict(
             kind=finding.kind, line=finding.line, column=finding.column, message=finding.message
         )
-        hint = "" if module.params["at"] else " (a file of statements needs 'at')"
+        hint = "" if module.params["at"] or module.params["pattern"] else " (a file of statements needs 'at')"
         module.fail_json(
-            msg="%s:%d:%d: %s: the reading puts the edit in doubt%s; nothing written"
-            % (path, finding.line, finding.column, finding.message, hint),
+            msg="%s:%d:%d: %s: the reading puts the edit in doubt%s; %s"
+            % (path, finding.line, finding.column, finding.message, hint, nothing_written()),
             **result
         )
     except dnsarray.PathError as error:
-        module.fail_json(msg="%s; nothing written" % (error,), **result)
+        module.fail_json(msg="%s; %s" % (error, nothing_written()), **result)
     except (OSError, ValueError) as error:
         module.fail_json(msg="%s: %s" % (path, error), **result)
+    except ImportError as error:  # a library that the module loads at its first edit
+        module.fail_json(msg=str(error), exception=traceback.format_exc(), **result)
 
     result["changed"] = bool(diff)
     if module._diff:
