@@ -402,7 +402,7 @@ bool leftOut(ListLookup& out, Elements& elements, const StatementParser& parser,
     for (std::size_t i = 0; i < path.words.size(); ++i) {
         if (i != 0) {
             loose.words.emplace_back("**");
-            loose.kinds.push_back(PathWord::any);
+            loose.kinds.push_back(PathWord::kAny);
             loose.nested.push_back(0);
         }
         loose.words.push_back(path.words[i]);

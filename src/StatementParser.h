@@ -268,7 +268,7 @@ private:
     struct Pending {
         std::size_t begin = 0;
         std::size_t end = 0;
-        ElementKind kind = ElementKind::list;
+        ElementKind kind = ElementKind::kList;
         std::string value;
     } pending_;
 

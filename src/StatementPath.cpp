@@ -19,7 +19,8 @@ bool needsQuotes(const std::string& word) {
     for (std::size_t i = 0; i < word.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
         const StatementClass cls = kStatementClasses.of[c];
-        if (c < 0x20 || c == 0x7f || c == '\\' || (cls != cWord && cls != cSlash)) {
+        if (c < 0x20 || c == 0x7f || c == '\\' ||
+            (cls != StatementClass::kWord && cls != StatementClass::kSlash)) {
             return true;
         }
         if (commentAt(word.data() + i, word.data() + word.size()) != CommentStart::kNone) {
@@ -83,7 +84,7 @@ bool parsePath(const char* text, std::size_t length, Path& path, std::string& er
         path.nested.push_back(n);
     };
     while (true) {
-        while (p < end && classOf(*p) == cSpace) {
+        while (p < end && classOf(*p) == StatementClass::kSpace) {
             ++p;
         }
         if (p == end) {
@@ -107,11 +108,11 @@ bool parsePath(const char* text, std::size_t length, Path& path, std::string& er
                 return false;
             }
             ++p;
-            add(std::move(word), PathWord::literal, 0);
+            add(std::move(word), PathWord::kLiteral, 0);
             continue;
         }
         const char* const start = p;
-        while (p < end && classOf(*p) != cSpace && *p != '"') {
+        while (p < end && classOf(*p) != StatementClass::kSpace && *p != '"') {
             ++p;
         }
         word.assign(start, p);
@@ -131,15 +132,15 @@ bool parsePath(const char* text, std::size_t length, Path& path, std::string& er
         }
         if (word == "*" || word == "**") {
             path.pattern = true;
-            const PathWord kind = word.size() == 1 ? PathWord::one : PathWord::any;
+            const PathWord kind = word.size() == 1 ? PathWord::kOne : PathWord::kAny;
             add(std::move(word), kind, 0);
         } else if (const std::size_t n = nestedNumber(word)) {
-            add(std::move(word), PathWord::nested, n);
+            add(std::move(word), PathWord::kNested, n);
         } else if (word.front() == '{') {
             error = "`" + word + "` is no nested list: a bare {N}, N from 1, names the N-th nested list";
             return false;
         } else {
-            add(std::move(word), PathWord::literal, 0);
+            add(std::move(word), PathWord::kLiteral, 0);
         }
     }
     if (path.words.empty()) {
@@ -160,7 +161,7 @@ bool parsePath(const char* text, std::size_t length, Path& path, std::string& er
 std::string pathOf(const Path& path) {
     std::string out;
     for (std::size_t i = 0; i < path.words.size(); ++i) {
-        if (path.kinds[i] == PathWord::literal) {
+        if (path.kinds[i] == PathWord::kLiteral) {
             appendPathWord(out, path.words[i]);
         } else {
             out += out.empty() ? "" : " ";

@@ -20,28 +20,38 @@ namespace dnsarray_internal {
 // classes with every white space dropped and comments on, its notable bytes
 // told apart where statements give them a meaning (a quote opens a word, a
 // NUL is reported).
-enum StatementClass : unsigned char { cWord, cNul, cSpace, cOpen, cClose, cSemicolon, cQuote, cHash, cSlash };
+enum class StatementClass : unsigned char {
+    kWord,
+    kNul,
+    kSpace,
+    kOpen,
+    kClose,
+    kSemicolon,
+    kQuote,
+    kHash,
+    kSlash
+};
 
 constexpr StatementClass statementClass(unsigned char c) {
     switch (byteClass(c, true, true)) {
         case kSpace:
-            return cSpace;
+            return StatementClass::kSpace;
         case kOpen:
-            return cOpen;
+            return StatementClass::kOpen;
         case kClose:
-            return cClose;
+            return StatementClass::kClose;
         case kSemicolon:
-            return cSemicolon;
+            return StatementClass::kSemicolon;
         case kHash:
-            return cHash;
+            return StatementClass::kHash;
         case kSlash:
-            return cSlash;
+            return StatementClass::kSlash;
         case kNotable:
-            return c == '"' ? cQuote : c == 0 ? cNul : cWord;
+            return c == '"' ? StatementClass::kQuote : c == 0 ? StatementClass::kNul : StatementClass::kWord;
         case kPlain:
             break;
     }
-    return cWord;
+    return StatementClass::kWord;
 }
 
 struct StatementClasses {
@@ -65,14 +75,16 @@ constexpr bool statementClassesHeld() {
     for (unsigned c = 0; c < 256; ++c) {
         const StatementClass own = kStatementClasses.of[c];
         const ByteClass base = byteClass(static_cast<unsigned char>(c), true, true);
-        if ((own == cQuote || own == cNul) != (base == kNotable && (c == '"' || c == 0))) {
+        if ((own == StatementClass::kQuote || own == StatementClass::kNul) !=
+            (base == kNotable && (c == '"' || c == 0))) {
             return false;
         }
-        if ((own == cWord) != (base == kPlain || (base == kNotable && c != '"' && c != 0))) {
+        if ((own == StatementClass::kWord) != (base == kPlain || (base == kNotable && c != '"' && c != 0))) {
             return false;
         }
     }
-    return kStatementClasses.of['"'] == cQuote && kStatementClasses.of[0] == cNul;
+    return kStatementClasses.of['"'] == StatementClass::kQuote &&
+           kStatementClasses.of[0] == StatementClass::kNul;
 }
 static_assert(statementClassesHeld(), "the statement classes are byteClass's");
 
@@ -80,10 +92,10 @@ inline StatementClass classOf(char c) { return kStatementClasses.of[static_cast<
 
 // What a word of a path stands for.
 enum class PathWord : unsigned char {
-    literal,  // a word of the file, as written (quoted or bare)
-    nested,   // bare `{N}`: the N-th nested list of the list before it
-    one,      // bare `*`: any one word
-    any,      // bare `**`: any run of words, none included
+    kLiteral,  // a word of the file, as written (quoted or bare)
+    kNested,   // bare `{N}`: the N-th nested list of the list before it
+    kOne,      // bare `*`: any one word
+    kAny,      // bare `**`: any run of words, none included
 };
 
 // A parsed path: its words, what each stands for, and the N of a last word
@@ -124,7 +136,7 @@ inline bool sameBytes(char a, char b, bool fold) {
 // The positions a pattern reaches past `**` words, from `mask`.
 inline std::uint64_t closure(const Path& path, std::uint64_t mask) {
     for (std::size_t i = 0; i < path.words.size(); ++i) {
-        if ((mask >> i & 1u) != 0 && path.kinds[i] == PathWord::any) {
+        if ((mask >> i & 1u) != 0 && path.kinds[i] == PathWord::kAny) {
             mask |= std::uint64_t(1) << (i + 1);
         }
     }
@@ -142,16 +154,16 @@ std::uint64_t step(const Path& path, std::uint64_t mask, bool nestedWord, std::s
         }
         bool moves = false;
         switch (path.kinds[i]) {
-            case PathWord::any:
+            case PathWord::kAny:
                 next |= std::uint64_t(1) << i;
                 break;
-            case PathWord::one:
+            case PathWord::kOne:
                 moves = true;
                 break;
-            case PathWord::nested:
+            case PathWord::kNested:
                 moves = nestedWord && path.nested[i] == nestedN;
                 break;
-            case PathWord::literal:
+            case PathWord::kLiteral:
                 moves = !nestedWord && equal(i);
                 break;
         }

@@ -154,7 +154,7 @@ bool looksLikeAddress(const char* text, const Span& w) {
 DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, const char*& openComment,
                                             const char*& lineStart) {
     while (p < end) {
-        if (classOf(*p) == cSpace) {
+        if (classOf(*p) == StatementClass::kSpace) {
             if (*p == '\n') {
                 lineStart = p + 1;
             }
@@ -194,12 +194,12 @@ DNSARRAY_LEXER_INLINE const char* pastSpace(const char* p, const char* end, cons
 DNSARRAY_LEXER_INLINE const char* bareEnd(const char* p, const char* end, const char*& nul) {
     while (p < end) {
         const StatementClass cls = classOf(*p);
-        if (cls == cWord) {
+        if (cls == StatementClass::kWord) {
             ++p;
-        } else if (cls == cNul) {
+        } else if (cls == StatementClass::kNul) {
             nul = nul != nullptr ? nul : p;
             ++p;
-        } else if (cls == cSlash && commentAt(p, end) == CommentStart::kNone) {
+        } else if (cls == StatementClass::kSlash && commentAt(p, end) == CommentStart::kNone) {
             ++p;
         } else {
             break;
@@ -327,19 +327,19 @@ bool StatementParser::run() {
         }
         const std::size_t at = static_cast<std::size_t>(p - text_);
         switch (classOf(*p)) {
-            case cOpen:
+            case StatementClass::kOpen:
                 openBrace(at);
                 ++p;
                 break;
-            case cClose:
+            case StatementClass::kClose:
                 closeBrace(at);
                 ++p;
                 break;
-            case cSemicolon:
+            case StatementClass::kSemicolon:
                 semicolon(at);
                 ++p;
                 break;
-            case cQuote:
+            case StatementClass::kQuote:
                 p = quotedWord(p);
                 break;
             default:
@@ -422,7 +422,7 @@ DNSARRAY_LEXER_INLINE void StatementParser::matchWord(const Span& w) {
     if (entryMatch_ == kNoPosition) {
         return;
     }
-    if (entryMatch_ < path->words.size() && path->kinds[entryMatch_] == PathWord::literal &&
+    if (entryMatch_ < path->words.size() && path->kinds[entryMatch_] == PathWord::kLiteral &&
         sameWord(text_, w, path->words[entryMatch_], fold)) {
         entryReaches_ = ++entryMatch_ == path->words.size();
     } else {
@@ -666,7 +666,7 @@ void StatementParser::endEntry(std::size_t semicolon) {
     const bool include = entryWords_ == 2 && levels_.size() > 1 && !level.keyword &&
                          !entryFirstWord_.quoted && sameWord(text_, entryFirstWord_, "include", 7);
     if (level.collection != kNoPosition) {
-        addElement(collections_[level.collection], include ? ElementKind::include : ElementKind::value,
+        addElement(collections_[level.collection], include ? ElementKind::kInclude : ElementKind::kValue,
                    entryFirst_, entryEnd_, semicolon, include ? nullptr : &value_);
     }
     if (level.building) {
@@ -826,7 +826,7 @@ void StatementParser::openNested(std::size_t at) {
             parent.mask != 0 ? step(*path, parent.mask, true, n, [](std::size_t) { return false; }) : 0;
         next.target = (next.mask >> path->words.size() & 1u) != 0;
     } else if (path != nullptr && parent.pathAt != kNoPosition && parent.pathAt < path->words.size() &&
-               path->kinds[parent.pathAt] == PathWord::nested && path->nested[parent.pathAt] == n) {
+               path->kinds[parent.pathAt] == PathWord::kNested && path->nested[parent.pathAt] == n) {
         next.pathAt = parent.pathAt + 1;
         next.target = next.pathAt == path->words.size();
     }
@@ -948,7 +948,7 @@ void StatementParser::closeLevel(std::size_t close) {
     if (level.nestedList) {
         pending_.begin = level.first;
         pending_.end = close != kNoPosition ? close + 1 : length_;
-        pending_.kind = level.negated ? ElementKind::negatedList : ElementKind::list;
+        pending_.kind = level.negated ? ElementKind::kNegatedList : ElementKind::kList;
         pending_.value.clear();
         if (level.building) {
             build_ += '}';

@@ -21,7 +21,7 @@ using ListLookup = DnsArray::ListLookup;
 // What an element of a list is. A nested list, negated or not, is one element
 // whose value is its canonical spelling ("{ a; b; }", "!{ a; }"); an include
 // is an element with no value.
-enum class ElementKind : unsigned char { value, list, negatedList, include };
+enum class ElementKind : unsigned char { kValue, kList, kNegatedList, kInclude };
 
 // Where an element stands: [begin, end) from its first byte (its first word,
 // a nested list's '!' or '{') to one past its last (its last word or '}'),

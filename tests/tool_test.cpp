@@ -523,7 +523,9 @@ TEST(Tool, StatementFiles) {
         {{"--at", "acl trusted", "--contains", "192.0.2.0/24", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--at", "acl trusted", "--contains", "192.0.2.1", "-f", "FILE1"}, "", "", "", 1, {conf}},
         {{"--at", "options allow-query", "--unique", "-a", "localhost", "-a", "192.0.2.9", "-f", "FILE1"}, "", "{ trusted; localhost; 192.0.2.9; }\n", "", 0, {conf}},
-        {{"--at", "acl a", "--check"}, "acl a { x; }\noptions { };\n", "-:1:13: no ';' after the last value\n", "", 1},
+        // The ';' missing after a '}' is said of the statement it ends.
+        {{"--at", "acl a", "--check"}, "acl a { x; }\noptions { };\n", "-:1:13: no ';' ends the statement `acl a { ... }`: a statement with a block ends with '};'\n", "", 1},
+        {{"--at", "acl a", "--check"}, "acl a { x; y };\n", "-:1:13: no ';' after the last element before the '}'\n", "", 1},
         {{"--at", "acl a", "--check"}, "acl a { x; };\n", "", "", 0},
         {{"--at", "acl a", "--strict"}, "acl a { x; }\n", "", "dnsarray: -:1:13: no ';' after the last value\n", 2},
         {{"--at", "acl trusted", "-a", "x", "-f", "FILE1", "-o", "FILE2"}, "", "", "", 0, {conf, ""}, {conf, "{ 192.0.2.0/24; localhost; x; }\n"}},

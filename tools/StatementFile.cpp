@@ -365,8 +365,9 @@ void StatementSniffer::decide(bool complete) {
          "--paths); nothing read");
 }
 
-bool checkStatementFile(const std::string& name, const std::string& text, Writer& writer) {
-    const DnsArray::StatementCheck check = DnsArray::checkStatements(text);
+bool checkStatementFile(const std::string& name, std::string_view text, Writer& writer) {
+    const DnsArray::StatementCheck check =
+        DnsArray::checkStatements(text.data(), text.size(), DnsArray::StatementRules());
     for (std::size_t i = 0; i < check.findings.size(); ++i) {
         const DnsArray::Finding& f = check.findings[i];
         writer.checked(located(name, {f.line, f.column}) + ": " + check.messages[i] + "\n");
@@ -395,12 +396,10 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     DnsArray values;
     const DnsArray::ListLookup at =
         values.readList(text.data(), text.size(), options.at, std::strlen(options.at), rules);
-    for (const DnsArray::Finding& finding : at.findings) {
-        if (options.output == Output::check) {
-            writer.finding(name, finding);
-        } else if (options.strict) {
-            fail(findingLine(name, finding));
-        }
+    if (options.output == Output::check) {
+        checkStatementFile(name, text, writer);  // the same findings, each saying what to fix
+    } else if (options.strict && !at.findings.empty()) {
+        fail(findingLine(name, at.findings.front()));
     }
     if (at.outcome != DnsArray::ListLookup::found) {
         failInput(name + ": " + at.message);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "Input.h"
 #include "Options.h"
@@ -70,7 +71,7 @@ private:
 
 // --check without --at on a statement file: every finding of the whole file,
 // each with what to fix. Gives false when the writer needs no more.
-bool checkStatementFile(const std::string& name, const std::string& text, Writer& writer);
+bool checkStatementFile(const std::string& name, std::string_view text, Writer& writer);
 
 // Reads one input as a statement file into the writer: with --paths every
 // list's place and path, else the values of the list that --at names (and,
