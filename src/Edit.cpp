@@ -719,7 +719,7 @@ EditResult failed(EditResult::Outcome outcome, std::string message) {
 // what it did to `report`; gives an empty message, or why it is refused.
 std::string editTarget(std::string_view text, const Target& t, const Edits& edits,
                        const StatementRules& rules, std::vector<Splice>& splices, Tally& tally) {
-    EditPlan plan(edits, Match::words);
+    EditPlan plan(edits, Match::kWords);
     ListLayout layout;
     layout.open = t.open;
     layout.close = t.close;

@@ -194,10 +194,10 @@ private:
 
 // How the values of a list compare with an edit's.
 enum class Match : unsigned char {
-    bytes,  // byte for byte (a bare list's values)
-    words,  // word for word, a quoted word that could stand bare as that word
-            // (`"lab"` is `lab`), and a removal of one address matching the
-            // element of that address with `port`, `key` or `tls` words after it
+    kBytes,  // byte for byte (a bare list's values)
+    kWords,  // word for word, a quoted word that could stand bare as that word
+             // (`"lab"` is `lab`), and a removal of one address matching the
+             // element of that address with `port`, `key` or `tls` words after it
 };
 
 // Whether `c` may stand in a word written bare.
@@ -256,13 +256,13 @@ inline std::string_view addressOf(std::string_view words) {
 // order: an element equal to a removal goes, and with `unique` one equal to
 // an element before it; then each addition comes, unless `unique` finds it
 // kept already, or `addIfAbsent` finds it kept or added before. Under
-// Match::words an addition is kept already when an element matches it as a
+// Match::kWords an addition is kept already when an element matches it as a
 // removal would. Holds views of the strings of `edits`, which must outlive it.
 class EditPlan {
 public:
-    explicit EditPlan(const DnsArray::Edits& edits, Match match = Match::bytes)
+    explicit EditPlan(const DnsArray::Edits& edits, Match match = Match::kBytes)
         : edits_(edits),
-          words_(match == Match::words),
+          words_(match == Match::kWords),
           removed_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
           adds_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
           present_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
