@@ -41,18 +41,23 @@ public:
     }
     void resize(std::size_t size) {
         if (size > capacity_) {
-            const std::size_t capacity = std::max(size, 2 * capacity_);
-            std::unique_ptr<char[]> bytes(new char[capacity]);
-            if (size_ != 0) {
-                std::memcpy(bytes.get(), bytes_.get(), size_);
-            }
-            bytes_ = std::move(bytes);
-            capacity_ = capacity;
+            grow(size);
         }
         size_ = size;
     }
 
 private:
+    // Out of line: the engines' hot loops inline resize, and growing is rare.
+    __attribute__((noinline)) void grow(std::size_t size) {
+        const std::size_t capacity = std::max(size, 2 * capacity_);
+        std::unique_ptr<char[]> bytes(new char[capacity]);
+        if (size_ != 0) {
+            std::memcpy(bytes.get(), bytes_.get(), size_);
+        }
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
