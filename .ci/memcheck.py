@@ -69,7 +69,8 @@ def main():
     if not todo:
         sys.exit("memcheck: the build's tests run no executable of its own")
     failed = 0
-    workers = max(1, (os.cpu_count() or 2) // 2)
+    # As many at once as CTest would run, else half the cores: valgrind is heavy.
+    workers = int(os.environ.get("CTEST_PARALLEL_LEVEL") or max(1, (os.cpu_count() or 2) // 2))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         for command, done in pool.map(check, todo):
             name = " ".join(os.path.relpath(part) if os.path.isabs(part) else part for part in command)

@@ -59,7 +59,7 @@ for rpm in "${rpms[@]}"; do [ -e "$rpm" ] || fail "no $(basename "$rpm")"; done
 # through, each with why (warnings are reported).
 rpmlint -r "$source/rpm/libdnsarray.rpmlintrc" "$source/rpm/libdnsarray.spec" "${rpms[@]}" "$work/top/SRPMS/libdnsarray-$version-$release.src.rpm" \
     >"$work/rpmlint.log" 2>&1 || { cat "$work/rpmlint.log"; fail "rpmlint"; }
-grep -E '^[0-9]+ packages and [0-9]+ specfiles checked' "$work/rpmlint.log" || true
+grep -E '^ *[0-9]+ packages and [0-9]+ specfiles checked' "$work/rpmlint.log" || true
 
 # Each package's files, directories aside; the Python version varies.
 python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
