@@ -76,7 +76,7 @@ struct DnsArray::View {
 /// `Reader::feed` gives them. Findings, asked with `withFindings`, come with
 /// the batch that settles them, as `Reader::feed` gives them with a piece:
 /// in text order, a finding's `value` indexing the values from the text's
-/// first (a finding may be settled only once the batch after its value).
+/// first (a finding may come only with the batch after its value's).
 ///
 /// Throws std::bad_alloc from the constructor and from `next`; after `next`
 /// has thrown, the reader gives no more values (the views given before stay
@@ -147,7 +147,9 @@ public:
     }
 
     /// The number of values of text[0, length) under `rules`, read by the
-    /// same engine, building nothing and copying no byte.
+    /// same engine, building nothing and copying no byte. A limit of `rules`
+    /// that stops the read stops the count there (a reader's `complete` tells
+    /// whether one did).
     ///
     /// Throws std::bad_alloc (under rules other than the text form's).
     static std::size_t count(const char* text, std::size_t length, const ReadRules& rules = ReadRules());
