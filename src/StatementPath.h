@@ -83,7 +83,7 @@ constexpr bool statementClassesHeld() {
             return false;
         }
     }
-    return kStatementClasses.of['"'] == StatementClass::kQuote &&
+    return kStatementClasses.of[static_cast<unsigned char>('"')] == StatementClass::kQuote &&
            kStatementClasses.of[0] == StatementClass::kNul;
 }
 static_assert(statementClassesHeld(), "the statement classes are byteClass's");
