@@ -769,7 +769,11 @@ public:
     /// `Edits::unique` every element equal to one before it. A removed element
     /// goes with the ';' that ends it and the blanks after it; a line that it
     /// leaves blank goes whole, with its own trailing comment (`a; # old` on a
-    /// line of its own). What comes: each of `Edits::add`, in order, after the
+    /// line of its own). A comment that ends right before a removed element,
+    /// only blanks between, on its line (`/* retired */ a;`) or alone on the
+    /// line above, goes with it; before a trailing comment that stays, the
+    /// blanks before a removed element go and those after it stay (a tab
+    /// before `# note` stays a tab). What comes: each of `Edits::add`, in order, after the
     /// last element kept: on a line of its own, indented as that element, when
     /// the list spans lines; else after it on its line. A text with no list at
     /// all gets one, "{ a; }", at its end.

@@ -85,9 +85,12 @@ bool writesCrlf(std::string_view text) {
 void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Splice>& splices) {
     const std::size_t size = text.size();
     // Made as needed, not held: a cut costs no memory beyond the place it is of.
+    // A comment that ends right before an element, only blanks between, on
+    // its line, says what the element is: it goes with it.
     const struct Cuts {
         std::string_view text;
         const std::vector<Place>& removed;
+        bool comments;
         std::size_t size() const { return removed.size(); }
         std::pair<std::size_t, std::size_t> operator[](std::size_t q) const {
             const Place& place = removed[q];
@@ -95,9 +98,21 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
             while (stop < text.size() && isSpace(text[stop])) {
                 ++stop;
             }
-            return {place.begin, stop};
+            std::size_t begin = place.begin;
+            std::size_t before = begin;
+            while (before > 0 && isSpace(text[before - 1])) {
+                --before;
+            }
+            if (comments && before >= 2 && text.compare(before - 2, 2, "*/") == 0) {
+                const std::size_t open = text.rfind("/*", before - 2);
+                const std::size_t floor = q > 0 ? removed[q - 1].end : 0;
+                if (open != std::string_view::npos && open >= lineStartOf(text, before) && open >= floor) {
+                    begin = open;
+                }
+            }
+            return {begin, stop};
         }
-    } cuts{text, layout.removed};
+    } cuts{text, layout.removed, layout.comments};
     NextNewline newline(text);
     for (std::size_t k = 0; k < cuts.size();) {
         const std::size_t lineStart = lineStartOf(text, cuts[k].first);
@@ -114,6 +129,21 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
         }
         if (blank && blankToLineEnd(text, at, lineEnd, layout.comments)) {
             std::size_t start = lineStart;
+            // So does a comment alone on the line above, unless a cut took it.
+            if (layout.comments && start > 0 &&
+                (splices.empty() || splices.back().at + splices.back().length < start)) {
+                const std::size_t above = lineStartOf(text, start - 1);
+                std::size_t first = above;
+                while (first < start - 1 && isBlank(text[first])) {
+                    ++first;
+                }
+                if (first < start - 1 && (layout.open == kNoPosition || above > layout.open) &&
+                    (text[first] == '#' || text.compare(first, 2, "//") == 0 ||
+                     text.compare(first, 2, "/*") == 0) &&
+                    blankToLineEnd(text, first, start - 1, true)) {
+                    start = above;
+                }
+            }
             std::size_t stop = std::min(lineEnd + 1, size);
             // The text's last line, with no line end: the one before it goes
             // instead, so that the text still ends as it did; lines cut whole
@@ -131,8 +161,22 @@ void cutRemoved(std::string_view text, const ListLayout& layout, std::vector<Spl
         } else {
             for (std::size_t q = k; q < m; ++q) {
                 std::size_t start = cuts[q].first;
-                const std::size_t end = cuts[q].second;
-                if (end == size || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0) {
+                std::size_t end = cuts[q].second;
+                const Place& place = layout.removed[q];
+                const std::size_t semicolon =
+                    place.semicolon != kNoPosition ? place.semicolon + 1 : place.end;
+                // Before a comment that stays, the blanks before the element go
+                // and those after it stay, a tab a tab.
+                const bool commentAfter =
+                    layout.comments && end > semicolon && end < size &&
+                    (text[end] == '#' || text.compare(end, 2, "//") == 0 || text.compare(end, 2, "/*") == 0);
+                if (commentAfter && !allBlank(text, lineStart, start)) {
+                    end = semicolon;
+                    const std::size_t floor = q > k ? cuts[q - 1].second : lineStart;
+                    while (start > floor && isSpace(text[start - 1])) {
+                        --start;
+                    }
+                } else if (end == size || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0) {
                     // last on its line: the blanks before it go instead of after
                     const std::size_t floor = q > k ? cuts[q - 1].second : lineStart;
                     while (start > floor && isSpace(text[start - 1])) {

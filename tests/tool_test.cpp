@@ -438,9 +438,10 @@ TEST(Tool, InPlace) {
         "};\n";
     // clang-format off
     runCases({
-        // Layout kept byte for byte: a removed value goes with its line, an
-        // added one comes before the brace, indented like the one before it.
-        {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    192.0.2.0/24;   // office\n" "    # the lab\n" "    10.0.0.1; /* last */\n" "    203.0.113.9;\n" "};\n"}},
+        // Layout kept byte for byte: a removed value goes with its line (and
+        // the comment alone on the line above), an added one comes before the
+        // brace, indented like the one before it.
+        {{"-i", "--comments", "-f", "FILE1", "-r", "198.51.100.7", "-a", "203.0.113.9"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    192.0.2.0/24;   // office\n" "    10.0.0.1; /* last */\n" "    203.0.113.9;\n" "};\n"}},
         // A removed value's own trailing comment goes with it; a comment line stays.
         {{"--in-place", "--comments", "-f", "FILE1", "-r", "10.0.0.1", "-r", "192.0.2.0/24"}, "", "", "", 0, {multi}, {"# resolvers\n" "{\n" "    # the lab\n" "\t198.51.100.7;\n" "};\n"}},
         // One line: after the last value; a removed value takes its ';' and space.
@@ -640,12 +641,36 @@ TEST(Tool, InPlaceReadsAsTheFilter) {
             }
             return values > 0 && value.empty();
         };
+        // A comment also goes with the element right after it on its line,
+        // or with a removed line below when it stands alone on its own.
+        const auto removedValueAt = [&](std::size_t at) {
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+                ++at;
+            }
+            const std::size_t semicolon = text.find(';', at);
+            return semicolon != std::string::npos && removed.count(text.substr(at, semicolon - at)) != 0;
+        };
+        const auto headsRemovedLine = [&](std::size_t at) {
+            const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+            if (text.find_first_not_of(" \t\r", start) != at) {
+                return false;
+            }
+            const std::size_t next = text.find('\n', at);
+            if (next == std::string::npos) {
+                return false;
+            }
+            const std::size_t end = text.find('\n', next + 1);
+            return endsRemovedLine(end == std::string::npos ? text.size() : end);
+        };
         for (const char* kept : {"# list\n", "# note\n", "// x; }\n", "/* y; */"}) {
             if (after.find(kept) != std::string::npos) {
                 continue;
             }
             for (std::size_t at = text.find(kept); at != std::string::npos; at = text.find(kept, at + 1)) {
-                EXPECT_TRUE(endsRemovedLine(at)) << kept << " at " << at;
+                const std::size_t past = at + std::strlen(kept);
+                EXPECT_TRUE(endsRemovedLine(at) || (kept[0] == '/' && removedValueAt(past)) ||
+                            headsRemovedLine(at))
+                    << kept << " at " << at;
             }
         }
     }
