@@ -104,15 +104,39 @@ void byPath(const std::string& text, const std::uint8_t* control) {
     require(after.readList(r.text, path).outcome == DnsArray::ListLookup::found, "the list is gone");
     require(valuesOf(after) == intended(valuesOf(before), e), "an edit by path reads to other values");
     require(!e.add.empty() || onlyCut(text, r.text), "a removal put bytes in");
-    const std::vector<DnsArray::StatementList> now = DnsArray::listPaths(r.text);
-    require(now.size() == lists.size(), "an edit changed the lists of the file");
-    for (const DnsArray::StatementList& list : lists) {
-        if (list.path != path) {
-            DnsArray was, is;
-            was.readList(text, list.path);
-            is.readList(r.text, list.path);
-            require(was == is, "an edit changed another list");
+    // A nested list is one element of the list around it: removing it takes
+    // its own lists along, one removed before it renumbers theirs, and an
+    // edit inside it changes that element of every list around it. Every
+    // other list stays as it was.
+    const auto related = [](const DnsArray::StatementList& a, const DnsArray::StatementList& b) {
+        const auto inside = [](const DnsArray::StatementList& inner, const DnsArray::StatementList& outer) {
+            return outer.open < inner.open && inner.open < outer.close;
+        };
+        return a.open == b.open || inside(a, b) || inside(b, a);
+    };
+    const auto unrelated = [&related](const std::vector<DnsArray::StatementList>& all,
+                                      const std::string& edited) {
+        std::vector<DnsArray::StatementList> others;
+        const auto at = std::find_if(all.begin(), all.end(), [&edited](const DnsArray::StatementList& list) {
+            return list.path == edited;
+        });
+        for (const DnsArray::StatementList& list : all) {
+            if (at == all.end() || !related(list, *at)) {
+                others.push_back(list);
+            }
         }
+        return others;
+    };
+    // Matched in their order: a list of the same words elsewhere can change
+    // its path (#N) when a list the edit removed took one of the numbers.
+    const std::vector<DnsArray::StatementList> others = unrelated(lists, path);
+    const std::vector<DnsArray::StatementList> kept = unrelated(DnsArray::listPaths(r.text), path);
+    require(kept.size() == others.size(), "an edit changed the lists of the file");
+    for (std::size_t i = 0; i < others.size() && i < kept.size(); ++i) {
+        DnsArray was, is;
+        was.readList(text, others[i].path);
+        is.readList(r.text, kept[i].path);
+        require(was == is, "an edit changed another list");
     }
 }
 
