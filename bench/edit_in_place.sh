@@ -60,6 +60,8 @@ echo "| --- | ---: | ---: | ---: |"
 if "$tool" --help | grep -q -- --at; then
     measure "-i --at: one acl value replaced" statements \
         "$tool" -i --at "acl trusted" -f FILE -r 192.0.2.0/24 -a 198.51.100.0/24
+    measure "-i --at: every zone's allow-transfer, one run" statements \
+        "$tool" -i --at "zone ** allow-transfer" -f FILE -r 192.0.2.5 -a 198.51.100.9
     measure "sed -i: the same line" statements \
         sed -i 's|^acl "trusted" { 192.0.2.0/24; localhost; };$|acl "trusted" { localhost; 198.51.100.0/24; };|' FILE
     cmp -s "$work/-i --at: one acl value replaced.out" "$work/sed -i: the same line.out" ||

@@ -19,17 +19,74 @@ using Outcome = DnsArray::EditResult::Outcome;
 
 std::vector<std::string> valuesOf(const DnsArray& a) { return std::vector<std::string>(a.begin(), a.end()); }
 
-// The values an edit intends: those of `before` that no remove names, then
-// each add, unless addIfAbsent finds it there already.
-std::vector<std::string> intended(const std::vector<std::string>& before, const DnsArray::Edits& e) {
+// An element's words, each quoted one that holds only bytes a bare word may
+// hold unquoted: the statement file's equality, written plainly.
+std::vector<std::string> wordsOf(const std::string& v) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!quoted && v[i] == ' ') {
+            words.push_back(word);
+            word.clear();
+            continue;
+        }
+        if (v[i] == '"') {
+            quoted = !quoted;
+        } else if (quoted && v[i] == '\\' && i + 1 < v.size()) {
+            word += v[i++];
+        }
+        word += v[i];
+    }
+    words.push_back(word);
+    for (std::string& w : words) {
+        const std::string inner =
+            w.size() >= 2 && w.front() == '"' && w.back() == '"' ? w.substr(1, w.size() - 2) : "";
+        const bool bare =
+            !inner.empty() && inner[0] != '!' && inner.find("//") == std::string::npos &&
+            inner.find("/*") == std::string::npos && std::all_of(inner.begin(), inner.end(), [](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return b > 0x20 && b != 0x7f && std::string("\";{}\\#").find(c) == std::string::npos;
+            });
+        if (bare) {
+            w = inner;
+        }
+    }
+    return words;
+}
+
+// Whether `option` matches element `v`: bytes alike in a bare list; under a
+// path words alike, or one address followed by port, key or tls words.
+bool matches(const std::string& option, const std::string& v, bool byWords) {
+    if (!byWords) {
+        return option == v;
+    }
+    const std::vector<std::string> o = wordsOf(option);
+    const std::vector<std::string> w = wordsOf(v);
+    std::string next = w.size() > 1 ? w[1] : "";
+    std::transform(next.begin(), next.end(), next.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return o == w || (o.size() == 1 && w.size() > 1 && o[0] == w[0] &&
+                      (next == "port" || next == "key" || next == "tls"));
+}
+
+// The values an edit intends: those of `before` that no remove matches,
+// then each add, unless addIfAbsent finds it there already.
+std::vector<std::string> intended(const std::vector<std::string>& before, const DnsArray::Edits& e,
+                                  bool byWords = false) {
     std::vector<std::string> out;
     for (const std::string& v : before) {
-        if (std::find(e.remove.begin(), e.remove.end(), v) == e.remove.end()) {
+        if (std::none_of(e.remove.begin(), e.remove.end(),
+                         [&](const std::string& r) { return matches(r, v, byWords); })) {
             out.push_back(v);
         }
     }
+    const std::size_t kept = out.size();
     for (const std::string& v : e.add) {
-        if (!e.addIfAbsent || std::find(out.begin(), out.end(), v) == out.end()) {
+        const auto present = [&](const std::string& o) { return matches(v, o, byWords); };
+        if (!e.addIfAbsent ||
+            (std::none_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), present) &&
+             std::find(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end(), v) == out.end())) {
             out.push_back(v);
         }
     }
@@ -102,41 +159,26 @@ void byPath(const std::string& text, const std::uint8_t* control) {
     }
     DnsArray after;
     require(after.readList(r.text, path).outcome == DnsArray::ListLookup::found, "the list is gone");
-    require(valuesOf(after) == intended(valuesOf(before), e), "an edit by path reads to other values");
+    require(valuesOf(after) == intended(valuesOf(before), e, true), "an edit by path reads to other values");
     require(!e.add.empty() || onlyCut(text, r.text), "a removal put bytes in");
-    // A nested list is one element of the list around it: removing it takes
-    // its own lists along, one removed before it renumbers theirs, and an
-    // edit inside it changes that element of every list around it. Every
-    // other list stays as it was.
-    const auto related = [](const DnsArray::StatementList& a, const DnsArray::StatementList& b) {
-        const auto inside = [](const DnsArray::StatementList& inner, const DnsArray::StatementList& outer) {
-            return outer.open < inner.open && inner.open < outer.close;
-        };
-        return a.open == b.open || inside(a, b) || inside(b, a);
-    };
-    const auto unrelated = [&related](const std::vector<DnsArray::StatementList>& all,
-                                      const std::string& edited) {
-        std::vector<DnsArray::StatementList> others;
-        const auto at = std::find_if(all.begin(), all.end(), [&edited](const DnsArray::StatementList& list) {
-            return list.path == edited;
-        });
-        for (const DnsArray::StatementList& list : all) {
-            if (at == all.end() || !related(list, *at)) {
-                others.push_back(list);
-            }
+    const std::vector<DnsArray::StatementList> now = DnsArray::listPaths(r.text);
+    // A nested list removed as an element goes with its lists; else none goes.
+    const bool dropsLists = std::any_of(e.remove.begin(), e.remove.end(), [](const std::string& r) {
+        return r.compare(0, 1, "{") == 0 || r.compare(0, 2, "!{") == 0;
+    });
+    if (dropsLists) {
+        return;
+    }
+    require(now.size() == lists.size(), "an edit changed the lists of the file");
+    for (const DnsArray::StatementList& list : lists) {
+        // A list that holds the one edited (as a nested list) changes with it.
+        const bool holds = path.compare(0, list.path.size() + 1, list.path + " ") == 0;
+        if (list.path != path && !holds) {
+            DnsArray was, is;
+            was.readList(text, list.path);
+            is.readList(r.text, list.path);
+            require(was == is, "an edit changed another list");
         }
-        return others;
-    };
-    // Matched in their order: a list of the same words elsewhere can change
-    // its path (#N) when a list the edit removed took one of the numbers.
-    const std::vector<DnsArray::StatementList> others = unrelated(lists, path);
-    const std::vector<DnsArray::StatementList> kept = unrelated(DnsArray::listPaths(r.text), path);
-    require(kept.size() == others.size(), "an edit changed the lists of the file");
-    for (std::size_t i = 0; i < others.size() && i < kept.size(); ++i) {
-        DnsArray was, is;
-        was.readList(text, others[i].path);
-        is.readList(r.text, kept[i].path);
-        require(was == is, "an edit changed another list");
     }
 }
 

@@ -538,7 +538,7 @@ TEST(Tool, StatementFiles) {
         {{"--at", "acl trustd", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl trustd`; lists under `acl`: `acl trusted` (9:1)\n", 2, {conf}},
         {{"-i", "--at", "options", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1: `options` at 2:1 is a block of statements, not a list; its lists: `options allow-query` (3:2), `options forwarders` (4:2); nothing written\n", 2, {conf}},
         {{"-i", "--at", "acl a", "-f", "FILE1", "-a", "x"}, "", "", "dnsarray: FILE1:2:9: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"acl a { y; };\noptions {\n"}},
-        {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: it would not read back as itself from a list of a statement file\n", 2},
+        {{"--at", "acl a", "-a", "x;y"}, "acl a { };", "", "dnsarray: --add 'x;y' cannot be written: byte 2 is a ';', which would end the element there (quote it to keep it)\n", 2},
         {{"--at", "acl a", "--from-list"}, "", "", "dnsarray: --at reads a file of statements, with comments and white space: it takes no --from-list\n" + tryHelp, 2},
         {{"--paths", "--at", "acl a", "-a", "x"}, "", "", "dnsarray: --paths lists the lists of the input (those that --at names): it takes no edit\n" + tryHelp, 2},
         {{"--blocks", "-f", "FILE1"}, "", "", "dnsarray: --blocks lists blocks of statements with --paths: it needs --paths\n" + tryHelp, 2},
@@ -835,6 +835,10 @@ TEST(Tool, RemovalsMatchElementsAndMissesAreNoted) {
         {{"-i", "--at", at, "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.1", "-r", "lab"}, "", "", "", 0, {conf}, {"zone \"lab.example\" {\n\tallow-transfer { key xfr; };\n\tprimaries { };\n};\n"}},
         {{"-i", "--at", at, "--at", "zone lab.example primaries", "-f", "FILE1", "-r", "192.0.2.9"}, "", "", "dnsarray: note: FILE1: '192.0.2.9' is not in any of the 2 lists named by --at; one holds '192.0.2.1 port 5353'\n", 0, {conf}},
         {{"-i", "--at", at, "--at", "zone lab.example also-notify", "-f", "FILE1", "-r", "lab"}, "", "", "dnsarray: FILE1: no list at `zone lab.example also-notify`; lists of `zone lab.example`: `zone lab.example allow-transfer` (2:2), `zone lab.example primaries` (3:2); nothing written\n", 2, {conf}},
+        // An --add refused under --at names its byte and the rule it breaks.
+        {{"-i", "--at", at, "-f", "FILE1", "-a", "x  y"}, "", "", "dnsarray: --add 'x  y' cannot be written: byte 3 is a second space: an element's words are joined by one space\n", 2, {conf}},
+        {{"-i", "--at", at, "-f", "FILE1", "-a", "x;y"}, "", "", "dnsarray: --add 'x;y' cannot be written: byte 2 is a ';', which would end the element there (quote it to keep it)\n", 2, {conf}},
+        {{"-i", "--at", at, "-f", "FILE1", "-a", "key \"k"}, "", "", "dnsarray: --add 'key \"k' cannot be written: the quote at byte 5 is never closed\n", 2, {conf}},
         {{"--at", at, "--at", "acl x", "-l", "-f", "FILE1"}, "", "", "dnsarray: --at more than once edits each list it names with -i: a read names one list (or a pattern)\n" + std::string(kTryHelp), 2, {conf}},
     });
     // clang-format on

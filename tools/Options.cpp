@@ -282,7 +282,8 @@ void checkOptions(Options& options) {
         if (const char* why = options.at != nullptr
                                   ? unwritableInList(edit.value)
                                   : unwritable(edit.value, options.rules(), options.exact)) {
-            fail("--add " + shown(edit.value) + " cannot be written: " + why);
+            fail("--add " + shown(edit.value) + " cannot be written: " +
+                 (options.at != nullptr ? whyNotAnElement(edit.value, why) : std::string(why)));
         }
     }
 }
@@ -322,6 +323,49 @@ const char* unwritableReason(std::string_view value, std::size_t at) {
         default:
             return "it holds white space";
     }
+}
+
+std::string whyNotAnElement(std::string_view value, const char* otherwise) {
+    const auto at = [](std::size_t i) { return "byte " + std::to_string(i + 1) + " "; };
+    bool quoted = false;
+    std::size_t quote = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            quote = i;
+        } else if (c == ' ' && (i == 0 || i + 1 == value.size())) {
+            return at(i) + "is a space at its " + (i == 0 ? "start" : "end") +
+                   ": an element's words stand between single spaces";
+        } else if (c == ' ' && value[i + 1] == ' ') {
+            return at(i + 1) + "is a second space: an element's words are joined by one space";
+        } else if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            return at(i) + "is " +
+                   (c == '\t'                ? "a tab"
+                    : c == '\n' || c == '\r' ? "a line end"
+                                             : "white space") +
+                   ": an element's words are joined by one space, and nothing else";
+        } else if (c == ';') {
+            return at(i) + "is a ';', which would end the element there (quote it to keep it)";
+        } else if (c == '{' || c == '}') {
+            return at(i) + "is a brace, which would " + (c == '{' ? "open" : "close") +
+                   " a block there (quote it to keep it)";
+        } else if (c == '#' || value.compare(i, 2, "//") == 0 || value.compare(i, 2, "/*") == 0) {
+            return at(i) + "starts a comment, which would drop the rest (quote it to keep it)";
+        }
+    }
+    if (quoted) {
+        return "the quote at " + at(quote) + "is never closed";
+    }
+    return otherwise;
 }
 
 Options parseOptions(int argc, char** argv) {

@@ -81,6 +81,11 @@ inline const char* unwritable(std::string_view value, const DnsArray::ReadRules&
 // rule, asked of it).
 const char* unwritableInList(std::string_view value);
 
+// Why `value`, which unwritableInList refuses, is no element: its first byte
+// that breaks a rule of the element's spelling, and the rule; `otherwise`
+// when no one byte is to blame.
+std::string whyNotAnElement(std::string_view value, const char* otherwise);
+
 // Reads the command line into options; a usage error ends the command.
 Options parseOptions(int argc, char** argv);
 
