@@ -161,24 +161,38 @@ void byPath(const std::string& text, const std::uint8_t* control) {
     require(after.readList(r.text, path).outcome == DnsArray::ListLookup::found, "the list is gone");
     require(valuesOf(after) == intended(valuesOf(before), e, true), "an edit by path reads to other values");
     require(!e.add.empty() || onlyCut(text, r.text), "a removal put bytes in");
-    const std::vector<DnsArray::StatementList> now = DnsArray::listPaths(r.text);
-    // A nested list removed as an element goes with its lists; else none goes.
-    const bool dropsLists = std::any_of(e.remove.begin(), e.remove.end(), [](const std::string& r) {
-        return r.compare(0, 1, "{") == 0 || r.compare(0, 2, "!{") == 0;
-    });
-    if (dropsLists) {
-        return;
-    }
-    require(now.size() == lists.size(), "an edit changed the lists of the file");
-    for (const DnsArray::StatementList& list : lists) {
-        // A list that holds the one edited (as a nested list) changes with it.
-        const bool holds = path.compare(0, list.path.size() + 1, list.path + " ") == 0;
-        if (list.path != path && !holds) {
-            DnsArray was, is;
-            was.readList(text, list.path);
-            is.readList(r.text, list.path);
-            require(was == is, "an edit changed another list");
+    // A nested list is one element of the list around it: removing it takes
+    // its own lists along, and an edit inside it changes that element of
+    // every list around it. Every other list stays as it was, matched in
+    // order, since a list of the same words elsewhere can change its path
+    // (#N) when a list the edit removed took one of the numbers.
+    const auto related = [](const DnsArray::StatementList& a, const DnsArray::StatementList& b) {
+        const auto inside = [](const DnsArray::StatementList& inner, const DnsArray::StatementList& outer) {
+            return outer.open < inner.open && inner.open < outer.close;
+        };
+        return a.open == b.open || inside(a, b) || inside(b, a);
+    };
+    const auto unrelated = [&related](const std::vector<DnsArray::StatementList>& all,
+                                      const std::string& edited) {
+        std::vector<DnsArray::StatementList> others;
+        const auto at = std::find_if(all.begin(), all.end(), [&edited](const DnsArray::StatementList& list) {
+            return list.path == edited;
+        });
+        for (const DnsArray::StatementList& list : all) {
+            if (at == all.end() || !related(list, *at)) {
+                others.push_back(list);
+            }
         }
+        return others;
+    };
+    const std::vector<DnsArray::StatementList> others = unrelated(lists, path);
+    const std::vector<DnsArray::StatementList> kept = unrelated(DnsArray::listPaths(r.text), path);
+    require(kept.size() == others.size(), "an edit changed the lists of the file");
+    for (std::size_t i = 0; i < others.size() && i < kept.size(); ++i) {
+        DnsArray was, is;
+        was.readList(text, others[i].path);
+        is.readList(r.text, kept[i].path);
+        require(was == is, "an edit changed another list");
     }
 }
 

@@ -322,32 +322,12 @@ bool listSplices(std::string_view text, const ListLayout& layout, const std::vec
     return true;
 }
 
-std::string applySplices(std::string_view text, const std::vector<Splice>& splices) {
-    std::size_t size = text.size();
-    for (const Splice& splice : splices) {
-        size += splice.insert.size();
-        size -= std::min(size, splice.length);
-    }
-    std::string result;
-    result.reserve(size);
-    std::size_t from = 0;
-    for (const Splice& splice : splices) {
-        // An insertion that falls inside a removed stretch goes at its end.
-        const std::size_t at = std::max(splice.at, from);
-        result.append(text.data() + from, at - from);
-        result += splice.insert;
-        from = at + splice.length;
-    }
-    result.append(text.data() + from, text.size() - from);
-    return result;
-}
-
 std::vector<std::string_view> splicedSpans(std::string_view text, const std::vector<Splice>& splices) {
     std::vector<std::string_view> spans;
     spans.reserve(2 * splices.size() + 1);
     std::size_t from = 0;
     for (const Splice& splice : splices) {
-        const std::size_t at = std::max(splice.at, from);  // as applySplices places it
+        const std::size_t at = std::max(splice.at, from);  // an insertion inside a removal goes at its end
         if (at > from) {
             spans.emplace_back(text.data() + from, at - from);
         }
@@ -360,6 +340,22 @@ std::vector<std::string_view> splicedSpans(std::string_view text, const std::vec
         spans.emplace_back(text.data() + from, text.size() - from);
     }
     return spans;
+}
+
+std::string applySplices(std::string_view text, const std::vector<Splice>& splices) {
+    // The spans that the read-back read, joined: what is written is what was
+    // checked, a removal that reaches past the end included.
+    const std::vector<std::string_view> spans = splicedSpans(text, splices);
+    std::size_t size = 0;
+    for (const std::string_view span : spans) {
+        size += span.size();
+    }
+    std::string result;
+    result.reserve(size);
+    for (const std::string_view span : spans) {
+        result.append(span.data(), span.size());
+    }
+    return result;
 }
 
 // The values of a text under rules, one at a time, read a piece at a time, so

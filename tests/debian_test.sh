@@ -17,9 +17,11 @@ chmod 755 "$work"  # the tests run the command as another user too
 trap 'rm -rf "$work"' EXIT
 fail() { echo "debian: $*" >&2; exit 1; }
 
+# One tar reads the whole list: xargs would split a long one into several
+# archives, and the reading tar stops at the end of the first.
 copy() {  # the tree as committed (and not ignored), into $1
     mkdir -p "$1"
-    (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - | tar -xf - -C "$1")
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$1")
 }
 clone() {  # a git clone into $1, with the tree's changes not yet committed
     git clone -q --no-local "$source" "$1"
