@@ -6,6 +6,10 @@
 set -u
 man=$1
 page=$2
+# A control byte (a "\f" that a script wrote as a form feed, say) is no troff
+# input: in some locales troff warns of it, in others it passes unseen.
+control=$(LC_ALL=C grep -n "$(printf '[\001-\010\013-\037]')" "$page")
+[ -z "$control" ] || { printf '%s: control bytes on these lines:\n%s\n' "$page" "$control" >&2; exit 1; }
 warnings=$(MANWIDTH=80 "$man" --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { printf '%s\n' "$warnings"; exit 1; }
 # Counted in characters: the page's quotes and dashes are not ASCII.
