@@ -521,6 +521,9 @@ TEST(Tool, StatementFiles) {
         {{"--at", "zone example.com allow-transfer", "-l", "-f", "FILE1"}, "", "key \"xfr-key\"\n192.0.2.2\n", "", 0, {conf}},
         {{"--at", "zone \"example.com\" allow-transfer", "--json", "-f", "FILE1"}, "", "[\"key \\\"xfr-key\\\"\",\"192.0.2.2\"]\n", "", 0, {conf}},
         {{"--at", "acl trusted", "-c", "-f", "FILE1"}, "", "2\n", "", 0, {conf}},
+        // The written form reads back in the bare reader, under --at too: an element of words, or a nested list, is refused, never written joined.
+        {{"--at", "zone example.com allow-transfer", "-f", "FILE1"}, "", "", "dnsarray: FILE1:10:39: value 'key \"xfr-key\"' cannot be written (--list and --json give it exactly): it holds a space\n", 2, {conf}},
+        {{"--at", "acl x", "--pretty"}, "acl x { !{ 10.1.5.10; }; 10.0.0.0/8; };\n", "", "dnsarray: -:1:9: value '!{ 10.1.5.10; }' cannot be written (--list and --json give it exactly): it holds a brace\n", 2},
         {{"--at", "acl trusted", "--contains", "192.0.2.0/24", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--at", "acl trusted", "--contains", "192.0.2.1", "-f", "FILE1"}, "", "", "", 1, {conf}},
         {{"--at", "options allow-query", "--unique", "-a", "localhost", "-a", "192.0.2.9", "-f", "FILE1"}, "", "{ trusted; localhost; 192.0.2.9; }\n", "", 0, {conf}},
@@ -1176,6 +1179,11 @@ TEST(Tool, OutputReadsBackAndListsRoundTrip) {
     // And the same through NUL-terminated records.
     const Result records = run({"--list", "-z"}, text);
     EXPECT_EQ(run({"--from-list", "-z"}, records.out).out, once.out);
+    // A list of a statement file, written, reads back as --at lists it.
+    const std::string conf = "options {\r\n\tforwarders { 192.0.2.53; /* main */ 198.51.100.53; };\r\n};\r\n";
+    const Result written = run({"--at", "options forwarders"}, conf);
+    EXPECT_EQ(written.out, "{ 192.0.2.53; 198.51.100.53; }\n");
+    EXPECT_EQ(run({"--list"}, written.out).out, run({"--at", "options forwarders", "--list"}, conf).out);
 }
 
 TEST(Tool, HelpAndVersion) {

@@ -91,9 +91,13 @@ public:
         }
         switch (options_.output) {
             case Output::text:
-                if (const char* why = options_.at != nullptr ? unwritableInList(value)
-                                                             : unwritable(value, rules_, options_.exact)) {
-                    refuse(from(), value, "cannot be written: ", why);
+                // Under --at too, the written form is read back by the bare
+                // reader: an element of several words would come back joined.
+                if (const char* why = unwritable(value, rules_, options_.exact)) {
+                    refuse(from(), value,
+                           options_.at != nullptr ? "cannot be written (--list and --json give it exactly): "
+                                                  : "cannot be written: ",
+                           why);
                 }
                 if (options_.pretty) {
                     out_.put("    ");
