@@ -836,6 +836,11 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
         {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
         {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+        // --create makes the missing list in its block, and finds it there the next time.
+        {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" {\r\n\ttype primary;\r\n};\r\n"}, {"zone \"b\" {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n"}},
+        {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
+        {{"-i", "--create", "--at", "zone c also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "dnsarray: FILE1: no list at `zone c also-notify`; lists ending in `also-notify`: `zone b also-notify` (1:12); nothing written\n", 2, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
+        {{"--create", "--at", "zone b also-notify", "-a", "x", "zone \"b\" { };"}, "", "", "dnsarray: --create makes a missing list in its block with -i: it needs --in-place and one --at\nTry 'dnsarray --help' for more information.\n", 2},
     });
     // clang-format on
 }
