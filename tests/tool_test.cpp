@@ -515,7 +515,10 @@ TEST(Tool, StatementFiles) {
         // --paths: every list, each path one that --at takes.
         {{"--paths", "-f", "FILE1"}, "", "FILE1:3:2: options allow-query\nFILE1:4:2: options forwarders\nFILE1:9:1: acl trusted\nFILE1:10:22: zone example.com allow-transfer\n", "", 0, {conf}},
         {{"--paths"}, "acl a { x; };\nacl a { y; };\n", "-:1:1: acl a #1\n-:2:1: acl a #2\n", "", 0},
-        {{"--paths", "{ a; b; }"}, "", "", "", 0},
+        {{"--paths", "{ a; b; }"}, "", "", "dnsarray: TEXT:1:1: a block with no words before it: left as it stands, no value; the paths listed may not be what the file means\ndnsarray: TEXT:1:10: no ';' after the last value; the paths listed may not be what the file means\n", 1},
+        // A path read past a finding may not be what the file means: each finding is said, status 1.
+        {{"--paths"}, "acl a { 192.0.2.1; };\n}\n", "-:1:1: acl a\n", "dnsarray: -:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the paths listed may not be what the file means\ndnsarray: -:2:2: no ';' after the last value; the paths listed may not be what the file means\n", 1},
+        {{"--paths"}, "options {\n  recursion yes\n  allow-query { any; };\n};\n", "-:2:3: options recursion yes allow-query\n", "dnsarray: -:2:16: words run across a line end into the next statement's block: a ';' likely missing; the paths listed may not be what the file means\n", 1},
         // --at in every reading mode.
         {{"--at", "options forwarders", "-f", "FILE1"}, "", "{ 192.0.2.53; 198.51.100.53; }\n", "", 0, {conf}},
         {{"--at", "zone example.com allow-transfer", "-l", "-f", "FILE1"}, "", "key \"xfr-key\"\n192.0.2.2\n", "", 0, {conf}},
