@@ -290,7 +290,7 @@ TEST(Tool, Table) {
         {{"--co", "x"}, "", "",
          "dnsarray: option '--co' is ambiguous; possibilities: '--count' '--contains' '--comments'\n" + tryHelp, 2},
         {{"--c=1"}, "", "",
-         "dnsarray: option '--c' is ambiguous; possibilities: '--count' '--contains' '--check' '--comments'\n" +
+         "dnsarray: option '--c' is ambiguous; possibilities: '--count' '--contains' '--check' '--comments' '--create'\n" +
              tryHelp,
          2},
         {{"--cou", "{ a; b; }"}, "", "2\n", "", 0},
