@@ -930,6 +930,33 @@ public:
     static EditResult editAt(const std::string& text, const std::string& path, const Edits& edits,
                              const StatementRules& rules, EditReport& report);
 
+    /// As `editAt`, and when the path's list is missing but the block its
+    /// other words name is there, once, as a block of statements, the list is
+    /// created in it: its last word, written bare, becomes a statement
+    /// `WORD { ... };` after the block's last, on a line of its own indented
+    /// like the block's statements and ended as the file ends its lines, or
+    /// before the '}' one space apart when the block's '}' does not stand
+    /// alone on its line. The new list gets the edits and is read back.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Edits e;
+    ///   e.add.push_back("192.0.2.10");
+    ///   DnsArray::editOrCreateAt("zone \"b\" {\n\ttype primary;\n};\n", "zone b also-notify", e).text;
+    ///   // "zone \"b\" {\n\ttype primary;\n\talso-notify { 192.0.2.10; };\n};\n"
+    /// @endcode
+    ///
+    /// A block that is missing gives `editAt`'s noList; one that several
+    /// blocks match, severalLists; a list of values, notAList; a last word
+    /// that is not one bare word, badPath; and an edit that would add nothing
+    /// to the new list, noList: nothing is created. Throws std::bad_alloc,
+    /// and then gives nothing.
+    static EditResult editOrCreateAt(const char* text, std::size_t length, const char* path,
+                                     std::size_t pathLength, const Edits& edits, const StatementRules& rules);
+    static EditResult editOrCreateAt(const std::string& text, const std::string& path, const Edits& edits,
+                                     const StatementRules& rules);
+    static EditResult editOrCreateAt(const std::string& text, const std::string& path, const Edits& edits);
+
     /// Edits every list that `paths` select in the statement file
     /// text[0, length) in one run, all or nothing: each path as `editAt`
     /// takes it, or a pattern (`zone * also-notify`, `** allow-transfer`, as
@@ -1065,6 +1092,14 @@ inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std:
 inline DnsArray::EditResult DnsArray::editAt(const std::string& text, const std::string& path,
                                              const Edits& edits) {
     return editAt(text.data(), text.size(), path.data(), path.size(), edits, StatementRules());
+}
+inline DnsArray::EditResult DnsArray::editOrCreateAt(const std::string& text, const std::string& path,
+                                                     const Edits& edits, const StatementRules& rules) {
+    return editOrCreateAt(text.data(), text.size(), path.data(), path.size(), edits, rules);
+}
+inline DnsArray::EditResult DnsArray::editOrCreateAt(const std::string& text, const std::string& path,
+                                                     const Edits& edits) {
+    return editOrCreateAt(text.data(), text.size(), path.data(), path.size(), edits, StatementRules());
 }
 inline DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_t length, const char* path,
                                                     std::size_t pathLength, const Edits& edits,

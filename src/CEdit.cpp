@@ -135,9 +135,19 @@ int dnsarray_edit_at(const char* text, size_t length, const char* path, size_t p
         return -EINVAL;
     }
     const DnsArray::StatementRules r = dnsarray_internal::cStatementRules(rules);
-    return edit(edits, result, [&](const Edits& e) {
-        EditResult edited = dnsarray_internal::editPath(std::string_view(text, length),
-                                                        std::string_view(path, path_length), r, e);
+    // The flag that only this call takes, taken off before the rest are checked.
+    const bool create = edits != nullptr && (edits->flags & DNSARRAY_EDIT_CREATE) != 0;
+    dnsarray_edits plain = dnsarray_edits{};
+    if (edits != nullptr) {
+        plain = *edits;
+        plain.flags &= ~DNSARRAY_EDIT_CREATE;
+    }
+    return edit(edits != nullptr ? &plain : nullptr, result, [&](const Edits& e) {
+        EditResult edited = create
+                                ? dnsarray_internal::editOrCreate(std::string_view(text, length),
+                                                                  std::string_view(path, path_length), r, e)
+                                : dnsarray_internal::editPath(std::string_view(text, length),
+                                                              std::string_view(path, path_length), r, e);
         if (noPath && edited.outcome == EditResult::badPath) {
             edited.outcome = EditResult::noList;
             edited.message = "no path given: no list selected";

@@ -1062,3 +1062,102 @@ DnsArray::EditResult DnsArray::editListSplices(const char* text, std::size_t len
         std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, &splices,
         &report);
 }
+
+namespace dnsarray_internal {
+
+namespace {
+
+// Where a new statement goes at the end of the block [open, close], and how it
+// is written: on a line of its own, indented like the block's statements (the
+// least indented of its lines, the last such), when the '}' stands alone on its
+// line; otherwise before the '}', one space apart.
+Splice newStatement(std::string_view text, std::size_t open, std::size_t close, const std::string& keyword) {
+    const std::size_t closeLine = lineStartOf(text, close);
+    const std::string words = keyword + " { };";
+    if (closeLine <= open || !allBlank(text, closeLine, close)) {
+        return isBlank(text[close - 1]) ? Splice{close, 0, words + " "} : Splice{close, 0, " " + words};
+    }
+    std::string indent;
+    bool any = false;
+    for (std::size_t line = lineStartOf(text, open); line < closeLine;) {
+        const std::size_t end = text.find('\n', line);
+        const std::size_t from = line == lineStartOf(text, open) ? open + 1 : line;
+        std::size_t first = from;
+        while (first < end && isBlank(text[first])) {
+            ++first;
+        }
+        if (line != lineStartOf(text, open) && first < end && (!any || first - line <= indent.size())) {
+            indent.assign(text.substr(line, first - line));
+            any = true;
+        }
+        line = end + 1;
+    }
+    if (!any) {
+        indent = leadingBlanks(text, closeLine, close) + "\t";
+    }
+    const bool crlf = closeLine >= 2 && text[closeLine - 2] == '\r';
+    return Splice{closeLine, 0, indent + words + (crlf ? "\r\n" : "\n")};
+}
+
+}  // namespace
+
+EditResult editOrCreate(std::string_view text, std::string_view path, const StatementRules& rules,
+                        const Edits& edits) {
+    EditResult first = editPath(text, path, rules, edits);
+    if (first.outcome != EditResult::noList) {
+        return first;
+    }
+    Path parsed;
+    std::string error;
+    if (!parsePath(path.data(), path.size(), parsed, error) || parsed.pattern || parsed.words.size() < 2 ||
+        parsed.index != 0 || parsed.kinds.back() != PathWord::kLiteral) {
+        return first;
+    }
+    // The block is the path without its last word, which names the list.
+    const std::string keyword = parsed.words.back();
+    parsed.words.pop_back();
+    parsed.kinds.pop_back();
+    const std::string blockPath = pathOf(parsed);
+    const Selection chosen =
+        select(text.data(), text.size(), blockPath.data(), blockPath.size(), true, false, rules);
+    if (!chosen.error.empty() || !chosen.whole || chosen.blocks.empty()) {
+        return first;
+    }
+    if (chosen.blocks.size() > 1) {
+        std::string message =
+            "the path `" + blockPath + "` selects " + std::to_string(chosen.blocks.size()) + " blocks, at";
+        for (const Block& b : chosen.blocks) {
+            message += " " + std::to_string(b.list.line) + ":" + std::to_string(b.list.column);
+        }
+        return failed(EditResult::severalLists, message + "; name one (`#N`) to create the list in it");
+    }
+    const Block& block = chosen.blocks.front();
+    if (!block.statements) {
+        return failed(EditResult::notAList,
+                      "the path `" + blockPath + "` names a list of values, where a list cannot be created");
+    }
+    // The keyword is written bare: it must read back as the one word it is.
+    if (keyword.empty() || std::any_of(keyword.begin(), keyword.end(),
+                                       [](char c) { return classOf(c) != StatementClass::kWord; })) {
+        return failed(EditResult::badPath, "the list's keyword `" + keyword + "` is not one bare word");
+    }
+    const std::string created =
+        applySplices(text, {newStatement(text, block.list.open, block.list.close, keyword)});
+    // The new list edited as any other, and read back with it; an edit that
+    // would leave it empty creates nothing.
+    EditResult result = editPath(created, path, rules, edits);
+    if (result.outcome == EditResult::edited && result.text == created) {
+        return failed(EditResult::noList, first.message + "; nothing would be added to a new list");
+    }
+    return result;
+}
+
+}  // namespace dnsarray_internal
+
+DnsArray::EditResult DnsArray::editOrCreateAt(const char* text, std::size_t length, const char* path,
+                                              std::size_t pathLength, const Edits& edits,
+                                              const StatementRules& rules) {
+    return dnsarray_internal::editOrCreate(
+        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
+        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits);
+}

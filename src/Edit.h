@@ -65,6 +65,10 @@ EditResult editPath(std::string_view text, std::string_view path, const DnsArray
                     const Edits& edits, std::vector<DnsArray::EditSplice>* spliced = nullptr,
                     EditReport* report = nullptr);
 
+// As DnsArray::editOrCreateAt.
+EditResult editOrCreate(std::string_view text, std::string_view path, const DnsArray::StatementRules& rules,
+                        const Edits& edits);
+
 // As DnsArray::editPaths: every list that `paths` select, edited in one
 // all-or-nothing run; `reports`, when given, one for each path.
 EditResult editPaths(std::string_view text, const std::vector<std::string_view>& paths,

@@ -74,6 +74,19 @@ static void by_path(void) {
     dnsarray_edit_result_release(&out);
     CHECK(dnsarray_edit_at("acl a { x; ", NUL, "acl a", NUL, NULL, &e, &out) == -EILSEQ);
     dnsarray_edit_result_release(&out);
+
+    /* DNSARRAY_EDIT_CREATE makes the missing list, and is edit_at's alone. */
+    const char *notify[] = {"192.0.2.10"};
+    const dnsarray_edits c = {notify, 1, NULL, 0, DNSARRAY_EDIT_CREATE};
+    CHECK(dnsarray_edit_at("zone \"b\" {\r\n  type primary;\r\n};\r\n", NUL, "zone b also-notify", NUL, NULL,
+                           &c, &out) == 0);
+    CHECK(out.text != NULL &&
+          strcmp(out.text, "zone \"b\" {\r\n  type primary;\r\n  also-notify { 192.0.2.10; };\r\n};\r\n") ==
+              0);
+    dnsarray_edit_result_release(&out);
+    CHECK(dnsarray_edit_at("zone \"b\" { };", NUL, "zone c also-notify", NUL, NULL, &c, &out) == -ENOENT);
+    dnsarray_edit_result_release(&out);
+    CHECK(dnsarray_edit_list("{ }", NUL, NULL, &c, &out) == -EINVAL);
 }
 
 /* Every ASCII letter matches its other case under DNSARRAY_EDIT_IGNORE_CASE,

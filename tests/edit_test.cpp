@@ -586,3 +586,63 @@ TEST(EditPaths, EditsEveryListSelectedOrNone) {
 }
 
 }  // namespace
+
+// A list missing from its block is created there, laid out as the block's
+// statements are; a block missing or in doubt, or nothing to add, creates none.
+TEST(EditOrCreate, CreatesTheListInItsBlockOrRefuses) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string path;
+        std::string edited;  // for Outcome::edited
+        Outcome outcome = Outcome::edited;
+        bool removeOnly = false;  // an edit that adds nothing
+    };
+    const std::string z = "zone \"b.example\" ";
+    const std::vector<Row> rows = {
+        {"tabs", z + "{\n\ttype primary;\n\tfile \"db.b\";\n};\n", "zone b.example also-notify",
+         z + "{\n\ttype primary;\n\tfile \"db.b\";\n\talso-notify { 192.0.2.10; };\n};\n"},
+        {"spaces, a nested list deeper",
+         z + "{\n    type primary;\n    allow-query {\n        any;\n    };\n};\n",
+         "zone b.example also-notify",
+         z + "{\n    type primary;\n    allow-query {\n        any;\n    };\n    also-notify { 192.0.2.10; "
+             "};\n};\n"},
+        {"crlf", "options {\r\n  directory \"/var\";\r\n};\r\n", "options also-notify",
+         "options {\r\n  directory \"/var\";\r\n  also-notify { 192.0.2.10; };\r\n};\r\n"},
+        {"one-line block", "zone \"b\" { type primary; };\n", "zone b also-notify",
+         "zone \"b\" { type primary; also-notify { 192.0.2.10; }; };\n"},
+        {"one-line, no blanks", "zone \"b\" {type primary;};", "zone b also-notify",
+         "zone \"b\" {type primary; also-notify { 192.0.2.10; };};"},
+        {"empty block", "zone \"b\" {\n};\n", "zone b also-notify",
+         "zone \"b\" {\n\talso-notify { 192.0.2.10; };\n};\n"},
+        {"present: a plain edit", z + "{ also-notify { 192.0.2.1; }; };", "zone b.example also-notify",
+         z + "{ also-notify { 192.0.2.1; 192.0.2.10; }; };"},
+        {"block missing", z + "{ type primary; };", "zone c.example also-notify", "", Outcome::noList},
+        {"two blocks", "zone \"b\" { };\nzone \"b\" { };\n", "zone b also-notify", "", Outcome::severalLists},
+        {"a list of values", "acl a { 192.0.2.1; };", "acl a x", "", Outcome::notAList},
+        {"nothing to add", z + "{ also-notify { 192.0.2.10; }; };\nzone \"c\" { };", "zone c also-notify", "",
+         Outcome::noList, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DnsArray::Edits edits;
+        edits.add.push_back("192.0.2.10");
+        if (row.removeOnly) {
+            edits.add.clear();
+            edits.remove.push_back("192.0.2.10");
+        }
+        const DnsArray::EditResult r = DnsArray::editOrCreateAt(row.text, row.path, edits);
+        EXPECT_EQ(r.outcome, row.outcome) << r.message;
+        if (row.outcome == Outcome::edited) {
+            EXPECT_EQ(r.text, row.edited);
+            // The created list is found where it was created, and editAt
+            // agrees on the text as it now stands.
+            DnsArray list;
+            EXPECT_EQ(list.readList(r.text, row.path).outcome, DnsArray::ListLookup::found);
+            EXPECT_EQ(DnsArray::editAt(r.text, row.path, DnsArray::Edits()).outcome, Outcome::edited);
+        } else {
+            EXPECT_FALSE(r.message.empty());
+            EXPECT_TRUE(r.text.empty());
+        }
+    }
+}

@@ -669,8 +669,14 @@ TEST(Files, OwnerGroupAndSetIdBitsAreKeptOrRefused) {
     if (access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "setpriv (util-linux) runs the command as another user";
     }
-    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                               "--clear-groups"};
+    // A coverage build's counters go where that user may write them, not
+    // into its complaints on standard error.
+    const std::string counters = dir / "counters";
+    ASSERT_EQ(mkdir(counters.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(counters.c_str(), 0777), 0);
+    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534",
+                                               "--regid=65534",    "--clear-groups",
+                                               "/usr/bin/env",     "GCOV_PREFIX=" + counters};
     std::vector<std::string> probe = asNobody;
     probe.push_back(DNSARRAY_TOOL);
     probe.push_back("--version");

@@ -290,7 +290,7 @@ TEST(Tool, Table) {
         {{"--co", "x"}, "", "",
          "dnsarray: option '--co' is ambiguous; possibilities: '--count' '--contains' '--comments'\n" + tryHelp, 2},
         {{"--c=1"}, "", "",
-         "dnsarray: option '--c' is ambiguous; possibilities: '--count' '--contains' '--check' '--comments'\n" +
+         "dnsarray: option '--c' is ambiguous; possibilities: '--count' '--contains' '--check' '--comments' '--create'\n" +
              tryHelp,
          2},
         {{"--cou", "{ a; b; }"}, "", "2\n", "", 0},
@@ -515,7 +515,10 @@ TEST(Tool, StatementFiles) {
         // --paths: every list, each path one that --at takes.
         {{"--paths", "-f", "FILE1"}, "", "FILE1:3:2: options allow-query\nFILE1:4:2: options forwarders\nFILE1:9:1: acl trusted\nFILE1:10:22: zone example.com allow-transfer\n", "", 0, {conf}},
         {{"--paths"}, "acl a { x; };\nacl a { y; };\n", "-:1:1: acl a #1\n-:2:1: acl a #2\n", "", 0},
-        {{"--paths", "{ a; b; }"}, "", "", "", 0},
+        {{"--paths", "{ a; b; }"}, "", "", "dnsarray: TEXT:1:1: a block with no words before it: left as it stands, no value; the paths listed may not be what the file means\ndnsarray: TEXT:1:10: no ';' after the last value; the paths listed may not be what the file means\n", 1},
+        // A path read past a finding may not be what the file means: each finding is said, status 1.
+        {{"--paths"}, "acl a { 192.0.2.1; };\n}\n", "-:1:1: acl a\n", "dnsarray: -:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the paths listed may not be what the file means\ndnsarray: -:2:2: no ';' after the last value; the paths listed may not be what the file means\n", 1},
+        {{"--paths"}, "options {\n  recursion yes\n  allow-query { any; };\n};\n", "-:2:3: options recursion yes allow-query\n", "dnsarray: -:2:16: words run across a line end into the next statement's block: a ';' likely missing; the paths listed may not be what the file means\n", 1},
         // --at in every reading mode.
         {{"--at", "options forwarders", "-f", "FILE1"}, "", "{ 192.0.2.53; 198.51.100.53; }\n", "", 0, {conf}},
         {{"--at", "zone example.com allow-transfer", "-l", "-f", "FILE1"}, "", "key \"xfr-key\"\n192.0.2.2\n", "", 0, {conf}},
@@ -836,6 +839,11 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
         {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
         {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+        // --create makes the missing list in its block, and finds it there the next time.
+        {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" {\r\n\ttype primary;\r\n};\r\n"}, {"zone \"b\" {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n"}},
+        {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
+        {{"-i", "--create", "--at", "zone c also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "dnsarray: FILE1: no list at `zone c also-notify`; lists ending in `also-notify`: `zone b also-notify` (1:12); nothing written\n", 2, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
+        {{"--create", "--at", "zone b also-notify", "-a", "x", "zone \"b\" { };"}, "", "", "dnsarray: --create makes a missing list in its block with -i: it needs --in-place and one --at\nTry 'dnsarray --help' for more information.\n", 2},
     });
     // clang-format on
 }

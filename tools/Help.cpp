@@ -42,6 +42,8 @@ const char kHelp[] =
     "      --unique          keep only the first of equal values\n"
     "      --if-absent       an --add only where no value equal to it is kept or\n"
     "                        added before, so that a run made twice edits once\n"
+    "      --create          with -i and one --at PATH: make a missing list as the\n"
+    "                        last statement of the block PATH's other words name\n"
     "      --must-change     with -i: exit 1, writing nothing, when a --remove matches\n"
     "                        no element of a file (each miss is noted) or a file\n"
     "                        would not change\n"

@@ -145,11 +145,19 @@ int editInPlace(const Options& options) {
         // that the edit holds the file once, not beside a new copy.
         std::vector<DnsArray::EditSplice> splices;
         std::vector<DnsArray::EditReport> reports(1);
-        const DnsArray::EditResult result =
+        DnsArray::EditResult result =
             options.at != nullptr
                 ? DnsArray::editPaths(text.data(), text.size(), options.ats, edits,
                                       DnsArray::StatementRules(), &splices, &reports)
                 : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices, reports.front());
+        if (options.create && result.outcome == DnsArray::EditResult::noList) {
+            // A created list comes as a new text: one change, the whole of it.
+            result = DnsArray::editOrCreateAt(text.data(), text.size(), options.ats.front().data(),
+                                              options.ats.front().size(), edits, DnsArray::StatementRules());
+            if (result.outcome == DnsArray::EditResult::edited) {
+                splices.assign(1, DnsArray::EditSplice{0, text.size(), std::move(result.text)});
+            }
+        }
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }

@@ -47,6 +47,7 @@ const option kLongOptions[] = {
     {"must-change", no_argument, nullptr, 269},  // kMustChange
     {"no-includes", no_argument, nullptr, 270},  // kNoIncludes
     {"root", required_argument, nullptr, 271},   // kRoot
+    {"create", no_argument, nullptr, 272},       // kCreate
     {"dry-run", no_argument, nullptr, 300},
     {"files", no_argument, nullptr, 'F'},
     {"help", no_argument, nullptr, 'h'},
@@ -54,7 +55,7 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 enum { kContains = 256, kFromList, kExact, kPretty, kJson, kUnique, kCheck, kStrict, kComments, kAt, kPaths };
-enum { kIfAbsent = 267, kBlocks, kMustChange, kNoIncludes, kRoot };
+enum { kIfAbsent = 267, kBlocks, kMustChange, kNoIncludes, kRoot, kCreate };
 enum { kDryRun = 300 };
 
 // The name of the option just parsed, as typed: its long form or its letter.
@@ -196,6 +197,9 @@ void takeOption(Options& options, int c, const std::string& name, int argc, char
         case kMustChange:
             options.mustChange = true;
             break;
+        case kCreate:
+            options.create = true;
+            break;
         case 'I':
             options.ignoreCase = true;
             break;
@@ -259,6 +263,9 @@ void checkOptions(Options& options) {
         usageError(
             "--at more than once edits each list it names with -i: a read names one list "
             "(or a pattern)");
+    }
+    if (options.create && (!options.inPlace || options.ats.size() != 1)) {
+        usageError("--create makes a missing list in its block with -i: it needs --in-place and one --at");
     }
     if (options.mustChange && !options.inPlace) {
         usageError("--must-change tells whether -i changed each file: it needs --in-place");

@@ -28,6 +28,7 @@ struct Options {
     bool pretty = false;
     bool unique = false;
     bool ifAbsent = false;  // --if-absent: an --add only where the list lacks it
+    bool create = false;    // --create: the --at list made in its block when missing
     bool ignoreCase = false;
     bool fromList = false;
     bool nul = false;

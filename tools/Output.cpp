@@ -129,8 +129,10 @@ int Writer::end() {
         case Output::contains:
             return missing_.empty() ? 0 : 1;
         case Output::list:
-        case Output::paths:
             break;
+        case Output::paths:
+            out_.flush();
+            return findings_ == 0 ? 0 : 1;
         case Output::check:
             out_.flush();
             return findings_ == 0 ? 0 : options_.strict ? 2 : 1;

@@ -188,6 +188,12 @@ public:
         out_.put(line);
     }
 
+    // A finding under --paths: said on standard error, and the status is 1.
+    void doubt(const std::string& message) {
+        ++findings_;
+        note(message);
+    }
+
     // --contains can stop reading once every value sought is found.
     bool done() const { return options_.output == Output::contains && missing_.empty() && !options_.strict; }
 

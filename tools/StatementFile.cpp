@@ -139,6 +139,11 @@ std::vector<DnsArray::StatementInclude> listBlocks(const Options& options, const
     if (s.outcome != DnsArray::Selection::selected) {
         failInput(name + ": " + s.message);
     }
+    // A path read past a finding (a brace never closed, a ';' missing) may
+    // not be what the file means: each is said, and the status tells.
+    for (const DnsArray::Finding& finding : s.findings) {
+        writer.doubt(findingLine(name, finding) + "; the paths listed may not be what the file means");
+    }
     for (const DnsArray::StatementBlock& b : s.blocks) {
         if (options.pathsJson) {
             writer.line("{" + jsonPlace(name, b) + ",\"kind\":\"" + (b.statements ? "statements" : "list") +

@@ -667,6 +667,9 @@ DNSARRAY_C_API void dnsarray_statement_lists_release(dnsarray_statement_list **l
 #define DNSARRAY_EDIT_UNIQUE 0x1u        /**< keep the first of equal values, the added ones included */
 #define DNSARRAY_EDIT_ADD_IF_ABSENT 0x2u /**< an added value already kept, or added before, is not added */
 #define DNSARRAY_EDIT_IGNORE_CASE 0x4u   /**< fold ASCII letters in remove, unique and add-if-absent */
+/** dnsarray_edit_at alone: a missing list is created in its block, as
+ * DnsArray::editOrCreateAt creates it (-ENOENT when nothing would be added). */
+#define DNSARRAY_EDIT_CREATE 0x8u
 
 /** The edits to make to one list: NUL-terminated values (a NULL array with a
  * count of 0 is none). */
