@@ -117,9 +117,16 @@ class Finding:
         message: str,
         file: Optional[str] = None,
     ) -> None:
-        # Frozen, so that a finding can be a key or in a set.
-        for name, given in zip(self.__slots__, (kind, offset, line, column, value, message, file)):
-            object.__setattr__(self, name, given)
+        # Frozen, so that a finding can be a key or in a set: the slots are set
+        # through their descriptors, the cheapest way past __setattr__.
+        set_kind, set_offset, set_line, set_column, set_value, set_message, set_file = _SETTERS
+        set_kind(self, kind)
+        set_offset(self, offset)
+        set_line(self, line)
+        set_column(self, column)
+        set_value(self, value)
+        set_message(self, message)
+        set_file(self, file)
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError("a Finding cannot be changed")
@@ -166,6 +173,8 @@ class Finding:
         place = "%d:%d" % (self.line, self.column)
         return "%s: %s" % (place if self.file is None else "%s:%s" % (self.file, place), self.message)
 
+
+_SETTERS = tuple(vars(Finding)[name].__set__ for name in Finding.__slots__)
 
 # One message string a kind, shared by every finding of that kind.
 _messages: Dict[int, str] = {}
