@@ -268,6 +268,14 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
     def read(self, text: Value, **rules: Any) -> List[Finding]:
         """Appends the values of `text`, read under the keyword rules of
         DnsArray(), and gives the list of findings (see read_checked)."""
+        block, count = self._read_block(text, rules)
+        try:
+            return _findings(block, count)
+        finally:
+            _capi._free(block)
+
+    def _read_block(self, text: Value, rules: Dict[str, Any]) -> Tuple[Any, int]:
+        """read()'s C block of findings and their count: the caller frees it."""
         c_rules = _rules(rules)
         data = _encode(text, "text")
         block = ctypes.POINTER(_Finding)()
@@ -278,12 +286,13 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
             rc = _c.dnsarray_read_checked(
                 self, data, len(data), c_rules, ctypes.byref(block), ctypes.byref(count)
             )
-        try:
-            if rc != -errno.E2BIG:  # a limit stopped the read: its finding says so
+        if rc != -errno.E2BIG:  # a limit stopped the read: its finding says so
+            try:
                 _check(rc)
-            return _findings(block, count.value)
-        finally:
-            _capi._free(block)
+            except BaseException:
+                _capi._free(block)
+                raise
+        return block, count.value
 
     def __len__(self) -> int:
         """The number of values."""

@@ -8,7 +8,7 @@ import ctypes
 import difflib
 import errno
 import os
-from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tuple, Union, overload
+from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tuple, Union, cast, overload
 
 from ._capi import (
     FileName,
@@ -32,7 +32,7 @@ from ._capi import (
     _encode,
     _free,
 )
-from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
+from ._rules import EditError, Finding, PathError, _FILE_RULES, _Findings, _findings, _rules, _statement_rules
 from ._array import DnsArray, _snapshot
 
 _BOM = b"\xef\xbb\xbf"
@@ -244,19 +244,9 @@ def read_file(
     if data.startswith(_BOM) and given["white_space"] != "ascii":
         data, shift = data[len(_BOM) :], len(_BOM)  # the 'ascii' rule drops it itself
     array = DnsArray()
-    findings = [
-        Finding(
-            f.kind,
-            f.offset + shift,
-            f.line,
-            f.column + (shift if f.line == 1 else 0),
-            f.value,
-            f.message,
-            given_name,
-        )
-        for f in array.read(data, **given)
-    ]
-    return array, findings
+    block, count = array._read_block(data, given)
+    # Behaves as the list of findings; typed as one, as it always was.
+    return array, cast(List[Finding], _Findings(block, count, shift, given_name))
 
 
 def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[DnsArray, List[Finding]]:

@@ -5,9 +5,10 @@ findings and the errors that carry them."""
 from __future__ import annotations
 
 import ctypes
-from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
+import struct
+from typing import Any, Dict, Iterable, Iterator, List, MutableSequence, Optional, Tuple, Union, overload
 
-from ._capi import _ALL_WHITE_SPACE, _COMMENTS, _NO_VALUE, _Rules, _StatementRules, _c
+from ._capi import _ALL_WHITE_SPACE, _COMMENTS, _NO_VALUE, _Finding, _Rules, _StatementRules, _c, _free
 
 # The finding kinds, one bit each from the lowest, by the names Finding.kind
 # takes. Public: they are what read_strict's fail_on names and Finding.kind
@@ -116,9 +117,16 @@ class Finding:
         message: str,
         file: Optional[str] = None,
     ) -> None:
-        # Frozen, so that a finding can be a key or in a set.
-        for name, given in zip(self.__slots__, (kind, offset, line, column, value, message, file)):
-            object.__setattr__(self, name, given)
+        # Frozen, so that a finding can be a key or in a set: the slots are set
+        # through their descriptors, the cheapest way past __setattr__.
+        set_kind, set_offset, set_line, set_column, set_value, set_message, set_file = _SETTERS
+        set_kind(self, kind)
+        set_offset(self, offset)
+        set_line(self, line)
+        set_column(self, column)
+        set_value(self, value)
+        set_message(self, message)
+        set_file(self, file)
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError("a Finding cannot be changed")
@@ -128,11 +136,10 @@ class Finding:
 
     @classmethod
     def _from_c(cls, finding: Any) -> "Finding":
-        bit = finding.kind
-        known = bit and bit & (bit - 1) == 0 and bit < 1 << len(KINDS)
-        kind = KINDS[bit.bit_length() - 1] if known else str(bit)
         value = None if finding.value == _NO_VALUE else finding.value
-        return cls(kind, finding.offset, finding.line, finding.column, value, _message(bit))
+        return cls(
+            _kind(finding.kind), finding.offset, finding.line, finding.column, value, _message(finding.kind)
+        )
 
     def _in(self, file: str) -> "Finding":
         """The same finding, in the file `file`."""
@@ -167,6 +174,8 @@ class Finding:
         return "%s: %s" % (place if self.file is None else "%s:%s" % (self.file, place), self.message)
 
 
+_SETTERS = tuple(vars(Finding)[name].__set__ for name in Finding.__slots__)
+
 # One message string a kind, shared by every finding of that kind.
 _messages: Dict[int, str] = {}
 
@@ -178,8 +187,141 @@ def _message(bit: int) -> str:
     return message
 
 
+def _kind(bit: int) -> str:
+    known = bit and bit & (bit - 1) == 0 and bit < 1 << len(KINDS)
+    return KINDS[bit.bit_length() - 1] if known else str(bit)
+
+
 def _findings(block: Any, count: int) -> List[Finding]:
     return [Finding._from_c(block[i]) for i in range(count)]
+
+
+# dnsarray_finding as the C library lays it out: kind, offset, line, column, value.
+_PACKED = struct.Struct("@INNNN")
+assert _PACKED.size == ctypes.sizeof(_Finding)
+
+
+class _Findings(MutableSequence[Finding]):
+    """The findings of a read, as the list they stand for, each Finding made
+    when it is asked for: on a text with a finding on most values, a Python
+    object for each would cost many times the read itself. It owns the C
+    block, and becomes a plain list inside the first time it is changed."""
+
+    __slots__ = ("_block", "_count", "_packed", "_shift", "_file", "_made")
+
+    def __init__(self, block: Any, count: int, shift: int = 0, file: Optional[str] = None) -> None:
+        self._block = block
+        self._count = count
+        self._packed = memoryview(b"")
+        if count:
+            address = ctypes.addressof(block.contents)
+            self._packed = memoryview((ctypes.c_char * (count * _PACKED.size)).from_address(address))
+        self._shift = shift  # of a byte-order mark dropped before the read: line 1 starts after it
+        self._file = file
+        self._made: Optional[List[Finding]] = None
+
+    def __del__(self, _free: Any = _free) -> None:
+        # The default argument keeps the C free alive through interpreter shutdown.
+        block = getattr(self, "_block", None)
+        if block is not None:
+            self._packed = memoryview(b"")
+            self._block = None
+            _free(block)
+
+    def _one(self, index: int) -> Finding:
+        bit, offset, line, column, value = _PACKED.unpack_from(self._packed, index * _PACKED.size)
+        shift = self._shift
+        return Finding(
+            _kind(bit),
+            offset + shift,
+            line,
+            column + shift if line == 1 else column,
+            None if value == _NO_VALUE else value,
+            _message(bit),
+            self._file,
+        )
+
+    def _list(self) -> List[Finding]:
+        if self._made is None:
+            self._made = [self._one(i) for i in range(self._count)]
+        return self._made
+
+    def __len__(self) -> int:
+        return self._count if self._made is None else len(self._made)
+
+    @overload
+    def __getitem__(self, index: int) -> Finding:
+        ...
+
+    @overload
+    def __getitem__(self, index: slice) -> List[Finding]:
+        ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[Finding, List[Finding]]:
+        if self._made is not None:
+            return self._made[index]
+        if isinstance(index, slice):
+            return [self._one(i) for i in range(*index.indices(self._count))]
+        at = index.__index__()
+        if at < 0:
+            at += self._count
+        if not 0 <= at < self._count:
+            raise IndexError("list index out of range")
+        return self._one(at)
+
+    def __setitem__(self, index: Any, value: Any) -> None:
+        self._list()[index] = value
+
+    def __delitem__(self, index: Union[int, slice]) -> None:
+        del self._list()[index]
+
+    def insert(self, index: int, value: Finding) -> None:
+        self._list().insert(index, value)
+
+    def __iter__(self) -> Iterator[Finding]:
+        if self._made is not None:
+            return iter(self._made)
+        return (self._one(i) for i in range(self._count))
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, (list, _Findings)):
+            return list(self) == list(other)
+        return NotImplemented
+
+    __hash__ = None  # type: ignore[assignment]  # a list is not hashable
+
+    def __repr__(self) -> str:
+        return repr(list(self))
+
+    def __add__(self, other: Any) -> List[Finding]:
+        if isinstance(other, (list, _Findings)):
+            return list(self) + list(other)
+        return NotImplemented
+
+    def __radd__(self, other: Any) -> List[Finding]:
+        if isinstance(other, list):
+            return other + list(self)
+        return NotImplemented
+
+    def __mul__(self, times: int) -> List[Finding]:
+        return list(self) * times
+
+    __rmul__ = __mul__
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (list, (list(self),))
+
+    def copy(self) -> List[Finding]:
+        return list(self)
+
+    def clear(self) -> None:
+        self._made = []
+
+    def sort(self, **how: Any) -> None:
+        self._list().sort(**how)
+
+    def reverse(self) -> None:
+        self._list().reverse()
 
 
 class ReadError(ValueError):

@@ -408,3 +408,43 @@ def test_nested_lists_patterns_and_texts():
         dnsarray.select_blocks(text=conf, pattern="acl * #1")
     with pytest.raises(TypeError):
         dnsarray.list_paths()
+
+
+def test_findings_of_a_file_behave_as_their_list(tmp_path):
+    import copy
+    import pickle
+
+    # A BOM the rules leave to Python shifts line 1's places, and only line 1's.
+    text = b"{ a b; ;\n c d; }\n"
+    path = write(tmp_path, b"\xef\xbb\xbf" + text)
+    _, findings = read_file(path, white_space="spaces")
+    made = [findings[i] for i in range(len(findings))]
+    plain = dnsarray.DnsArray().read(text, white_space="spaces", comments=True)
+    assert len(made) == len(plain) >= 3 and {1, 2} <= {f.line for f in plain}
+    for got, want in zip(made, plain):
+        shift = 3 if want.line == 1 else 0
+        assert (got.kind, got.offset, got.line, got.column, got.value, got.message, got.file) == (
+            want.kind,
+            want.offset + 3,
+            want.line,
+            want.column + shift,
+            want.value,
+            want.message,
+            str(path),
+        )
+    assert findings == made and made == findings and not findings != made and findings != made[:-1]
+    assert list(findings) == made and findings[-1] == made[-1] and findings[::-2] == made[::-2]
+    assert findings[1:] == made[1:] and findings[len(made) :] == [] and repr(findings) == repr(made)
+    assert findings + made == made * 2 and made + findings == made * 2 and findings * 2 == made * 2
+    assert made[1] in findings and findings.index(made[-1]) == made.index(made[-1])
+    assert findings.count(made[0]) == made.count(made[0])
+    for index in (len(made), -len(made) - 1):
+        with pytest.raises(IndexError):
+            findings[index]
+    with pytest.raises(TypeError):
+        hash(findings)
+    assert pickle.loads(pickle.dumps(findings)) == made and copy.copy(findings) == made
+    findings.append(made[0])
+    del findings[1]
+    assert findings == [made[0]] + made[2:] + [made[0]] and len(findings) == len(made)
+    assert read_file(path, white_space="spaces")[1] == made and read_file(text=b"{ a; }")[1] == []
