@@ -368,6 +368,7 @@ _COMMENTS = 0x2
 _EDIT_UNIQUE = 0x1
 _EDIT_ADD_IF_ABSENT = 0x2
 _EDIT_IGNORE_CASE = 0x4
+_EDIT_CREATE = 0x8
 _NO_VALUE = ctypes.c_size_t(-1).value
 
 

@@ -14,6 +14,7 @@ from ._capi import (
     FileName,
     Value,
     _EDIT_ADD_IF_ABSENT,
+    _EDIT_CREATE,
     _EDIT_IGNORE_CASE,
     _EDIT_UNIQUE,
     _EditReport,
@@ -429,6 +430,7 @@ def edit_text(
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
+    create: bool = False,
     **rules: Any,
 ) -> str:
     ...
@@ -444,6 +446,7 @@ def edit_text(
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
+    create: bool = False,
     **rules: Any,
 ) -> bytes:
     ...
@@ -458,6 +461,7 @@ def edit_text(
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
+    create: bool = False,
     **rules: Any,
 ) -> Union[str, bytes]:
     """The text with its list edited and every other byte kept: each value
@@ -471,7 +475,10 @@ def edit_text(
     edited, under the limits max_values, max_value_bytes and max_depth.
     EditError (a ValueError) when the edit would be unsafe (a finding that
     puts the list in doubt, or a result that would not read back), PathError
-    when the path selects no list or several.
+    when the path selects no list or several. create=True (with `at`) makes
+    a missing list as the last statement of the block the path's other words
+    name, laid out as its statements; PathError when that block is missing
+    or several, or when nothing would be added.
 
         >>> text = "{ 192.0.2.1; 192.0.2.2; } # acl"
         >>> edit_text(text, add=["192.0.2.9"], remove=["192.0.2.1"], white_space="ascii", comments=True)
@@ -480,6 +487,10 @@ def edit_text(
     data = _encode(text, "text")
     flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
     flags |= _EDIT_IGNORE_CASE if ignore_case else 0
+    if create:
+        if at is None:
+            raise ValueError("create=True makes a list at a path: it needs `at`")
+        flags |= _EDIT_CREATE
     edits, keep = _edits(add, remove, flags)
     result = _EditResult()
     if at is None:

@@ -148,6 +148,16 @@ def test_editing_a_text_keeps_its_layout(text, edits, edited):
     assert dnsarray.edit_text(text, white_space="ascii", comments=True, **edits) == edited
 
 
+def test_create_makes_a_missing_list_in_its_block():
+    conf = 'zone "b" {\r\n\ttype primary;\r\n};\r\n'
+    made = dnsarray.edit_text(conf, at="zone b also-notify", add=["192.0.2.10"], create=True)
+    assert made == 'zone "b" {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n'
+    with pytest.raises(dnsarray.PathError):
+        dnsarray.edit_text(conf, at="zone c also-notify", add=["192.0.2.10"], create=True)
+    with pytest.raises(ValueError):
+        dnsarray.edit_text("{ }", add=["x"], create=True)
+
+
 @pytest.mark.parametrize("at", [None, "acl a"])
 def test_ignore_case_folds_every_letter_and_nothing_else(at):
     # Each letter in values the hash takes in different words, the list in one
