@@ -409,6 +409,23 @@ def check_statements(
         _c.dnsarray_statement_findings_free(found, count.value)
 
 
+def _edited(rc: int, result: Any) -> bytes:
+    """The text of an edit's C result, or its refusal raised; released either way."""
+    try:
+        if rc in (-errno.EINVAL, -errno.ENOMEM):
+            _check(rc)
+        if rc < 0:
+            message = _string(result.message)
+            if rc in (-errno.EILSEQ, -errno.ENOSPC):
+                raise EditError(message, Finding._from_c(result.finding))
+            if rc == -errno.EPROTO:
+                raise EditError(message)
+            raise _path_failure(rc, message)
+        return ctypes.string_at(result.text, result.length)
+    finally:
+        _c.dnsarray_edit_result_release(ctypes.byref(result))
+
+
 def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[Any, List[Any]]:
     added = _snapshot(add)
     removed = _snapshot(remove)
@@ -507,19 +524,7 @@ def edit_text(
             ctypes.byref(result),
         )
     del keep
-    try:
-        if rc in (-errno.EINVAL, -errno.ENOMEM):
-            _check(rc)
-        if rc < 0:
-            message = _string(result.message)
-            if rc in (-errno.EILSEQ, -errno.ENOSPC):
-                raise EditError(message, Finding._from_c(result.finding))
-            if rc == -errno.EPROTO:
-                raise EditError(message)
-            raise _path_failure(rc, message)
-        edited = ctypes.string_at(result.text, result.length)
-    finally:
-        _c.dnsarray_edit_result_release(ctypes.byref(result))
+    edited = _edited(rc, result)
     return _decode(edited) if isinstance(text, str) else edited
 
 
@@ -586,19 +591,7 @@ def edit_text_report(
             reports,
         )
     del keep
-    try:
-        if rc in (-errno.EINVAL, -errno.ENOMEM):
-            _check(rc)
-        if rc < 0:
-            message = _string(result.message)
-            if rc in (-errno.EILSEQ, -errno.ENOSPC):
-                raise EditError(message, Finding._from_c(result.finding))
-            if rc == -errno.EPROTO:
-                raise EditError(message)
-            raise _path_failure(rc, message)
-        edited = ctypes.string_at(result.text, result.length)
-    finally:
-        _c.dnsarray_edit_result_release(ctypes.byref(result))
+    edited = _edited(rc, result)
     names = [p.decode("utf-8", "surrogateescape") for p in paths] if at is not None else [""]
     made = [EditReport(n, r.lists, r.removed, r.added, r.unmatched) for n, r in zip(names, reports)]
     return (_decode(edited) if isinstance(text, str) else edited), made
