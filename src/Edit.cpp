@@ -1000,49 +1000,48 @@ EditResult editPath(std::string_view text, std::string_view path, const Statemen
 
 }  // namespace dnsarray_internal
 
+namespace {
+
+// A caller's (pointer, length), a null pointer read as no bytes.
+std::string_view bytesOf(const char* data, std::size_t length) {
+    return data == nullptr ? std::string_view() : std::string_view(data, length);
+}
+
+}  // namespace
+
 DnsArray::EditResult DnsArray::editAt(const char* text, std::size_t length, const char* path,
                                       std::size_t pathLength, const Edits& edits,
                                       const StatementRules& rules) {
-    return dnsarray_internal::editPath(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
-        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits);
+    return dnsarray_internal::editPath(bytesOf(text, length), bytesOf(path, pathLength), rules, edits);
 }
 
 DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, const ReadRules& rules,
                                         const Edits& edits) {
-    return dnsarray_internal::editBare(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits);
+    return dnsarray_internal::editBare(bytesOf(text, length), rules, edits);
 }
 
 DnsArray::EditResult DnsArray::editListSplices(const char* text, std::size_t length, const ReadRules& rules,
                                                const Edits& edits, std::vector<EditSplice>& splices) {
-    return dnsarray_internal::editBare(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, &splices);
+    return dnsarray_internal::editBare(bytesOf(text, length), rules, edits, &splices);
 }
 
 DnsArray::EditResult DnsArray::editAtSplices(const char* text, std::size_t length, const char* path,
                                              std::size_t pathLength, const Edits& edits,
                                              std::vector<EditSplice>& splices, const StatementRules& rules) {
-    return dnsarray_internal::editPath(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
-        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits,
-        &splices);
+    return dnsarray_internal::editPath(bytesOf(text, length), bytesOf(path, pathLength), rules, edits,
+                                       &splices);
 }
 
 DnsArray::EditResult DnsArray::editList(const char* text, std::size_t length, const ReadRules& rules,
                                         const Edits& edits, EditReport& report) {
-    return dnsarray_internal::editBare(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, nullptr,
-        &report);
+    return dnsarray_internal::editBare(bytesOf(text, length), rules, edits, nullptr, &report);
 }
 
 DnsArray::EditResult DnsArray::editAt(const char* text, std::size_t length, const char* path,
                                       std::size_t pathLength, const Edits& edits, const StatementRules& rules,
                                       EditReport& report) {
-    return dnsarray_internal::editPath(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
-        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits,
-        nullptr, &report);
+    return dnsarray_internal::editPath(bytesOf(text, length), bytesOf(path, pathLength), rules, edits,
+                                       nullptr, &report);
 }
 
 DnsArray::EditResult DnsArray::editPaths(const char* text, std::size_t length,
@@ -1050,17 +1049,13 @@ DnsArray::EditResult DnsArray::editPaths(const char* text, std::size_t length,
                                          const StatementRules& rules, std::vector<EditSplice>* splices,
                                          std::vector<EditReport>* reports) {
     const std::vector<std::string_view> views(paths.begin(), paths.end());
-    return dnsarray_internal::editPaths(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), views, rules, edits,
-        splices, reports);
+    return dnsarray_internal::editPaths(bytesOf(text, length), views, rules, edits, splices, reports);
 }
 
 DnsArray::EditResult DnsArray::editListSplices(const char* text, std::size_t length, const ReadRules& rules,
                                                const Edits& edits, std::vector<EditSplice>& splices,
                                                EditReport& report) {
-    return dnsarray_internal::editBare(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length), rules, edits, &splices,
-        &report);
+    return dnsarray_internal::editBare(bytesOf(text, length), rules, edits, &splices, &report);
 }
 
 namespace dnsarray_internal {
@@ -1157,7 +1152,5 @@ EditResult editOrCreate(std::string_view text, std::string_view path, const Stat
 DnsArray::EditResult DnsArray::editOrCreateAt(const char* text, std::size_t length, const char* path,
                                               std::size_t pathLength, const Edits& edits,
                                               const StatementRules& rules) {
-    return dnsarray_internal::editOrCreate(
-        std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : length),
-        std::string_view(path == nullptr ? "" : path, path == nullptr ? 0 : pathLength), rules, edits);
+    return dnsarray_internal::editOrCreate(bytesOf(text, length), bytesOf(path, pathLength), rules, edits);
 }
