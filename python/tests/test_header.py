@@ -84,6 +84,7 @@ FIELD_TYPES = {
     "size_t": ctypes.c_size_t,
     "const void *": ctypes.c_void_p,
     "char *": ctypes.c_void_p,  # read with ctypes.string_at
+    "const char *": ctypes.c_void_p,
     "const char * const *": ctypes.POINTER(ctypes.c_char_p),
     "dnsarray_rules": _capi._Rules,
     "dnsarray_finding": _capi._Finding,
