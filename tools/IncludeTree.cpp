@@ -50,6 +50,34 @@ bool inside(const std::string& file, const std::string& root) {
                            (file.size() == root.size() || file[root.size()] == '/'));
 }
 
+// `path` (absolute) with its "." and ".." words and doubled slashes gone, as
+// written: a name outside the root is told without looking it up, since it
+// is not followed whether or not it exists.
+std::string lexical(const std::string& path) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string word = path.substr(at, end - at);
+        if (word == "..") {
+            if (!words.empty()) {
+                words.pop_back();
+            }
+        } else if (!word.empty() && word != ".") {
+            words.push_back(word);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& word : words) {
+        out += "/" + word;
+    }
+    return out.empty() ? "/" : out;
+}
+
 // The includes of a text. A text that never spells the word has none, and
 // is not parsed for them: most files of a tree include nothing.
 std::vector<DnsArray::StatementInclude> includesOf(std::string_view text) {
@@ -121,6 +149,12 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         const std::string target = !include.file.empty() && include.file[0] == '/' ? include.file
                                    : top == "/"                                    ? "/" + include.file
                                                                                    : top + "/" + include.file;
+        const std::string written = lexical(target);
+        if (!inside(written, top)) {
+            problems_.push_back(
+                {0, from, where + ": " + named(written) + " is outside " + named(top) + ", not followed"});
+            continue;
+        }
         char real[PATH_MAX];
         if (realpath(target.c_str(), real) == nullptr || stat(real, &st) != 0) {
             const int error = errno;
