@@ -873,6 +873,7 @@ public:
     }
 
     std::size_t spliced = 0;         // the splices held
+    bool track = false;              // several paths: opens kept, so that none edits a list twice
     std::vector<std::size_t> opens;  // the '{' of each list edited for the path being read
     std::size_t lists = 0;           // the lists the path selected, edited or skipped
     std::string fault;               // why an edit does not read back, once one does not
@@ -917,7 +918,9 @@ private:
     }
 
     void finish(State& s, std::size_t open, std::size_t close) {
-        opens.push_back(open);
+        if (track) {
+            opens.push_back(open);
+        }
         EditPlan& plan = *s.plan;
         const std::vector<std::string_view> added = plan.appended();
         tally_->report.lists += 1;
@@ -991,7 +994,8 @@ private:
                 std::count(s.kept.begin() + static_cast<std::ptrdiff_t>(counted),
                            s.kept.begin() + static_cast<std::ptrdiff_t>(w.from.before), true));
             counted = w.from.before;
-            std::vector<Splice> inside;
+            std::vector<Splice>& inside = inside_;
+            inside.clear();
             for (; next < mine_.size() && mine_[next].at < w.to.at + (w.adds ? 1 : 0); ++next) {
                 inside.push_back({mine_[next].at - w.from.at, mine_[next].length, mine_[next].insert});
             }
@@ -1017,19 +1021,28 @@ private:
     std::string readBack(std::string_view stretch, const std::vector<Splice>& inside, const State& s,
                          std::size_t from, std::size_t to, std::size_t keptBefore,
                          const std::vector<std::string_view>& added) {
+        const std::string_view before = to > from ? stretch : std::string_view();
+        applyInto(edited_, stretch, inside);
+        kept_.assign(s.kept.begin() + static_cast<std::ptrdiff_t>(from),
+                     s.kept.begin() + static_cast<std::ptrdiff_t>(to));
+        // The reading is a function of these alone: a stretch like the last
+        // one read back, byte for byte (as the same value added to every
+        // zone's list makes them), reads back alike, and is not read again.
+        if (memo_.valid && memo_.edited == edited_ && memo_.before == before && memo_.kept == kept_ &&
+            std::equal(added.begin(), added.end(), memo_.added.begin(), memo_.added.end())) {
+            return std::string();
+        }
+        memo_.valid = false;
         old_.clear();
         oldFindings_.clear();
         if (to > from && (!stretch_.read(stretch, old_, oldFindings_) || old_.size() != to - from)) {
             return "the list would not read back as it reads in the file";
         }
-        const std::string edited = applySplices(stretch, inside);
-        if (!stretch_.read(edited, new_, newFindings_)) {
+        if (!stretch_.read(edited_, new_, newFindings_)) {
             return "the edited list would not read back as one list ending where it should";
         }
-        const std::vector<bool> kept(s.kept.begin() + static_cast<std::ptrdiff_t>(from),
-                                     s.kept.begin() + static_cast<std::ptrdiff_t>(to));
         std::string why = readBackFault(Listed{old_.begin(), old_.end()}, Listed{new_.begin(), new_.end()},
-                                        kept, added, keptBefore);
+                                        kept_, added, keptBefore);
         if (!why.empty()) {
             return why;
         }
@@ -1042,9 +1055,37 @@ private:
                 countOf(oldFindings_, Finding::missingSemicolon)) {
             return "the edited list would read with a finding it did not have";
         }
+        memo_.valid = true;
+        memo_.edited = edited_;
+        memo_.before.assign(before.data(), before.size());
+        memo_.kept = kept_;
+        memo_.added.assign(added.begin(), added.end());
         return std::string();
     }
 
+    // `stretch` with `splices` made, into `out`, whose buffer is kept.
+    static void applyInto(std::string& out, std::string_view stretch, const std::vector<Splice>& splices) {
+        out.clear();
+        std::size_t from = 0;
+        for (const Splice& splice : splices) {
+            const std::size_t at = std::min(std::max(splice.at, from), stretch.size());
+            out.append(stretch.data() + from, at - from);
+            out += splice.insert;
+            from = std::min(at + splice.length, stretch.size());
+        }
+        out.append(stretch.data() + from, stretch.size() - from);
+    }
+
+    // The last stretch read back and found right.
+    struct Memo {
+        bool valid = false;
+        std::string edited;
+        std::string before;
+        std::vector<bool> kept;
+        std::vector<std::string> added;
+    } memo_;
+    std::string edited_;
+    std::vector<bool> kept_;
     std::string_view text_;
     const Edits& edits_;
     Stretch stretch_;
@@ -1054,6 +1095,7 @@ private:
     static constexpr std::size_t kChunk = 4096;
     std::vector<std::vector<Splice>> chunks_;
     std::vector<Splice> mine_;
+    std::vector<Splice> inside_;
     Elements old_;
     Elements new_;
     std::vector<Finding> oldFindings_;
@@ -1189,6 +1231,7 @@ EditResult editPaths(std::string_view text, const std::vector<std::string_view>&
     ListEditor editor(text, edits, rules);
     std::vector<Tally> made(paths.size());
     std::vector<std::size_t> edited;  // the '{' of every list edited so far, sorted
+    editor.track = paths.size() > 1;
     for (std::size_t p = 0; p < paths.size(); ++p) {
         made[p].report.path.assign(paths[p].data(), paths[p].size());
         made[p].matched.assign(edits.remove.size(), false);
@@ -1201,7 +1244,9 @@ EditResult editPaths(std::string_view text, const std::vector<std::string_view>&
         if (!editor.fault.empty()) {
             return notReadBack(editor.fault);
         }
-        std::sort(editor.opens.begin(), editor.opens.end());
+        if (!std::is_sorted(editor.opens.begin(), editor.opens.end())) {
+            std::sort(editor.opens.begin(), editor.opens.end());
+        }
         const std::size_t before = edited.size();
         edited.insert(edited.end(), editor.opens.begin(), editor.opens.end());
         std::inplace_merge(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(before),
