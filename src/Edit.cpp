@@ -780,7 +780,7 @@ public:
             parser.matches().front().close != text_.size() - 2) {
             return false;
         }
-        values.swap(parser.values());
+        parser.takeValues(values);
         return true;
     }
 

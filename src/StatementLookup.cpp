@@ -500,7 +500,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
         if (spans != nullptr) {
             *spans = std::move(parser.spans());
         }
-        elements.splice(elements.end(), parser.values());
+        parser.takeValues(elements);
         return out;
     } else if (!leftOut(out, elements, parser, parsed, notes, text, length, rules, spans)) {
         explain(out, parser, parsed, text, length, rules);

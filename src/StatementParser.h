@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "StatementPath.h"
@@ -97,6 +98,29 @@ protected:
     ~ListStream() = default;
 };
 
+// A value while its list is read: its bytes in the text, or, when the file
+// does not spell it as one run (words apart by more than one space, a nested
+// list), in its list's scratch bytes, `at` marked by kInScratch. Nothing is
+// allocated for a value that the text spells as it reads.
+struct ValueRef {
+    std::size_t at;
+    std::size_t size;
+};
+constexpr std::size_t kInScratch = ~(~std::size_t{0} >> 1);
+
+// A list handed to a visitor as it is read: its values as views into the
+// text or the parser's scratch bytes, their places, and (when asked) every
+// element's kind and span, valid for the call. The block's path is not yet
+// numbered, nor its line and column set.
+struct ListRead {
+    const Block& block;
+    const DnsArray::View* values;
+    const Place* places;
+    std::size_t size;
+    const ElementSpan* elements;
+    std::size_t elementCount;
+};
+
 class StatementParser {
 public:
     StatementParser(const char* text, std::size_t length, const StatementRules& rules,
@@ -124,6 +148,23 @@ public:
     // To hand the values of every list selected (or of the one a literal path
     // seeks) to `stream` as they are read, none kept.
     void streamValuesInto(ListStream& stream) { stream_ = &stream; }
+    // To hand every list selected to `visit` as it is read, in text order
+    // (a nested list, which closes first, after the list that holds it),
+    // keeping none: only a list that holds nested lists waits for them. A
+    // visit that gives false ends the read (`halted`).
+    void visitInto(std::function<bool(const ListRead&)> visit, bool spans = false) {
+        listVisit_ = std::move(visit);
+        spans_ = spans;
+    }
+    // To hand every block selected (lists, and blocks of statements too when
+    // `statements`) to `visit` in text order, keeping only those that wait
+    // for a block around them to be settled. False from it ends the read.
+    void visitBlocks(std::function<bool(const Block&)> visit, bool statements) {
+        blockVisit_ = std::move(visit);
+        statementBlocks_ = statements;
+    }
+    // A visit ended the read.
+    bool halted() const { return halted_; }
     // To keep every include statement or element, in text order.
     void includesInto(std::vector<Include>& includes) { includes_ = &includes; }
     // To keep the words of the findings that name them.
@@ -134,7 +175,8 @@ public:
 
     const std::vector<Named>& matches() const { return matches_; }
     const std::vector<Named>& notLists() const { return notLists_; }
-    Elements& values() { return chosen_.values; }
+    // The values of the chosen list, as strings of their own, appended.
+    void takeValues(Elements& values) const;
     std::vector<Place>& places() { return chosen_.places; }
     std::vector<ElementSpan>& spans() { return chosen_.spans; }
     // The findings that name a value of the chosen list.
@@ -162,7 +204,8 @@ private:
     };
 
     struct Collection {
-        Elements values;
+        std::vector<ValueRef> values;
+        std::string scratch;
         std::vector<Place> places;
         std::vector<ElementSpan> spans;
         std::vector<std::size_t> findings;
@@ -188,7 +231,16 @@ private:
     void closeLevel(std::size_t close);
     void endOfText();
     void addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
-                    std::size_t semicolon, std::string* value);
+                    std::size_t semicolon, const ValueRef* value);
+    const char* bytesOf(const Collection& c, const ValueRef& r) const {
+        return (r.at & kInScratch) != 0 ? c.scratch.data() + (r.at & ~kInScratch) : text_ + r.at;
+    }
+    void handOut(const Block& block, const Collection& c);
+    void closeList(const Level& level, std::size_t close);
+    void closeBlock(const Level& level, std::size_t close, bool list);
+    void releaseLists();
+    void releaseBlocks();
+    bool blockAround() const;
     void dropCollection(Level& level);
     void clearEntry();
     void appendEntryToPath();
@@ -206,7 +258,15 @@ private:
         }
         return pathKey_ == pathText_ ? std::string() : pathKey_;
     }
-    bool keepsPath() const { return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr; }
+    bool keepsPath() const {
+        return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr || listVisit_ != nullptr ||
+               blockVisit_ != nullptr;
+    }
+    bool readsEvery() const { return found_ != nullptr || listVisit_ != nullptr; }
+    void halt() {
+        halted_ = true;
+        stopped_ = true;
+    }
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
         if (!stopped_) {
@@ -239,6 +299,14 @@ private:
     bool spans_ = true;  // the elements' kinds and spans are kept (for the edit engine)
     std::vector<Note>* notes_ = nullptr;
     std::vector<Include>* includes_ = nullptr;
+    std::function<bool(const ListRead&)> listVisit_;
+    std::function<bool(const Block&)> blockVisit_;
+    std::size_t visited_ = 0;  // blocks handed to blockVisit_
+    bool halted_ = false;
+    // Visits: what waits for the list or block around it, in close order.
+    std::vector<std::pair<Block, Collection>> heldLists_;
+    std::vector<Block> heldBlocks_;
+    std::vector<DnsArray::View> views_;
 
     std::vector<Level> levels_;
     std::vector<Collection> collections_;
@@ -263,8 +331,8 @@ private:
     bool entryBlocks_ = false;       // it had a block already (words after a '}')
     std::size_t entryPathBase_ = 0;  // listing, words after a block: the path's length before the statement
     std::size_t entryKeyBase_ = 0;
-    std::string value_;  // a list being read: the element so far
-    std::string build_;  // the spelling of nested lists being read as values
+    ValueRef value_{0, 0};  // a list being read: the element so far (size 0: none yet)
+    std::string build_;     // the spelling of nested lists being read as values
     std::string scratch_;
     std::size_t skip_ = 0;      // depth inside an anonymous block left untouched
     std::size_t skipOpen_ = 0;  // the '{' of the outermost such block

@@ -350,6 +350,14 @@ bool StatementParser::run() {
     if (!stopped_) {
         endOfText();
     }
+    if (!halted_) {  // a limit stopped it: what closed before stands
+        if (!heldLists_.empty()) {
+            releaseLists();
+        }
+        if (!heldBlocks_.empty()) {
+            releaseBlocks();
+        }
+    }
     return !stopped_;
 }
 
@@ -471,16 +479,29 @@ __attribute__((noinline)) bool StatementParser::wordAfterBlock(const Span& w) {
 __attribute__((noinline)) void StatementParser::keepWord(const Span& w) {
     const Level& level = levels_.back();
     if (level.collection != kNoPosition) {
-        const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
-        if (rules_.maxValueBytes != 0 && joined + (w.end - w.begin) > rules_.maxValueBytes) {
+        const std::size_t size = w.end - w.begin;
+        const std::size_t joined = value_.size != 0 ? value_.size + 1 : 0;
+        if (rules_.maxValueBytes != 0 && joined + size > rules_.maxValueBytes) {
             stop(Finding::valueTooLong,
                  w.begin + (rules_.maxValueBytes > joined ? rules_.maxValueBytes - joined : 0));
             return;
         }
-        if (entryWords_ > 1) {
-            value_ += ' ';
+        if (value_.size == 0) {
+            value_ = ValueRef{w.begin, size};
+        } else if ((value_.at & kInScratch) == 0 && value_.at + value_.size + 1 == w.begin &&
+                   text_[w.begin - 1] == ' ') {
+            value_.size += 1 + size;  // still as the text spells it
+        } else {
+            std::string& scratch = collections_[level.collection].scratch;
+            if ((value_.at & kInScratch) == 0) {
+                const std::size_t from = scratch.size();
+                scratch.append(text_ + value_.at, value_.size);
+                value_.at = from | kInScratch;
+            }
+            scratch += ' ';
+            scratch.append(text_ + w.begin, size);
+            value_.size += 1 + size;
         }
-        value_.append(text_ + w.begin, w.end - w.begin);
     }
     if (level.building) {
         if (entryWords_ > 1) {
@@ -544,7 +565,7 @@ void StatementParser::word(const Span& w, const char* nul) {
 void StatementParser::clearEntry() {
     entryBlocks_ = false;
     entryWords_ = 0;
-    value_.clear();
+    value_.size = 0;
 }
 
 // What the entry's first word says of it, looked at only when it matters: most
@@ -626,7 +647,7 @@ DNSARRAY_LEXER_INLINE void StatementParser::semicolon(std::size_t at) {
 }
 
 void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
-                                 std::size_t semicolon, std::string* value) {
+                                 std::size_t semicolon, const ValueRef* value) {
     if (value == nullptr) {
         if (spans_) {
             into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoPosition});
@@ -637,21 +658,24 @@ void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t
         stop(Finding::tooManyValues, begin);
         return;
     }
-    if (rules_.maxValueBytes != 0 && value->size() > rules_.maxValueBytes) {
+    if (rules_.maxValueBytes != 0 && value->size > rules_.maxValueBytes) {
         stop(Finding::valueTooLong, begin);
         return;
     }
     if (stream_ != nullptr) {
         ++into.streamed;
         stream_->value(static_cast<std::size_t>(&into - collections_.data()), Place{begin, end, semicolon},
-                       *value);
+                       std::string_view(bytesOf(into, *value), value->size));
+        if ((value->at & kInScratch) != 0) {  // spelt last: its bytes go with it
+            into.scratch.resize(value->at & ~kInScratch);
+        }
         return;
     }
     if (spans_) {
         into.spans.push_back(ElementSpan{kind, begin, end, semicolon, into.values.size()});
     }
     into.places.push_back(Place{begin, end, semicolon});
-    into.values.push_back(std::move(*value));
+    into.values.push_back(*value);
 }
 
 // The open entry ends with no block: an element, or a statement with no block.
@@ -700,8 +724,10 @@ void StatementParser::endNested(std::size_t semicolon) {
     afterNested_ = false;
     Level& level = levels_.back();
     if (level.collection != kNoPosition) {
-        addElement(collections_[level.collection], pending_.kind, pending_.begin, pending_.end, semicolon,
-                   &pending_.value);
+        Collection& c = collections_[level.collection];
+        const ValueRef spelt{c.scratch.size() | kInScratch, pending_.value.size()};
+        c.scratch += pending_.value;
+        addElement(c, pending_.kind, pending_.begin, pending_.end, semicolon, &spelt);
     }
     if (level.building) {
         build_ += "; ";
@@ -729,7 +755,10 @@ void StatementParser::dropCollection(Level& level) {
     }
     collections_.pop_back();
     level.collection = kNoPosition;
-    value_.clear();
+    value_.size = 0;
+    if (collections_.empty() && !heldLists_.empty()) {
+        releaseLists();
+    }
 }
 
 void StatementParser::openBrace(std::size_t at) {
@@ -803,7 +832,7 @@ void StatementParser::openBrace(std::size_t at) {
         }
     }
     const bool collect = next.target && !next.keyword &&
-                         (found_ != nullptr || (stream_ != nullptr && seek_ == nullptr) ||
+                         (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
                           (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
         next.collection = collections_.size();
@@ -854,7 +883,7 @@ void StatementParser::openNested(std::size_t at) {
         appendNestedWord(pathKey_, n);
     }
     const bool collect =
-        next.target && (found_ != nullptr || (stream_ != nullptr && seek_ == nullptr) ||
+        next.target && (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
                         (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
         next.collection = collections_.size();
@@ -906,7 +935,7 @@ void StatementParser::closeLevel(std::size_t close) {
     const Level level = levels_.back();
     levels_.pop_back();
     const bool list = !level.statements;
-    if (sink_ != nullptr && list) {
+    if (sink_ != nullptr && list && (select_ == nullptr || level.target)) {
         if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
             stop(Finding::tooManyValues, level.first);
             return;
@@ -923,6 +952,12 @@ void StatementParser::closeLevel(std::size_t close) {
         blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
                                  level.elements, keyOf(list)});
     }
+    if (blockVisit_ != nullptr) {
+        closeBlock(level, close, list);
+        if (stopped_) {
+            return;
+        }
+    }
     if (seek_ != nullptr && level.target) {
         if (list) {
             ++matchCount_;
@@ -935,18 +970,27 @@ void StatementParser::closeLevel(std::size_t close) {
         Collection& c = collections_.back();
         if (stream_ != nullptr) {
             stream_->closed(level.collection, level.first, level.open, close);
+            collections_.pop_back();
         } else if (found_ != nullptr) {
             FoundList found;
             found.block = Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false,
                                 level.elements, keyOf(true)};
-            found.values.swap(c.values);
+            for (const ValueRef& r : c.values) {
+                found.values.emplace_back(bytesOf(c, r), r.size);
+            }
             found.places.swap(c.places);
             found.elements.swap(c.spans);
             found_->push_back(std::move(found));
+            collections_.pop_back();
+        } else if (listVisit_ != nullptr) {
+            closeList(level, close);
+            if (stopped_) {
+                return;
+            }
         } else {
             chosen_ = std::move(c);
+            collections_.pop_back();
         }
-        collections_.pop_back();
     }
     if (keepsPath() && !level.nestedList && close != kNoPosition) {
         after_.held = true;
@@ -984,6 +1028,100 @@ void StatementParser::closeLevel(std::size_t close) {
         afterBlock_ = false;
         endNested(kNoPosition);
     }
+}
+
+void StatementParser::takeValues(Elements& values) const {
+    Elements read;
+    for (const ValueRef& r : chosen_.values) {
+        read.emplace_back(bytesOf(chosen_, r), r.size);
+    }
+    values.splice(values.end(), read);
+}
+
+void StatementParser::handOut(const Block& block, const Collection& c) {
+    views_.clear();
+    views_.reserve(c.values.size());
+    for (const ValueRef& r : c.values) {
+        views_.push_back(DnsArray::View{bytesOf(c, r), r.size});
+    }
+    const ListRead read{block,
+                        views_.data(),
+                        c.places.data(),
+                        views_.size(),
+                        spans_ ? c.spans.data() : nullptr,
+                        spans_ ? c.spans.size() : 0};
+    if (!listVisit_(read)) {
+        halt();
+    }
+}
+
+// A list read closes: handed out at once unless a list around it is still
+// being read, which comes first in text order; then what waited for it.
+void StatementParser::closeList(const Level& level, std::size_t close) {
+    Block block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
+                keyOf(true)};
+    if (collections_.size() > 1 || !heldLists_.empty()) {
+        heldLists_.emplace_back(std::move(block), std::move(collections_.back()));
+        collections_.pop_back();
+        if (collections_.empty()) {
+            releaseLists();
+        }
+        return;
+    }
+    handOut(block, collections_.back());
+    collections_.pop_back();
+}
+
+void StatementParser::releaseLists() {
+    std::sort(heldLists_.begin(), heldLists_.end(),
+              [](const std::pair<Block, Collection>& a, const std::pair<Block, Collection>& b) {
+                  return a.first.list.open < b.first.list.open;
+              });
+    for (const auto& held : heldLists_) {
+        if (!halted_) {
+            handOut(held.first, held.second);
+        }
+    }
+    heldLists_.clear();
+}
+
+// Whether a block still open may yet be listed, and so comes before what
+// closes inside it.
+bool StatementParser::blockAround() const {
+    for (std::size_t i = 1; i < levels_.size(); ++i) {
+        if (statementBlocks_ || !levels_[i].statements) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StatementParser::closeBlock(const Level& level, std::size_t close, bool list) {
+    const bool listed = (list || statementBlocks_) && (select_ == nullptr || level.target);
+    if (listed) {
+        if (rules_.maxValues != 0 && visited_++ >= rules_.maxValues) {
+            stop(Finding::tooManyValues, level.first);
+            return;
+        }
+        heldBlocks_.push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
+                                    level.elements, keyOf(list)});
+    }
+    if (!heldBlocks_.empty() && !blockAround()) {
+        releaseBlocks();
+    }
+}
+
+void StatementParser::releaseBlocks() {
+    if (heldBlocks_.size() > 1) {
+        std::sort(heldBlocks_.begin(), heldBlocks_.end(),
+                  [](const Block& a, const Block& b) { return a.list.open < b.list.open; });
+    }
+    for (const Block& b : heldBlocks_) {
+        if (!halted_ && !blockVisit_(b)) {
+            halt();
+        }
+    }
+    heldBlocks_.clear();
 }
 
 // Every '{' still open at the end, reported at its own place: merged into the
