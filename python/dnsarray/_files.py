@@ -57,10 +57,62 @@ FILES_PROTOTYPES = [
     ),
     ("int", "dnsarray_files_commit", ("dnsarray_edited_files *", "const char *", "char **")),
     ("void", "dnsarray_files_close", ("dnsarray_edited_files *",)),
+    (
+        "int",
+        "dnsarray_includes_open",
+        (
+            "const char *",
+            "const char *",
+            "size_t",
+            "const char *",
+            "unsigned",
+            "dnsarray_include_tree **",
+            "char **",
+        ),
+    ),
+    (
+        "int",
+        "dnsarray_includes_files",
+        ("const dnsarray_include_tree *", "const dnsarray_included_file **", "size_t *"),
+    ),
+    (
+        "int",
+        "dnsarray_includes_problems",
+        ("const dnsarray_include_tree *", "const dnsarray_include_problem **", "size_t *"),
+    ),
+    (
+        "int",
+        "dnsarray_includes_holding",
+        ("const dnsarray_include_tree *", "const char *", "size_t", "size_t *", "size_t *", "char **"),
+    ),
+    (
+        "int",
+        "dnsarray_includes_edit",
+        ("dnsarray_include_tree * const *", "size_t", "dnsarray_edited_files **", "char **"),
+    ),
+    ("void", "dnsarray_includes_close", ("dnsarray_include_tree *",)),
     ("int", "dnsarray_output_open", ("const char *", "dnsarray_output_file **", "int *", "char **")),
     ("int", "dnsarray_output_commit", ("dnsarray_output_file *", "char **")),
     ("void", "dnsarray_output_close", ("dnsarray_output_file *",)),
 ]
+
+
+class _IncludedFile(ctypes.Structure):
+    _fields_ = [
+        ("path", ctypes.c_char_p),
+        ("name", ctypes.c_char_p),
+        ("text", ctypes.c_void_p),
+        ("length", ctypes.c_size_t),
+        ("parent", ctypes.c_size_t),
+        ("line", ctypes.c_size_t),
+        ("column", ctypes.c_size_t),
+    ]
+
+
+class _IncludeProblem(ctypes.Structure):
+    _fields_ = [("error", ctypes.c_int), ("file", ctypes.c_size_t), ("message", ctypes.c_char_p)]
+
+
 _FILES_TYPES: Dict[str, Any] = {
     "int": ctypes.c_int,
     "void": None,
@@ -76,6 +128,13 @@ _FILES_TYPES: Dict[str, Any] = {
     "dnsarray_output_file *": ctypes.c_void_p,
     "dnsarray_output_file **": ctypes.POINTER(ctypes.c_void_p),
     "const dnsarray_span *": ctypes.POINTER(_Span),
+    "unsigned": ctypes.c_uint,
+    "dnsarray_include_tree *": ctypes.c_void_p,
+    "const dnsarray_include_tree *": ctypes.c_void_p,
+    "dnsarray_include_tree **": ctypes.POINTER(ctypes.c_void_p),
+    "dnsarray_include_tree * const *": ctypes.POINTER(ctypes.c_void_p),
+    "const dnsarray_included_file **": ctypes.POINTER(ctypes.POINTER(_IncludedFile)),
+    "const dnsarray_include_problem **": ctypes.POINTER(ctypes.POINTER(_IncludeProblem)),
 }
 _files_library: Any = None
 
