@@ -142,6 +142,13 @@ public:
         blockVisit_ = std::move(visit);
         statementBlocks_ = statements;
     }
+    // To hand the key of every block selected (lists, and blocks of
+    // statements too when `statements`, marked as keyOf marks them) to
+    // `visit`, in close order: what numbering needs, and no Block built.
+    void keysInto(std::function<void(const std::string&)> visit, bool statements) {
+        keyVisit_ = std::move(visit);
+        statementBlocks_ = statements;
+    }
     // A visit ended the read.
     bool halted() const { return halted_; }
     // To keep every include statement or element, in text order.
@@ -238,7 +245,7 @@ private:
     }
     bool keepsPath() const {
         return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr || listVisit_ != nullptr ||
-               blockVisit_ != nullptr;
+               blockVisit_ != nullptr || keyVisit_ != nullptr;
     }
     bool readsEvery() const { return found_ != nullptr || listVisit_ != nullptr; }
     void halt() {
@@ -275,6 +282,8 @@ private:
     std::vector<Include>* includes_ = nullptr;
     std::function<bool(const ListRead&)> listVisit_;
     std::function<bool(const Block&)> blockVisit_;
+    std::function<void(const std::string&)> keyVisit_;
+    bool every_ = false;       // the pattern is `**`: every block is selected
     std::size_t visited_ = 0;  // blocks handed to blockVisit_
     bool halted_ = false;
     // Visits: what waits for the list or block around it, in close order.

@@ -311,7 +311,9 @@ bool StatementParser::run() {
     const Path* const path = seek_ != nullptr ? seek_ : select_;
     Level top{};
     top.pathAt = path != nullptr && !path->pattern ? 0 : kNoPosition;
-    top.mask = path != nullptr && path->pattern ? closure(*path, 1) : 0;
+    // `**` alone selects every block: nothing to match a word at a time.
+    every_ = path != nullptr && path->pattern && path->words.size() == 1 && path->kinds[0] == PathWord::kAny;
+    top.mask = path != nullptr && path->pattern && !every_ ? closure(*path, 1) : 0;
     top.collection = kNoPosition;
     top.statements = true;
     levels_.push_back(top);
@@ -611,18 +613,30 @@ void StatementParser::appendEntryToPath() {
         const char* const wordEnd = quoted ? quotedEnd(p, end, closed) : bareEnd(p, end, nul);
         const Span w{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(wordEnd - text_), quoted,
                      closed};
-        scratch_.clear();
-        eachByte(text_, w, [&](char c) {
-            scratch_ += c;
-            return true;
-        });
-        appendPathWord(pathText_, scratch_);
-        if (++n == 2 && firstIsName()) {
-            for (char& c : scratch_) {
-                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            }
+        const char* word = text_ + w.begin;
+        std::size_t size = w.end - w.begin;
+        if (quoted) {
+            scratch_.clear();
+            eachByte(text_, w, [&](char c) {
+                scratch_ += c;
+                return true;
+            });
+            word = scratch_.data();
+            size = scratch_.size();
         }
-        appendPathWord(pathKey_, scratch_);
+        const std::size_t from = pathText_.size();
+        appendPathWord(pathText_, word, size);
+        if (++n == 2 && firstIsName()) {
+            // The key: the name's ASCII case folded, its spelling in the path otherwise the same.
+            const std::size_t to = pathKey_.size();
+            pathKey_.append(pathText_, from, std::string::npos);
+            for (std::size_t i = to; i < pathKey_.size(); ++i) {
+                const char c = pathKey_[i];
+                pathKey_[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        } else {
+            pathKey_.append(pathText_, from, std::string::npos);
+        }
         const char* openComment = nullptr;
         const char* lineStart = nullptr;
         p = pastSpace(wordEnd, text_ + entryEnd_, openComment, lineStart);
@@ -809,8 +823,8 @@ void StatementParser::openBrace(std::size_t at) {
     next.keyword = entryBlocks_ ? entryKeyword_ : firstIsKeyword();
     next.statements = next.keyword;
     if (path != nullptr) {
-        next.target =
-            path->pattern ? (entryMask_ >> path->words.size() & 1u) != 0 : entryMatch_ == path->words.size();
+        next.target = every_ || (path->pattern ? (entryMask_ >> path->words.size() & 1u) != 0
+                                               : entryMatch_ == path->words.size());
     }
     if (keepsPath()) {
         appendEntryToPath();
@@ -847,7 +861,9 @@ void StatementParser::openNested(std::size_t at) {
     next.negated = negated;
     next.pathText = pathText_.size();
     next.pathKey = pathKey_.size();
-    if (path != nullptr && path->pattern) {
+    if (every_) {
+        next.target = true;
+    } else if (path != nullptr && path->pattern) {
         next.mask =
             parent.mask != 0 ? step(*path, parent.mask, true, n, [](std::size_t) { return false; }) : 0;
         next.target = (next.mask >> path->words.size() & 1u) != 0;
@@ -923,6 +939,14 @@ void StatementParser::closeLevel(std::size_t close) {
     const Level level = levels_.back();
     levels_.pop_back();
     const bool list = !level.statements;
+    if (keyVisit_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
+        if (list) {
+            keyVisit_(pathKey_);
+        } else {
+            scratch_.assign(1, '\x01').append(pathKey_);
+            keyVisit_(scratch_);
+        }
+    }
     if (sink_ != nullptr && list && (select_ == nullptr || level.target)) {
         if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
             stop(Finding::tooManyValues, level.first);
