@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,23 @@ struct Named {
     std::size_t close;  // its '}', kNoPosition when never closed
 };
 
+// Handed each value of the lists a parser collects as it reads it, and each
+// such list's end, in place of keeping them: an edit of a list of any size, or
+// of every list of a file, then holds no list's values. `list` is the list's
+// depth among those being collected (a nested list inside a collected one is
+// collected too); `value` lives until the call returns.
+class ListStream {
+public:
+    virtual void value(std::size_t list, const Place& place, std::string_view value) = 0;
+    // close is kNoPosition for a list the text never closes.
+    virtual void closed(std::size_t list, std::size_t first, std::size_t open, std::size_t close) = 0;
+    // The list turned out a block of statements: forget it.
+    virtual void dropped(std::size_t list) = 0;
+
+protected:
+    ~ListStream() = default;
+};
+
 // A value while its list is read: its bytes in the text, or, when the file
 // does not spell it as one run (words apart by more than one space, a nested
 // list), in its list's scratch bytes, `at` marked by kInScratch. Nothing is
@@ -127,6 +145,9 @@ public:
         found_ = &lists;
         spans_ = spans;
     }
+    // To hand the values of every list selected (or of the one a literal path
+    // seeks) to `stream` as they are read, none kept.
+    void streamValuesInto(ListStream& stream) { stream_ = &stream; }
     // To hand every list selected to `visit` as it is read, in text order
     // (a nested list, which closes first, after the list that holds it),
     // keeping none: only a list that holds nested lists waits for them. A
@@ -195,6 +216,7 @@ private:
         std::vector<Place> places;
         std::vector<ElementSpan> spans;
         std::vector<std::size_t> findings;
+        std::size_t streamed = 0;  // values handed to stream_, not kept
     };
 
     // The token loop's own steps, inlined into it (Statements.cpp).
@@ -262,8 +284,11 @@ private:
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
     std::size_t valueIndex() const {
         const Level& level = levels_.back();
-        return level.collection != kNoPosition && skip_ == 0 ? collections_[level.collection].values.size()
-                                                             : kNoPosition;
+        if (level.collection == kNoPosition || skip_ != 0) {
+            return kNoPosition;
+        }
+        const Collection& c = collections_[level.collection];
+        return c.values.size() + c.streamed;
     }
 
     const char* const text_;
@@ -277,6 +302,7 @@ private:
     std::size_t streamed_ = 0;
     bool statementBlocks_ = false;
     std::vector<FoundList>* found_ = nullptr;
+    ListStream* stream_ = nullptr;
     bool spans_ = true;  // the elements' kinds and spans are kept (for the edit engine)
     std::vector<Note>* notes_ = nullptr;
     std::vector<Include>* includes_ = nullptr;

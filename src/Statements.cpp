@@ -668,12 +668,21 @@ void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t
         }
         return;
     }
-    if (rules_.maxValues != 0 && into.values.size() >= rules_.maxValues) {
+    if (rules_.maxValues != 0 && into.values.size() + into.streamed >= rules_.maxValues) {
         stop(Finding::tooManyValues, begin);
         return;
     }
     if (rules_.maxValueBytes != 0 && value->size > rules_.maxValueBytes) {
         stop(Finding::valueTooLong, begin);
+        return;
+    }
+    if (stream_ != nullptr) {
+        ++into.streamed;
+        stream_->value(static_cast<std::size_t>(&into - collections_.data()), Place{begin, end, semicolon},
+                       std::string_view(bytesOf(into, *value), value->size));
+        if ((value->at & kInScratch) != 0) {  // spelt last: its bytes go with it
+            into.scratch.resize(value->at & ~kInScratch);
+        }
         return;
     }
     if (spans_) {
@@ -752,6 +761,9 @@ void StatementParser::endAfterBlock() {
 }
 
 void StatementParser::dropCollection(Level& level) {
+    if (stream_ != nullptr) {
+        stream_->dropped(collections_.size() - 1);
+    }
     for (const std::size_t i : collections_.back().findings) {
         findings_[i].value = kNoPosition;
     }
@@ -833,9 +845,9 @@ void StatementParser::openBrace(std::size_t at) {
             return;
         }
     }
-    const bool collect =
-        next.target && !next.keyword &&
-        (readsEvery() || (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
+    const bool collect = next.target && !next.keyword &&
+                         (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
+                          (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
         next.collection = collections_.size();
         collections_.emplace_back();
@@ -887,8 +899,8 @@ void StatementParser::openNested(std::size_t at) {
         appendNestedWord(pathKey_, n);
     }
     const bool collect =
-        next.target &&
-        (readsEvery() || (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
+        next.target && (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
+                        (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
         next.collection = collections_.size();
         collections_.emplace_back();
@@ -980,7 +992,10 @@ void StatementParser::closeLevel(std::size_t close) {
     }
     if (level.collection != kNoPosition) {
         Collection& c = collections_.back();
-        if (found_ != nullptr) {
+        if (stream_ != nullptr) {
+            stream_->closed(level.collection, level.first, level.open, close);
+            collections_.pop_back();
+        } else if (found_ != nullptr) {
             FoundList found;
             found.block = Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false,
                                 level.elements, keyOf(true)};
