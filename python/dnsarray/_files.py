@@ -394,7 +394,7 @@ def read_file(
             name, data = tree.files()[tree.holding(at)[0]]
         finally:
             tree.close()
-        return _read_list(data, name, at, rules)
+        return _read_list(data, name, name, at, rules)
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name
     if at is not None:
