@@ -344,10 +344,6 @@ def _statement_input(file: Optional[FileName], text: Optional[Value]) -> Tuple[b
     return _read_bytes(file)
 
 
-def _located(findings: List[Finding], name: str) -> List[Finding]:
-    return [finding._in(name) for finding in findings]
-
-
 def _string(address: Optional[int]) -> str:
     return "" if not address else _decode(ctypes.string_at(address))
 
@@ -398,34 +394,24 @@ def read_file(
             name, data = tree.files()[tree.holding(at)[0]]
         finally:
             tree.close()
-        return _read_list(data, name, at, rules)
+        return _read_list(data, name, name, at, rules)
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name
     if at is not None:
-        array, found = _read_list(data, name, at, rules)
-        return array, found if given_name is not None else [f._in(None) for f in found]  # type: ignore[arg-type]
+        return _read_list(data, name, given_name, at, rules)
     given = dict(_FILE_RULES)
     given.update(rules)
+    c_rules = _rules(given)
     shift = 0
     if data.startswith(_BOM) and given["white_space"] != "ascii":
         data, shift = data[len(_BOM) :], len(_BOM)  # the 'ascii' rule drops it itself
     array = DnsArray()
-    findings = [
-        Finding(
-            f.kind,
-            f.offset + shift,
-            f.line,
-            f.column + (shift if f.line == 1 else 0),
-            f.value,
-            f.message,
-            given_name,
-        )
-        for f in array.read(data, **given)
-    ]
-    return array, findings
+    return array, array._read(data, c_rules, given_name, shift)
 
 
-def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[DnsArray, List[Finding]]:
+def _read_list(
+    data: bytes, name: str, file: Optional[str], at: str, rules: Dict[str, Any]
+) -> Tuple[DnsArray, List[Finding]]:
     c_rules = _statement_rules(rules)
     path = _encode(at, "path")
     array = DnsArray()
@@ -434,7 +420,7 @@ def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[
     if rc in (-errno.EINVAL, -errno.ENOMEM):
         _check(rc)
     try:
-        findings = _located(_findings(lookup.findings, lookup.finding_count), name)
+        findings = _findings(lookup.findings, lookup.finding_count, file)
         if rc < 0:
             raise _path_failure(rc, "%s: %s" % (name, _string(lookup.message)))
     finally:
