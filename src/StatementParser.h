@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,23 @@ struct Named {
     std::size_t close;  // its '}', kNoPosition when never closed
 };
 
+// Handed each value of the lists a parser collects as it reads it, and each
+// such list's end, in place of keeping them: an edit of a list of any size, or
+// of every list of a file, then holds no list's values. `list` is the list's
+// depth among those being collected (a nested list inside a collected one is
+// collected too); `value` lives until the call returns.
+class ListStream {
+public:
+    virtual void value(std::size_t list, const Place& place, std::string_view value) = 0;
+    // close is kNoPosition for a list the text never closes.
+    virtual void closed(std::size_t list, std::size_t first, std::size_t open, std::size_t close) = 0;
+    // The list turned out a block of statements: forget it.
+    virtual void dropped(std::size_t list) = 0;
+
+protected:
+    ~ListStream() = default;
+};
+
 // A value while its list is read: its bytes in the text, or, when the file
 // does not spell it as one run (words apart by more than one space, a nested
 // list), in its list's scratch bytes, `at` marked by kInScratch. Nothing is
@@ -95,7 +113,7 @@ constexpr std::size_t kInScratch = ~(~std::size_t{0} >> 1);
 // element's kind and span, valid for the call. The block's path is not yet
 // numbered, nor its line and column set.
 struct ListRead {
-    const Block& block;
+    Block& block;  // the visit may number it
     const DnsArray::View* values;
     const Place* places;
     std::size_t size;
@@ -127,6 +145,9 @@ public:
         found_ = &lists;
         spans_ = spans;
     }
+    // To hand the values of every list selected (or of the one a literal path
+    // seeks) to `stream` as they are read, none kept.
+    void streamValuesInto(ListStream& stream) { stream_ = &stream; }
     // To hand every list selected to `visit` as it is read, in text order
     // (a nested list, which closes first, after the list that holds it),
     // keeping none: only a list that holds nested lists waits for them. A
@@ -140,6 +161,13 @@ public:
     // for a block around them to be settled. False from it ends the read.
     void visitBlocks(std::function<bool(const Block&)> visit, bool statements) {
         blockVisit_ = std::move(visit);
+        statementBlocks_ = statements;
+    }
+    // To hand the key of every block selected (lists, and blocks of
+    // statements too when `statements`, marked as keyOf marks them) to
+    // `visit`, in close order: what numbering needs, and no Block built.
+    void keysInto(std::function<void(const std::string&)> visit, bool statements) {
+        keyVisit_ = std::move(visit);
         statementBlocks_ = statements;
     }
     // A visit ended the read.
@@ -188,6 +216,7 @@ private:
         std::vector<Place> places;
         std::vector<ElementSpan> spans;
         std::vector<std::size_t> findings;
+        std::size_t streamed = 0;  // values handed to stream_, not kept
     };
 
     // The token loop's own steps, inlined into it (Statements.cpp).
@@ -213,7 +242,9 @@ private:
     const char* bytesOf(const Collection& c, const ValueRef& r) const {
         return (r.at & kInScratch) != 0 ? c.scratch.data() + (r.at & ~kInScratch) : text_ + r.at;
     }
-    void handOut(const Block& block, const Collection& c);
+    void handOut(Block& block, const Collection& c);
+    std::size_t openCollection();
+    void closeCollection();
     void closeList(const Level& level, std::size_t close);
     void closeBlock(const Level& level, std::size_t close, bool list);
     void releaseLists();
@@ -236,11 +267,9 @@ private:
         }
         return pathKey_ == pathText_ ? std::string() : pathKey_;
     }
-    bool keepsPath() const {
-        return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr || listVisit_ != nullptr ||
-               blockVisit_ != nullptr;
-    }
-    bool readsEvery() const { return found_ != nullptr || listVisit_ != nullptr; }
+    // Settled once a read, since each block asks.
+    bool keepsPath() const { return keepsPath_; }
+    bool readsEvery() const { return readsEvery_; }
     void halt() {
         halted_ = true;
         stopped_ = true;
@@ -255,8 +284,11 @@ private:
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
     std::size_t valueIndex() const {
         const Level& level = levels_.back();
-        return level.collection != kNoPosition && skip_ == 0 ? collections_[level.collection].values.size()
-                                                             : kNoPosition;
+        if (level.collection == kNoPosition || skip_ != 0) {
+            return kNoPosition;
+        }
+        const Collection& c = collections_[level.collection];
+        return c.values.size() + c.streamed;
     }
 
     const char* const text_;
@@ -270,17 +302,24 @@ private:
     std::size_t streamed_ = 0;
     bool statementBlocks_ = false;
     std::vector<FoundList>* found_ = nullptr;
+    ListStream* stream_ = nullptr;
     bool spans_ = true;  // the elements' kinds and spans are kept (for the edit engine)
     std::vector<Note>* notes_ = nullptr;
     std::vector<Include>* includes_ = nullptr;
     std::function<bool(const ListRead&)> listVisit_;
     std::function<bool(const Block&)> blockVisit_;
+    std::function<void(const std::string&)> keyVisit_;
+    bool every_ = false;  // the pattern is `**`: every block is selected
+    bool keepsPath_ = false;
+    bool readsEvery_ = false;
     std::size_t visited_ = 0;  // blocks handed to blockVisit_
     bool halted_ = false;
     // Visits: what waits for the list or block around it, in close order.
     std::vector<std::pair<Block, Collection>> heldLists_;
     std::vector<Block> heldBlocks_;
     std::vector<DnsArray::View> views_;
+    std::vector<Collection> spare_;  // a visit's lists read, their storage for the next
+    Block visiting_{};
 
     std::vector<Level> levels_;
     std::vector<Collection> collections_;

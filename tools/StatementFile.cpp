@@ -114,20 +114,10 @@ std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b
 
 // --paths: the lists of the input (those that --at selects, when given), with
 // --blocks its blocks of statements too; a line each, -z a path each ending
-// in NUL, or with --json a JSON object a line.
+// in NUL, or with --json a JSON object a line. Each is written as the read
+// passes it, so that a file of a million lists holds none of them.
 void listBlocks(const Options& options, const std::string& name, std::string_view text, Writer& writer) {
-    DnsArray::Selection s = DnsArray::selectBlocks(text.data(), text.size(), options.at,
-                                                   options.at != nullptr ? std::strlen(options.at) : 0,
-                                                   options.blocks, DnsArray::StatementRules());
-    if (s.outcome != DnsArray::Selection::selected) {
-        failInput(name + ": " + s.message);
-    }
-    // A path read past a finding (a brace never closed, a ';' missing) may
-    // not be what the file means: each is said, and the status tells.
-    for (const DnsArray::Finding& finding : s.findings) {
-        writer.doubt(findingLine(name, finding) + "; the paths listed may not be what the file means");
-    }
-    for (const DnsArray::StatementBlock& b : s.blocks) {
+    auto write = [&](const DnsArray::StatementBlock& b) {
         if (options.pathsJson) {
             writer.line("{" + jsonPlace(name, b) + ",\"kind\":\"" + (b.statements ? "statements" : "list") +
                         "\",\"elements\":" + std::to_string(b.elements) + "}\n");
@@ -137,6 +127,24 @@ void listBlocks(const Options& options, const std::string& name, std::string_vie
             writer.line(located(name, {b.list.line, b.list.column}) + ": " + b.list.path +
                         (b.statements ? " (block of statements)\n" : "\n"));
         }
+        return true;
+    };
+    using Write = decltype(write);
+    struct Call {
+        static bool on(void* context, const DnsArray::StatementBlock& b) {
+            return (*static_cast<Write*>(context))(b);
+        }
+    };
+    DnsArray::Selection s = DnsArray::visitBlocks(
+        text.data(), text.size(), options.at, options.at != nullptr ? std::strlen(options.at) : 0,
+        options.blocks, &Call::on, &write, DnsArray::StatementRules());
+    if (s.outcome != DnsArray::Selection::selected) {
+        failInput(name + ": " + s.message);
+    }
+    // A path read past a finding (a brace never closed, a ';' missing) may
+    // not be what the file means: each is said, and the status tells.
+    for (const DnsArray::Finding& finding : s.findings) {
+        writer.doubt(findingLine(name, finding) + "; the paths listed may not be what the file means");
     }
 }
 
@@ -192,11 +200,54 @@ struct InputTree {
 // A read mode over every list that a pattern selects, in one read: --list
 // gives each value after its list's path and a tab (-z: the path and the
 // value each ending in NUL), --json an object a list with its values; the
-// other modes take every value of every list as one list.
+// other modes take every value of every list as one list. Each list is
+// written as the read passes it, its values views of the text.
 bool readPattern(const Options& options, const std::string& name, std::string_view text,
                  const DnsArray::StatementRules& rules, Writer& writer) {
-    const DnsArray::Selection s =
-        DnsArray::readLists(text.data(), text.size(), options.at, std::strlen(options.at), rules);
+    static std::size_t jsonLists = 0;  // across the inputs: one JSON array
+    Lines lines(text);
+    std::string object;
+    bool more = true;
+    auto visit = [&](const DnsArray::ListView& l) {
+        const std::string& path = l.block.list.path;
+        if (options.output == Output::list) {
+            for (std::size_t i = 0; i != l.size; ++i) {
+                object.assign(path).append(1, options.nul ? '\0' : '\t');
+                object.append(l.values[i].data, l.values[i].size).append(1, options.nul ? '\0' : '\n');
+                writer.line(object);
+            }
+        } else if (options.output == Output::json) {
+            object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") + "{" +
+                     jsonPlace(name, l.block) + ",\"values\":[";
+            for (std::size_t i = 0; i != l.size; ++i) {
+                object +=
+                    (i != 0 ? "," : "") + json(name, std::string_view(l.values[i].data, l.values[i].size));
+            }
+            writer.line(object + "]}");
+        } else if (writer.countsAlone()) {
+            writer.addCount(l.size);
+        } else {
+            for (std::size_t i = 0; i != l.size; ++i) {
+                const std::size_t offset = l.places[i].begin;
+                writer.take(std::string_view(l.values[i].data, l.values[i].size),
+                            [&] { return located(name, lines.at(offset)); });
+                if (writer.done()) {
+                    more = false;
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    using Visit = decltype(visit);
+    struct Call {
+        static bool on(void* context, const DnsArray::ListView& l) {
+            return (*static_cast<Visit*>(context))(l);
+        }
+    };
+    const bool paths = options.output == Output::list || options.output == Output::json;
+    const DnsArray::Selection s = DnsArray::visitLists(
+        text.data(), text.size(), options.at, std::strlen(options.at), &Call::on, &visit, rules, paths);
     for (const DnsArray::Finding& finding : s.findings) {
         if (options.output == Output::check) {
             writer.finding(name, finding);
@@ -207,32 +258,7 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
     if (s.outcome != DnsArray::Selection::selected) {
         failInput(name + ": " + s.message);
     }
-    static std::size_t jsonLists = 0;  // across the inputs: one JSON array
-    Lines lines(text);
-    for (const DnsArray::ListValues& l : s.lists) {
-        if (options.output == Output::list) {
-            for (const std::string& value : l.values) {
-                writer.line(options.nul ? l.block.list.path + '\0' + value + '\0'
-                                        : l.block.list.path + '\t' + value + '\n');
-            }
-        } else if (options.output == Output::json) {
-            std::string object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") +
-                                 "{" + jsonPlace(name, l.block) + ",\"values\":[";
-            for (std::size_t i = 0; i < l.values.size(); ++i) {
-                object += (i != 0 ? "," : "") + json(name, l.values[i]);
-            }
-            writer.line(object + "]}");
-        } else {
-            for (std::size_t i = 0; i < l.values.size(); ++i) {
-                const std::size_t offset = l.places[i].begin;
-                writer.take(l.values[i], [&] { return located(name, lines.at(offset)); });
-                if (writer.done()) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
+    return more;
 }
 
 }  // namespace
