@@ -693,7 +693,7 @@ Selection visitLists(const char* text, std::size_t length, const char* pattern, 
     parser.includesInto(out.includes);
     parser.select(path);
     parser.visitInto([&](const ListRead& read) {
-        Block block = read.block;
+        Block& block = read.block;
         numbering.number(block);
         at.locate(block.list.offset, block.list.line, block.list.column);
         return visit(read, block);
@@ -809,10 +809,21 @@ DnsArray::Selection DnsArray::readLists(const char* text, std::size_t length, co
 DnsArray::Selection DnsArray::visitLists(const char* text, std::size_t length, const char* pattern,
                                          std::size_t patternLength, ListVisit visit, void* context,
                                          const StatementRules& rules, bool numbered) {
+    ListView list{StatementBlock(), nullptr, nullptr, 0};
     return publicSelection(dnsarray_internal::visitLists(
         text, length, pattern, patternLength,
         [&](const dnsarray_internal::ListRead& read, dnsarray_internal::Block& block) {
-            const ListView list{publicBlock(std::move(block)), read.values, read.places, read.size};
+            list.block.list.path.assign(block.list.path);  // its bytes kept from one list to the next
+            list.block.list.offset = block.list.offset;
+            list.block.list.line = block.list.line;
+            list.block.list.column = block.list.column;
+            list.block.list.open = block.list.open;
+            list.block.list.close = block.list.close;
+            list.block.statements = false;
+            list.block.elements = block.elements;
+            list.values = read.values;
+            list.places = read.places;
+            list.size = read.size;
             return visit(context, list);
         },
         rules, numbered));

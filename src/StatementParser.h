@@ -113,7 +113,7 @@ constexpr std::size_t kInScratch = ~(~std::size_t{0} >> 1);
 // element's kind and span, valid for the call. The block's path is not yet
 // numbered, nor its line and column set.
 struct ListRead {
-    const Block& block;
+    Block& block;  // the visit may number it
     const DnsArray::View* values;
     const Place* places;
     std::size_t size;
@@ -242,7 +242,9 @@ private:
     const char* bytesOf(const Collection& c, const ValueRef& r) const {
         return (r.at & kInScratch) != 0 ? c.scratch.data() + (r.at & ~kInScratch) : text_ + r.at;
     }
-    void handOut(const Block& block, const Collection& c);
+    void handOut(Block& block, const Collection& c);
+    std::size_t openCollection();
+    void closeCollection();
     void closeList(const Level& level, std::size_t close);
     void closeBlock(const Level& level, std::size_t close, bool list);
     void releaseLists();
@@ -265,11 +267,9 @@ private:
         }
         return pathKey_ == pathText_ ? std::string() : pathKey_;
     }
-    bool keepsPath() const {
-        return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr || listVisit_ != nullptr ||
-               blockVisit_ != nullptr || keyVisit_ != nullptr;
-    }
-    bool readsEvery() const { return found_ != nullptr || listVisit_ != nullptr; }
+    // Settled once a read, since each block asks.
+    bool keepsPath() const { return keepsPath_; }
+    bool readsEvery() const { return readsEvery_; }
     void halt() {
         halted_ = true;
         stopped_ = true;
@@ -309,13 +309,17 @@ private:
     std::function<bool(const ListRead&)> listVisit_;
     std::function<bool(const Block&)> blockVisit_;
     std::function<void(const std::string&)> keyVisit_;
-    bool every_ = false;       // the pattern is `**`: every block is selected
+    bool every_ = false;  // the pattern is `**`: every block is selected
+    bool keepsPath_ = false;
+    bool readsEvery_ = false;
     std::size_t visited_ = 0;  // blocks handed to blockVisit_
     bool halted_ = false;
     // Visits: what waits for the list or block around it, in close order.
     std::vector<std::pair<Block, Collection>> heldLists_;
     std::vector<Block> heldBlocks_;
     std::vector<DnsArray::View> views_;
+    std::vector<Collection> spare_;  // a visit's lists read, their storage for the next
+    Block visiting_{};
 
     std::vector<Level> levels_;
     std::vector<Collection> collections_;

@@ -78,39 +78,29 @@ bool sameWord(const char* text, const Span& w, const std::string& word, bool fol
 // addresses of every list must not meet a key's secret or a channel's file.
 // Looked at for each entry's first word, so told by length and bytes at once.
 bool isKeyword(const char* word, std::size_t size) {
-    struct Keyword {
-        const char* word;
-        std::size_t size;
-    };
-    static constexpr Keyword kKeywords[] = {
-        {"key", 3},
-        {"tls", 3},
-        {"zone", 4},
-        {"view", 4},
-        {"http", 4},
-        {"dyndb", 5},
-        {"lwres", 5},
-        {"server", 6},
-        {"plugin", 6},
-        {"options", 7},
-        {"logging", 7},
-        {"channel", 7},
-        {"controls", 8},
-        {"managed-keys", 12},
-        {"trusted-keys", 12},
-        {"dnssec-policy", 13},
-        {"trust-anchors", 13},
-        {"statistics-channels", 19},
-    };
-    if (size < 3 || size > 19 || word[0] < 'c' || word[0] > 'z') {
-        return false;
+    const auto is = [&](const char* keyword) { return std::memcmp(word, keyword, size) == 0; };
+    switch (size) {
+        case 3:
+            return is("key") || is("tls");
+        case 4:
+            return is("zone") || is("view") || is("http");
+        case 5:
+            return is("dyndb") || is("lwres");
+        case 6:
+            return is("server") || is("plugin");
+        case 7:
+            return is("options") || is("logging") || is("channel");
+        case 8:
+            return is("controls");
+        case 12:
+            return is("managed-keys") || is("trusted-keys");
+        case 13:
+            return is("dnssec-policy") || is("trust-anchors");
+        case 19:
+            return is("statistics-channels");
+        default:
+            return false;
     }
-    for (const Keyword& k : kKeywords) {
-        if (k.size == size && k.word[0] == word[0] && std::memcmp(k.word, word, size) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A bare word that reads as an IPv4 or IPv6 address or prefix, negated or not.
@@ -311,6 +301,9 @@ bool StatementParser::run() {
     const Path* const path = seek_ != nullptr ? seek_ : select_;
     Level top{};
     top.pathAt = path != nullptr && !path->pattern ? 0 : kNoPosition;
+    keepsPath_ = blocks_ != nullptr || found_ != nullptr || sink_ != nullptr || listVisit_ != nullptr ||
+                 blockVisit_ != nullptr || keyVisit_ != nullptr;
+    readsEvery_ = found_ != nullptr || listVisit_ != nullptr;
     // `**` alone selects every block: nothing to match a word at a time.
     every_ = path != nullptr && path->pattern && path->words.size() == 1 && path->kinds[0] == PathWord::kAny;
     top.mask = path != nullptr && path->pattern && !every_ ? closure(*path, 1) : 0;
@@ -849,8 +842,7 @@ void StatementParser::openBrace(std::size_t at) {
                          (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
                           (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
-        next.collection = collections_.size();
-        collections_.emplace_back();
+        next.collection = openCollection();
     }
     levels_.push_back(next);
     clearEntry();
@@ -902,8 +894,7 @@ void StatementParser::openNested(std::size_t at) {
         next.target && (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
                         (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
-        next.collection = collections_.size();
-        collections_.emplace_back();
+        next.collection = openCollection();
     }
     levels_.push_back(next);
     clearEntry();
@@ -951,35 +942,37 @@ void StatementParser::closeLevel(std::size_t close) {
     const Level level = levels_.back();
     levels_.pop_back();
     const bool list = !level.statements;
-    if (keyVisit_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
-        if (list) {
-            keyVisit_(pathKey_);
-        } else {
-            scratch_.assign(1, '\x01').append(pathKey_);
-            keyVisit_(scratch_);
+    if (keepsPath_) {  // a listing of some kind
+        if (keyVisit_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
+            if (list) {
+                keyVisit_(pathKey_);
+            } else {
+                scratch_.assign(1, '\x01').append(pathKey_);
+                keyVisit_(scratch_);
+            }
         }
-    }
-    if (sink_ != nullptr && list && (select_ == nullptr || level.target)) {
-        if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
-            stop(Finding::tooManyValues, level.first);
-            return;
+        if (sink_ != nullptr && list && (select_ == nullptr || level.target)) {
+            if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
+                stop(Finding::tooManyValues, level.first);
+                return;
+            }
+            sink_(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
+                        keyOf(true)});
         }
-        sink_(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
-                    keyOf(true)});
-    }
-    if (blocks_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
-        if (rules_.maxValues != 0 && blocks_->size() >= rules_.maxValues) {
-            stop(Finding::tooManyValues, level.first);
-            return;
+        if (blocks_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
+            if (rules_.maxValues != 0 && blocks_->size() >= rules_.maxValues) {
+                stop(Finding::tooManyValues, level.first);
+                return;
+            }
+            // A list and a block of statements are numbered apart: `#N` counts lists among lists.
+            blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
+                                     level.elements, keyOf(list)});
         }
-        // A list and a block of statements are numbered apart: `#N` counts lists among lists.
-        blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
-                                 level.elements, keyOf(list)});
-    }
-    if (blockVisit_ != nullptr) {
-        closeBlock(level, close, list);
-        if (stopped_) {
-            return;
+        if (blockVisit_ != nullptr) {
+            closeBlock(level, close, list);
+            if (stopped_) {
+                return;
+            }
         }
     }
     if (seek_ != nullptr && level.target) {
@@ -1062,7 +1055,31 @@ void StatementParser::takeValues(Elements& values) const {
     values.splice(values.end(), read);
 }
 
-void StatementParser::handOut(const Block& block, const Collection& c) {
+// A visit reads list after list: each takes the storage of one read before.
+std::size_t StatementParser::openCollection() {
+    if (spare_.empty()) {
+        collections_.emplace_back();
+    } else {
+        collections_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    }
+    return collections_.size() - 1;
+}
+
+void StatementParser::closeCollection() {
+    Collection& c = collections_.back();
+    if (listVisit_ != nullptr && spare_.size() < 8) {
+        c.values.clear();
+        c.scratch.clear();
+        c.places.clear();
+        c.spans.clear();
+        c.findings.clear();
+        spare_.push_back(std::move(c));
+    }
+    collections_.pop_back();
+}
+
+void StatementParser::handOut(Block& block, const Collection& c) {
     views_.clear();
     views_.reserve(c.values.size());
     for (const ValueRef& r : c.values) {
@@ -1082,10 +1099,17 @@ void StatementParser::handOut(const Block& block, const Collection& c) {
 // A list read closes: handed out at once unless a list around it is still
 // being read, which comes first in text order; then what waited for it.
 void StatementParser::closeList(const Level& level, std::size_t close) {
-    Block block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
-                keyOf(true)};
+    Block& block = visiting_;  // its path's bytes kept from one list to the next
+    block.list.path.assign(pathText_);
+    block.list.offset = level.first;
+    block.list.line = block.list.column = 0;
+    block.list.open = level.open;
+    block.list.close = close;
+    block.statements = false;
+    block.elements = level.elements;
+    block.key = keyOf(true);
     if (collections_.size() > 1 || !heldLists_.empty()) {
-        heldLists_.emplace_back(std::move(block), std::move(collections_.back()));
+        heldLists_.emplace_back(block, std::move(collections_.back()));
         collections_.pop_back();
         if (collections_.empty()) {
             releaseLists();
@@ -1093,7 +1117,7 @@ void StatementParser::closeList(const Level& level, std::size_t close) {
         return;
     }
     handOut(block, collections_.back());
-    collections_.pop_back();
+    closeCollection();
 }
 
 void StatementParser::releaseLists() {
@@ -1101,7 +1125,7 @@ void StatementParser::releaseLists() {
               [](const std::pair<Block, Collection>& a, const std::pair<Block, Collection>& b) {
                   return a.first.list.open < b.first.list.open;
               });
-    for (const auto& held : heldLists_) {
+    for (auto& held : heldLists_) {
         if (!halted_) {
             handOut(held.first, held.second);
         }

@@ -78,13 +78,23 @@ std::string lexical(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+bool passBy(void*, const DnsArray::StatementBlock&) { return true; }
+
+// The first list selected ends the read: all that a holder needs.
+bool firstOne(void* found, const DnsArray::StatementBlock&) {
+    *static_cast<bool*>(found) = true;
+    return false;
+}
+
 // The includes of a text. A text that never spells the word has none, and
 // is not parsed for them: most files of a tree include nothing.
 std::vector<DnsArray::StatementInclude> includesOf(std::string_view text) {
     if (text.find("include") == std::string_view::npos) {
         return {};
     }
-    return DnsArray::selectBlocks(text.data(), text.size(), nullptr, 0, false, DnsArray::StatementRules())
+    // Visited, not selected: the lists pass and none is kept.
+    return DnsArray::visitBlocks(text.data(), text.size(), nullptr, 0, false, &passBy, nullptr,
+                                 DnsArray::StatementRules())
         .includes;
 }
 
@@ -202,12 +212,14 @@ std::vector<std::size_t> IncludeTree::holding(std::string_view path) const {
     if (isPattern(path)) {
         for (std::size_t i = 0; i < files_.size(); ++i) {
             const std::string_view text = files_[i].text;
-            const DnsArray::Selection s = DnsArray::selectBlocks(
-                text.data(), text.size(), path.data(), path.size(), false, DnsArray::StatementRules());
+            bool selects = false;
+            const DnsArray::Selection s =
+                DnsArray::visitBlocks(text.data(), text.size(), path.data(), path.size(), false, &firstOne,
+                                      &selects, DnsArray::StatementRules());
             if (s.outcome == DnsArray::Selection::badPattern) {
                 return {0};  // said there, as for a file alone
             }
-            if (!s.blocks.empty()) {
+            if (selects) {
                 found.push_back(i);
             }
         }
