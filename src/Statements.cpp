@@ -609,13 +609,19 @@ void StatementParser::appendEntryToPath() {
         const char* word = text_ + w.begin;
         std::size_t size = w.end - w.begin;
         if (quoted) {
-            scratch_.clear();
-            eachByte(text_, w, [&](char c) {
-                scratch_ += c;
-                return true;
-            });
-            word = scratch_.data();
-            size = scratch_.size();
+            const std::size_t inside = (w.closed ? w.end - 1 : w.end) - (w.begin + 1);
+            if (std::memchr(text_ + w.begin + 1, '\\', inside) == nullptr) {
+                word = text_ + w.begin + 1;  // no escape: its bytes as they stand
+                size = inside;
+            } else {
+                scratch_.clear();
+                eachByte(text_, w, [&](char c) {
+                    scratch_ += c;
+                    return true;
+                });
+                word = scratch_.data();
+                size = scratch_.size();
+            }
         }
         const std::size_t from = pathText_.size();
         appendPathWord(pathText_, word, size);
