@@ -29,6 +29,8 @@ awk -v bytes=$((mib << 20)) 'BEGIN {
     for (i = 0; size < bytes; i++) { s = sprintf("    192.0.%d.%d; # host %d", i / 256 % 256, i % 256, i); print s; size += length(s) + 1 }
     print "};"
 }' >"$work/list"
+# The same list as the list of a statement of a file, for -i --at.
+{ printf 'options {\n\tdirectory "/var/cache/bind";\n};\nacl big '; cat "$work/list"; } >"$work/biglist"
 # The faults of the engine before the library's: 640k removals on one line,
 # and 320k '}' in a comment after the last value.
 awk 'BEGIN { printf "{"; for (i = 0; i < 640000; i++) printf " x;"; print " y; }" }' >"$work/line"
@@ -62,6 +64,10 @@ if "$tool" --help | grep -q -- --at; then
         "$tool" -i --at "acl trusted" -f FILE -r 192.0.2.0/24 -a 198.51.100.0/24
     measure "-i --at: every zone's allow-transfer, one run" statements \
         "$tool" -i --at "zone ** allow-transfer" -f FILE -r 192.0.2.5 -a 198.51.100.9
+    measure "-i --at: every zone's allow-transfer, one added" statements \
+        "$tool" -i --at "zone * allow-transfer" -f FILE -a 198.51.100.9
+    measure "-i --comments --at: one value of a long list replaced" biglist \
+        "$tool" -i --comments --at "acl big" -f FILE -r 192.0.0.5 -a 10.0.0.1
     measure "sed -i: the same line" statements \
         sed -i 's|^acl "trusted" { 192.0.2.0/24; localhost; };$|acl "trusted" { localhost; 198.51.100.0/24; };|' FILE
     cmp -s "$work/-i --at: one acl value replaced.out" "$work/sed -i: the same line.out" ||

@@ -13,6 +13,7 @@
 //   checked    `readChecked` under the configuration rules
 //   walk       the C++ iterator over the list, a length and a byte a value
 //   walk_many  dnsarray_cursor_next_many over the same list, 64 at a time
+//   walk_views dnsarray_cursor_next_views over the same list, 32 at a time
 //   count      DnsArray::Views::count: the view reader counting, building nothing
 //   views      the view reader's range, each value written out to a buffer
 //   views_rules the same under the configuration rules
@@ -97,6 +98,20 @@ extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_walk_many(cons
     return sum;
 }
 
+// Counted: the walk in views, as a binding makes it.
+extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_walk_views(const dnsarray* a) {
+    std::size_t sum = 0;
+    dnsarray_cursor cursor;
+    dnsarray_cursor_init(&cursor, a);
+    dnsarray_view views[32];
+    for (std::size_t got; (got = dnsarray_cursor_next_views(&cursor, views, 32)) != 0;) {
+        for (std::size_t i = 0; i < got; ++i) {
+            sum += views[i].size + static_cast<unsigned char>(views[i].data[0]);
+        }
+    }
+    return sum;
+}
+
 // Counted: the view reader counting.
 extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_count(const std::string* text) {
     return DnsArray::Views::count(text->data(), text->size());
@@ -147,17 +162,17 @@ extern "C" __attribute__((noinline)) std::size_t dnsarray_counted_pack(const std
 
 int main(int argc, char** argv) {
     const std::string operation = argc == 4 ? argv[1] : "";
-    const char* const operations[] = {"read",        "write", "floor",     "rules", "places",
-                                      "checked",     "walk",  "walk_many", "count", "views",
-                                      "views_rules", "pack",  "text"};
+    const char* const operations[] = {"read",        "write", "floor",     "rules",     "places",
+                                      "checked",     "walk",  "walk_many", "count",     "views",
+                                      "views_rules", "pack",  "text",      "walk_views"};
     bool known = false;
     for (const char* name : operations) {
         known = known || operation == name;
     }
     if (!known) {
         std::fprintf(stderr,
-                     "usage: %s read|write|floor|rules|places|checked|walk|walk_many|count|views|views_rules|"
-                     "pack|text SHAPE SIZE\n",
+                     "usage: %s read|write|floor|rules|places|checked|walk|walk_many|walk_views|count|views|"
+                     "views_rules|pack|text SHAPE SIZE\n",
                      argv[0]);
         return 2;
     }
@@ -188,11 +203,12 @@ int main(int argc, char** argv) {
         if (dnsarray_counted_walk(&array) == 0) {
             return 1;
         }
-    } else if (operation == "walk_many") {
+    } else if (operation == "walk_many" || operation == "walk_views") {
         array = DnsArray(text.c_str());
         dnsarray* a = dnsarray_new();
         if (a == nullptr || dnsarray_read(a, text.c_str(), DNSARRAY_NUL_TERMINATED) != 0 ||
-            dnsarray_counted_walk_many(a) == 0) {
+            (operation == "walk_many" ? dnsarray_counted_walk_many(a) : dnsarray_counted_walk_views(a)) ==
+                0) {
             return 1;
         }
         dnsarray_free(a);

@@ -33,7 +33,8 @@ CASES += [("library", op, shape) for op in ("views_rules", "pack") for shape in 
 CASES += [("library", "floor", shape) for shape in SHAPES]
 CASES += [("library", "write", shape) for shape in ("typical", "dense")]
 CASES += [("library", operation, shape) for operation in ("rules", "places") for shape in SHAPES]
-CASES += [("library", "checked", "typical"), ("library", "walk", "typical"), ("library", "walk_many", "typical")]
+CASES += [("library", "checked", "typical")]
+CASES += [("library", walk, "typical") for walk in ("walk", "walk_many", "walk_views")]
 # The command's --list, whole, from its main: reading the file, the reader, the output.
 CASES += [("command", "list", shape) for shape in SHAPES]
 

@@ -81,11 +81,59 @@ void statementsReadEveryList(benchmark::State& state) {
     measure(state, [&] { benchmark::DoNotOptimize(DnsArray::readLists(file(), "**")); });
 }
 
+// The same, handed out list by list as views (the goal: within 1.5x of one list by path).
+void statementsVisitEveryList(benchmark::State& state) {
+    std::size_t values = 0;
+    measure(state, [&] {
+        DnsArray::visitLists(file(), "**", [&](const DnsArray::ListView& l) {
+            values += l.size;
+            return true;
+        });
+    });
+    benchmark::DoNotOptimize(values);
+}
+
+// Every value counted, the paths' `#N` left out (one read, as `--at '**' --count` reads).
+void statementsVisitEveryListUnnumbered(benchmark::State& state) {
+    std::size_t values = 0;
+    measure(state, [&] {
+        DnsArray::visitLists(
+            file().data(), file().size(), "**", 2,
+            [](void* context, const DnsArray::ListView& l) {
+                *static_cast<std::size_t*>(context) += l.size;
+                return true;
+            },
+            &values, DnsArray::StatementRules(), false);
+    });
+    benchmark::DoNotOptimize(values);
+}
+
+// listPaths' lists handed out one at a time, as `--paths` lists them.
+void statementsVisitBlocks(benchmark::State& state) {
+    std::size_t lists = 0;
+    measure(state, [&] {
+        DnsArray::visitBlocks(
+            file().data(), file().size(), nullptr, 0, false,
+            [](void* context, const DnsArray::StatementBlock&) {
+                ++*static_cast<std::size_t*>(context);
+                return true;
+            },
+            &lists, DnsArray::StatementRules());
+    });
+    benchmark::DoNotOptimize(lists);
+}
+
 BENCHMARK(statementsConfigurationRead)
     ->Name("statements_configuration_read/4MiB")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(statementsReadList)->Name("statements_read_list/4MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(statementsListPaths)->Name("statements_list_paths/4MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(statementsReadEveryList)->Name("statements_read_lists_all/4MiB")->Unit(benchmark::kMillisecond);
+
+BENCHMARK(statementsVisitEveryList)->Name("statements_visit_lists_all/4MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK(statementsVisitEveryListUnnumbered)
+    ->Name("statements_visit_lists_unnumbered/4MiB")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(statementsVisitBlocks)->Name("statements_visit_blocks/4MiB")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -495,6 +495,7 @@ public:
     struct ListLookup;
     struct StatementBlock;
     struct ListValues;
+    struct ListView;
     struct Selection;
     struct StatementInclude;
     struct StatementCheck;
@@ -735,6 +736,51 @@ public:
     static Selection readLists(const char* text, std::size_t length, const char* pattern,
                                std::size_t patternLength, const StatementRules& rules);
     static Selection readLists(const std::string& text, const std::string& pattern);
+
+    /// `readLists` without holding the lists: hands each list that `pattern`
+    /// selects (every list when `pattern` is null) to `visit` as the read
+    /// passes it, in the same order, with the same path, place, values and
+    /// places, its values as views (a ListView, valid for the call alone).
+    /// `visit` gives false to end the read there.
+    ///
+    /// Example:
+    /// @code
+    ///   std::string conf = "zone \"a\" { also-notify { 192.0.2.1; }; };\n"
+    ///                      "acl x { 192.0.2.2;   192.0.2.3 port 53; };\n";
+    ///   std::string seen;
+    ///   DnsArray::visitLists(conf, "**", [&](const DnsArray::ListView& l) {
+    ///       for (std::size_t i = 0; i != l.size; ++i) {
+    ///           seen += l.block.list.path + "=" + l.values[i].str() + "|";
+    ///       }
+    ///       return true;
+    ///   });
+    ///   seen;  // "zone a also-notify=192.0.2.1|acl x=192.0.2.2|acl x=192.0.2.3 port 53|"
+    /// @endcode
+    ///
+    /// The returned Selection holds the outcome, message, findings and
+    /// includes, as `readLists` gives them, and no list. With `numbered`
+    /// false, lists that the same words lead to come without their `#N`
+    /// (which takes a first read of the text, keeping 8 bytes a list).
+    /// Memory: the list at hand (a list that holds nested lists, with
+    /// theirs), never the text's other lists. Throws std::bad_alloc, and what
+    /// `visit` throws, which ends the read.
+    typedef bool (*ListVisit)(void* context, const ListView& list);
+    static Selection visitLists(const char* text, std::size_t length, const char* pattern,
+                                std::size_t patternLength, ListVisit visit, void* context,
+                                const StatementRules& rules, bool numbered);
+    template <class Visit>
+    static Selection visitLists(const std::string& text, const std::string& pattern, Visit visit);
+
+    /// `selectBlocks` without holding the blocks: each block selected, as
+    /// `selectBlocks` gives it, handed to `visit` in the same order. Memory:
+    /// 8 bytes a block selected (to number them), and the blocks inside an
+    /// open block that may yet be selected (every block inside it, with
+    /// `statements`), which wait for it. `visit` gives false to end the
+    /// read there. Throws std::bad_alloc, and what `visit` throws.
+    typedef bool (*BlockVisit)(void* context, const StatementBlock& block);
+    static Selection visitBlocks(const char* text, std::size_t length, const char* pattern,
+                                 std::size_t patternLength, bool statements, BlockVisit visit, void* context,
+                                 const StatementRules& rules);
 
     /// The whole-file check of the statement file text[0, length): every
     /// finding, in text order, each with a message that says what to fix.

@@ -252,6 +252,20 @@ size_t dnsarray_cursor_next_many(dnsarray_cursor* cursor, const char** values, s
     return stored;
 }
 
+size_t dnsarray_cursor_next_views(dnsarray_cursor* cursor, dnsarray_view* views, size_t capacity) {
+    if (cursor == nullptr || views == nullptr) {
+        return 0;
+    }
+    Position at = load(&cursor->at_);
+    const Position end = load(&cursor->end_);
+    size_t stored = 0;
+    for (; stored < capacity && at != end; ++stored, ++at) {
+        views[stored] = dnsarray_view{at->data(), at->size()};
+    }
+    store(&cursor->at_, at);
+    return stored;
+}
+
 size_t dnsarray_cursor_copy_many(dnsarray_cursor* cursor, char* buffer, size_t size, size_t* lengths,
                                  size_t capacity, size_t* used) {
     std::size_t written = 0;

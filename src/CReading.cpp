@@ -5,10 +5,12 @@
 #include <dnsarray/c.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "RulesReader.h"
@@ -69,6 +71,18 @@ dnsarray_finding toC(const Finding& f) {
     return dnsarray_finding{f.kind, f.offset, f.line, f.column, f.value};
 }
 
+// The two structs are one layout, so that a read's findings leave in one copy.
+static_assert(sizeof(Finding) == sizeof(dnsarray_finding) && alignof(Finding) == alignof(dnsarray_finding),
+              "findings agree");
+static_assert(offsetof(Finding, kind) == offsetof(dnsarray_finding, kind) &&
+                  offsetof(Finding, offset) == offsetof(dnsarray_finding, offset) &&
+                  offsetof(Finding, line) == offsetof(dnsarray_finding, line) &&
+                  offsetof(Finding, column) == offsetof(dnsarray_finding, column) &&
+                  offsetof(Finding, value) == offsetof(dnsarray_finding, value),
+              "findings agree");
+static_assert(sizeof(Finding::kind) == sizeof(dnsarray_finding::kind), "findings agree");
+static_assert(std::is_trivially_copyable<Finding>::value, "findings copy as bytes");
+
 // A malloc'd copy of `findings` (NULL for none) in *out; false when memory ran out.
 bool exportFindings(const std::vector<Finding>& findings, dnsarray_finding** out, size_t* count) {
     dnsarray_finding* block = nullptr;
@@ -77,9 +91,7 @@ bool exportFindings(const std::vector<Finding>& findings, dnsarray_finding** out
         if (block == nullptr) {
             return false;
         }
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            block[i] = toC(findings[i]);
-        }
+        std::memcpy(static_cast<void*>(block), findings.data(), findings.size() * sizeof(dnsarray_finding));
     }
     *out = block;
     *count = findings.size();

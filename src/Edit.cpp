@@ -8,11 +8,13 @@
 #include <deque>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "Located.h"
 #include "RulesReader.h"
+#include "StatementParser.h"
 #include "StatementPath.h"
 #include "Statements.h"
 
@@ -566,8 +568,7 @@ private:
 // `after()` give each next value, or null past the last.
 template <typename Before, typename After>
 std::string readBackFault(Before&& before, After&& after, const std::vector<bool>& kept,
-                          const std::vector<std::string_view>& added) {
-    std::size_t index = 0;
+                          const std::vector<std::string_view>& added, std::size_t index = 0) {
     for (std::size_t i = 0; const std::string* const a = before(); ++i) {
         if (i < kept.size() && kept[i]) {
             const std::string* const b = after();
@@ -607,15 +608,14 @@ struct Listed {
 
 // The splices as the caller gets them: each at or past the end of the one
 // before, as applySplices makes them.
-void give(const std::vector<Splice>& splices, std::vector<DnsArray::EditSplice>& out) {
-    out.clear();
-    out.reserve(splices.size());
+void give(std::vector<Splice>&& splices, std::vector<DnsArray::EditSplice>& out) {
     std::size_t from = 0;
-    for (const Splice& splice : splices) {
-        const std::size_t at = std::max(splice.at, from);
-        out.push_back({at, splice.length, splice.insert});
-        from = at + splice.length;
+    for (Splice& splice : splices) {
+        splice.at = std::max(splice.at, from);
+        from = splice.at + splice.length;
     }
+    out.clear();
+    out.swap(splices);
 }
 
 }  // namespace
@@ -721,7 +721,7 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
         return notReadBack(fault);
     }
     if (spliced != nullptr) {
-        give(splices, *spliced);
+        give(std::move(splices), *spliced);
     } else {
         result.text = applySplices(text, splices);
     }
@@ -730,22 +730,18 @@ EditResult editBare(std::string_view text, const ReadRules& rules, const Edits& 
 
 namespace {
 
-// One list that a path selects, as the edit takes it.
-struct Target {
-    std::size_t open;
-    std::size_t close;
-    const Elements* values;
-    const std::vector<Place>* places;
-    const std::vector<Finding>* findings;  // of the reading that found it
-    std::size_t path;                      // the index of the path that selected it
+// A place between elements of a list: right after its '{', after an
+// element's ';', or at its '}', where a reading of the list stands as it
+// does at its start. `before`: the elements before it.
+struct Boundary {
+    std::size_t at;
+    std::size_t before;
 };
 
 // What the edit did for one path, as it is counted.
 struct Tally {
     EditReport report;
-    std::vector<bool> matched;      // of each removal, by some list of the path
-    std::vector<std::size_t> best;  // of each removal, the nearness of nearestOf's
-    std::vector<std::string> nearestOf;
+    std::vector<bool> matched;  // of each removal, by some list of the path
 };
 
 EditResult failed(EditResult::Outcome outcome, std::string message) {
@@ -755,108 +751,468 @@ EditResult failed(EditResult::Outcome outcome, std::string message) {
     return result;
 }
 
-// Edits one list, appending its splices (in text order) to `splices` and
-// what it did to `report`; gives an empty message, or why it is refused.
-std::string editTarget(std::string_view text, const Target& t, const Edits& edits,
-                       const StatementRules& rules, std::vector<Splice>& splices, Tally& tally) {
-    EditPlan plan(edits, Match::kWords);
-    ListLayout layout;
-    layout.open = t.open;
-    layout.close = t.close;
-    layout.comments = true;
-    LayoutOf list(plan, layout);
-    list.kept.reserve(t.values->size());
-    std::size_t i = 0;
-    for (const std::string& value : *t.values) {
-        list.take(value, (*t.places)[i++]);
-    }
-    const std::vector<std::string_view> added = plan.appended();
-    ++tally.report.lists;
-    tally.report.removed += plan.removed;
-    tally.report.added += plan.added;
-    for (std::size_t r = 0; r < edits.remove.size(); ++r) {
-        tally.matched[r] = tally.matched[r] || plan.matched(r);
-    }
-    std::vector<Splice> mine;
-    listSplices(text, layout, added, mine);  // a list found has its braces: always room
-    if (mine.empty()) {
-        return std::string();
-    }
-    // Read back: the bytes outside the block are as they were, and the reader
-    // stands at its '{' as it stood before, so the block read as the list of a
-    // statement of its own reads as it does in the file. That costs the list,
-    // not the file again, as the splices fall inside the block.
-    const std::size_t open = t.open;
-    const std::size_t close = t.close;
-    std::string alone = "x ";
-    if (std::all_of(mine.begin(), mine.end(),
-                    [&](const Splice& s) { return s.at > open && s.at + s.length <= close; })) {
-        std::vector<Splice> inBlock = mine;
-        for (Splice& splice : inBlock) {
-            splice.at -= open;
-        }
-        alone += applySplices(text.substr(open, close + 1 - open), inBlock);
-    } else {
-        const std::string whole = applySplices(text, mine);
-        alone.append(whole, open, close + whole.size() - text.size() + 1 - open);
-    }
-    alone += ";";
-    Elements again;
-    const ListLookup back = readList(again, alone.data(), alone.size(), "x", 1, rules);
-    if (back.outcome != ListLookup::found || back.list.close != alone.size() - 2) {
-        return "the edited list would not read back as one list ending where it should";
-    }
-    std::string fault = readBackFault(Listed{t.values->begin(), t.values->end()},
-                                      Listed{again.begin(), again.end()}, list.kept, added);
-    if (!fault.empty()) {
-        return fault;
-    }
-    // Nothing misread, and the nested lists it held, no more and no fewer.
-    const auto nested = [](const std::vector<Finding>& findings, std::size_t from, std::size_t to) {
-        return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
-            return f.kind == Finding::nestedList && f.offset >= from && f.offset <= to;
-        });
-    };
-    if (std::any_of(back.findings.begin(), back.findings.end(),
-                    [](const Finding& f) { return (f.kind & kStatementMisreadings) != 0; }) ||
-        nested(back.findings, 0, alone.size()) != nested(*t.findings, open, close)) {
-        return "the edited list would read with a finding it did not have";
-    }
-    splices.insert(splices.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));
-    return std::string();
+std::size_t countOf(const std::vector<Finding>& findings, Finding::Kind kind) {
+    return static_cast<std::size_t>(
+        std::count_if(findings.begin(), findings.end(), [kind](const Finding& f) { return f.kind == kind; }));
 }
 
-// For each removal that matched nothing: the element of `values` nearest to
-// it, if nearer than the one found before.
-void noteNearest(const Edits& edits, const Elements& values, Tally& tally) {
-    for (std::size_t r = 0; r < edits.remove.size(); ++r) {
-        if (tally.matched[r]) {
-            continue;
+// A stretch of a list read as the list of a statement of its own,
+// `x { STRETCH };`: from a boundary, the reader stands as it stood in the
+// file, so the stretch reads as it does there.
+class Stretch {
+public:
+    explicit Stretch(const StatementRules& rules) : rules_(rules) {
+        std::string error;
+        parsePath("x", 1, x_, error);
+    }
+
+    // Whether `inner` reads as one list that ends where it should; then its
+    // values and findings.
+    bool read(std::string_view inner, Elements& values, std::vector<Finding>& findings) {
+        text_.assign("x {");
+        text_.append(inner.data(), inner.size());
+        text_ += "};";
+        values.clear();
+        findings.clear();
+        StatementParser parser(text_.data(), text_.size(), rules_, findings);
+        parser.seek(x_);
+        if (!parser.run() || parser.matches().size() != 1 ||
+            parser.matches().front().close != text_.size() - 2) {
+            return false;
         }
-        std::string removal;
-        const std::string_view wanted = elementWords(edits.remove[r], removal);
-        std::string scratch;
-        for (const std::string& value : values) {
-            const std::size_t near = nearness(wanted, elementWords(value, scratch));
-            if (near > tally.best[r]) {
-                tally.best[r] = near;
-                tally.nearestOf[r] = value;
+        parser.takeValues(values);
+        return true;
+    }
+
+private:
+    const StatementRules& rules_;
+    Path x_;
+    std::string text_;
+};
+
+// The edit of every list a reading hands out, made as its values come: what a
+// list keeps and loses is decided value by value, and only the places of the
+// values removed are held, so that neither a list of millions of values nor
+// every list of a file is held. A list's splices are read back where they
+// fall, each stretch between the boundaries around it (see Stretch), not the
+// whole list: a million-value list with one value replaced reads back a few
+// values, and one addition to each of 100,000 lists costs a few bytes each.
+class ListEditor final : public ListStream {
+public:
+    ListEditor(std::string_view text, const Edits& edits, const StatementRules& rules)
+        : text_(text), edits_(edits), stretch_(rules) {}
+
+    // The lists of the path about to be read count in `tally`; a list whose
+    // '{' is in `skip` (sorted) was edited for a path before, and is left alone.
+    void start(Tally& tally, const std::vector<std::size_t>& skip) {
+        tally_ = &tally;
+        skip_ = &skip;
+        lists = 0;
+    }
+
+    void value(std::size_t list, const Place& place, std::string_view value) override {
+        State& s = state(list);
+        // A value with no ';' ends no stretch: its words would run on.
+        const Boundary before = s.last;
+        const bool ended = place.semicolon != kNoPosition;
+        const Boundary after = ended ? Boundary{place.semicolon + 1, s.count + 1} : before;
+        if (s.wantNext && ended) {  // a cut may run on up to the next value's end
+            s.known.push_back(after);
+            s.wantNext = false;
+        }
+        ListLayout& layout = s.layout;
+        if (!layout.hasElements) {
+            layout.first = place;
+            layout.hasElements = true;
+        }
+        layout.final = place;
+        const bool keeps = s.plan->keeps(value);
+        s.kept.push_back(keeps);
+        if (keeps) {
+            layout.hasKept = true;
+            layout.lastKept = place;
+            s.keptBefore = before;
+            s.keptAfter = after;
+        } else {
+            layout.removed.push_back(place);
+            s.known.push_back(before);
+            s.known.push_back(after);
+            s.wantNext = true;
+        }
+        s.last = after;
+        ++s.count;
+    }
+
+    void closed(std::size_t list, std::size_t, std::size_t open, std::size_t close) override {
+        State& s = state(list);
+        if (close != kNoPosition) {
+            ++lists;
+            if (fault.empty() && !std::binary_search(skip_->begin(), skip_->end(), open)) {
+                finish(s, open, close);
+            }
+        }
+        s.active = false;
+    }
+
+    void dropped(std::size_t list) override { state(list).active = false; }
+
+    // The splices of every list edited, each list's in text order, moved
+    // into one vector of their size: held in chunks as they come, so that the
+    // vector never holds them twice while it grows.
+    std::vector<Splice> splices() {
+        std::vector<Splice> all;
+        all.reserve(spliced);
+        for (std::vector<Splice>& chunk : chunks_) {
+            all.insert(all.end(), std::make_move_iterator(chunk.begin()),
+                       std::make_move_iterator(chunk.end()));
+            std::vector<Splice>().swap(chunk);
+        }
+        chunks_.clear();
+        spliced = 0;
+        return all;
+    }
+
+    std::size_t spliced = 0;         // the splices held
+    bool track = false;              // several paths: opens kept, so that none edits a list twice
+    std::vector<std::size_t> opens;  // the '{' of each list edited for the path being read
+    std::size_t lists = 0;           // the lists the path selected, edited or skipped
+    std::string fault;               // why an edit does not read back, once one does not
+
+private:
+    struct State {
+        bool active = false;
+        std::unique_ptr<EditPlan> plan;
+        ListLayout layout;
+        std::vector<bool> kept;  // of each value, in order
+        std::size_t count = 0;
+        Boundary last{};  // the boundary before the next value
+        bool wantNext = false;
+        Boundary keptBefore{};
+        Boundary keptAfter{};
+        std::vector<Boundary> known;  // around each value removed
+    };
+
+    // The state of the list at `depth`, made ready when its first value comes.
+    State& state(std::size_t depth) {
+        if (depth >= states_.size()) {
+            states_.resize(depth + 1);
+        }
+        State& s = states_[depth];
+        if (!s.active) {
+            s.active = true;
+            if (s.plan == nullptr) {
+                s.plan.reset(new EditPlan(edits_, Match::kWords));
+            } else {
+                s.plan->restart();
+            }
+            s.layout.hasElements = false;
+            s.layout.hasKept = false;
+            s.layout.removed.clear();
+            s.kept.clear();
+            s.count = 0;
+            s.last = Boundary{kNoPosition, 0};  // the '{', set once known
+            s.wantNext = false;
+            s.known.clear();
+        }
+        return s;
+    }
+
+    void finish(State& s, std::size_t open, std::size_t close) {
+        if (track) {
+            opens.push_back(open);
+        }
+        EditPlan& plan = *s.plan;
+        const std::vector<std::string_view> added = plan.appended();
+        tally_->report.lists += 1;
+        tally_->report.removed += plan.removed;
+        tally_->report.added += plan.added;
+        for (std::size_t r = 0; r < edits_.remove.size(); ++r) {
+            tally_->matched[r] = tally_->matched[r] || plan.matched(r);
+        }
+        ListLayout& layout = s.layout;
+        layout.open = open;
+        layout.close = close;
+        layout.comments = true;
+        mine_.clear();
+        listSplices(text_, layout, added, mine_);  // a list found has its braces: always room
+        if (mine_.empty()) {
+            return;
+        }
+        // The first value's boundary before it is the '{': fixed now that it is known.
+        for (Boundary& b : s.known) {
+            b.at = b.at == kNoPosition ? open + 1 : b.at;
+        }
+        if (s.keptBefore.at == kNoPosition) {
+            s.keptBefore.at = open + 1;
+        }
+        std::vector<Boundary>& known = s.known;
+        known.push_back({open + 1, 0});
+        known.push_back({close, s.count});
+        if (layout.hasKept) {
+            known.push_back(s.keptBefore);
+            known.push_back(s.keptAfter);
+        }
+        std::sort(known.begin(), known.end(),
+                  [](const Boundary& a, const Boundary& b) { return a.at < b.at; });
+        struct Window {
+            Boundary from;
+            Boundary to;
+            bool adds;
+        };
+        std::vector<Window> windows;
+        for (const Splice& splice : mine_) {
+            Window w{{open + 1, 0}, {close, s.count}, !splice.insert.empty()};
+            if (splice.at <= open || splice.at + splice.length > close) {
+                fault = "the edited list would not read back as one list ending where it should";
+                return;
+            }
+            const auto byAt = [](const Boundary& b, std::size_t at) { return b.at < at; };
+            // The last boundary at or before the splice, short of the '}' but
+            // for the '{' of an empty list: the first, which always is one.
+            auto from = std::lower_bound(known.begin(), known.end(), splice.at + 1, byAt) - 1;
+            while (from != known.begin() && from->at >= close) {
+                --from;
+            }
+            w.from = *from;
+            if (!w.adds) {  // what is added comes last: its stretch runs to the '}'
+                w.to = *std::lower_bound(known.begin(), known.end(),
+                                         std::max(splice.at + splice.length, w.from.at + 1), byAt);
+            }
+            if (!windows.empty() && w.from.at < windows.back().to.at) {
+                Window& last = windows.back();
+                last.to = w.to.at > last.to.at ? w.to : last.to;
+                last.adds = last.adds || w.adds;
+            } else {
+                windows.push_back(w);
+            }
+        }
+        std::size_t keptBefore = 0;  // the values kept before the window, for the messages
+        std::size_t counted = 0;
+        std::size_t next = 0;  // the first splice not yet read back
+        for (const Window& w : windows) {
+            keptBefore += static_cast<std::size_t>(
+                std::count(s.kept.begin() + static_cast<std::ptrdiff_t>(counted),
+                           s.kept.begin() + static_cast<std::ptrdiff_t>(w.from.before), true));
+            counted = w.from.before;
+            std::vector<Splice>& inside = inside_;
+            inside.clear();
+            for (; next < mine_.size() && mine_[next].at < w.to.at + (w.adds ? 1 : 0); ++next) {
+                inside.push_back({mine_[next].at - w.from.at, mine_[next].length, mine_[next].insert});
+            }
+            const std::string_view stretch = text_.substr(w.from.at, w.to.at - w.from.at);
+            fault = readBack(stretch, inside, s, w.from.before, w.to.before, keptBefore,
+                             w.adds ? added : std::vector<std::string_view>());
+            if (!fault.empty()) {
+                return;
+            }
+        }
+        for (Splice& splice : mine_) {
+            if (chunks_.empty() || chunks_.back().size() == kChunk) {
+                chunks_.emplace_back();
+                chunks_.back().reserve(kChunk);
+            }
+            chunks_.back().push_back(std::move(splice));
+        }
+        spliced += mine_.size();
+    }
+
+    // Why the stretch of values [from, to) with `inside` made does not read
+    // as the values it kept, then `added`; empty when it does.
+    std::string readBack(std::string_view stretch, const std::vector<Splice>& inside, const State& s,
+                         std::size_t from, std::size_t to, std::size_t keptBefore,
+                         const std::vector<std::string_view>& added) {
+        const std::string_view before = to > from ? stretch : std::string_view();
+        applyInto(edited_, stretch, inside);
+        kept_.assign(s.kept.begin() + static_cast<std::ptrdiff_t>(from),
+                     s.kept.begin() + static_cast<std::ptrdiff_t>(to));
+        // The reading is a function of these alone: a stretch like the last
+        // one read back, byte for byte (as the same value added to every
+        // zone's list makes them), reads back alike, and is not read again.
+        if (memo_.valid && memo_.edited == edited_ && memo_.before == before && memo_.kept == kept_ &&
+            std::equal(added.begin(), added.end(), memo_.added.begin(), memo_.added.end())) {
+            return std::string();
+        }
+        memo_.valid = false;
+        old_.clear();
+        oldFindings_.clear();
+        if (to > from && (!stretch_.read(stretch, old_, oldFindings_) || old_.size() != to - from)) {
+            return "the list would not read back as it reads in the file";
+        }
+        if (!stretch_.read(edited_, new_, newFindings_)) {
+            return "the edited list would not read back as one list ending where it should";
+        }
+        std::string why = readBackFault(Listed{old_.begin(), old_.end()}, Listed{new_.begin(), new_.end()},
+                                        kept_, added, keptBefore);
+        if (!why.empty()) {
+            return why;
+        }
+        // Nothing misread, the nested lists it held, no more and no fewer, and
+        // no element left without its ';'.
+        if (std::any_of(newFindings_.begin(), newFindings_.end(),
+                        [](const Finding& f) { return (f.kind & kStatementMisreadings) != 0; }) ||
+            countOf(newFindings_, Finding::nestedList) != countOf(oldFindings_, Finding::nestedList) ||
+            countOf(newFindings_, Finding::missingSemicolon) >
+                countOf(oldFindings_, Finding::missingSemicolon)) {
+            return "the edited list would read with a finding it did not have";
+        }
+        memo_.valid = true;
+        memo_.edited = edited_;
+        memo_.before.assign(before.data(), before.size());
+        memo_.kept = kept_;
+        memo_.added.assign(added.begin(), added.end());
+        return std::string();
+    }
+
+    // `stretch` with `splices` made, into `out`, whose buffer is kept.
+    static void applyInto(std::string& out, std::string_view stretch, const std::vector<Splice>& splices) {
+        out.clear();
+        std::size_t from = 0;
+        for (const Splice& splice : splices) {
+            const std::size_t at = std::min(std::max(splice.at, from), stretch.size());
+            out.append(stretch.data() + from, at - from);
+            out += splice.insert;
+            from = std::min(at + splice.length, stretch.size());
+        }
+        out.append(stretch.data() + from, stretch.size() - from);
+    }
+
+    // The last stretch read back and found right.
+    struct Memo {
+        bool valid = false;
+        std::string edited;
+        std::string before;
+        std::vector<bool> kept;
+        std::vector<std::string> added;
+    } memo_;
+    std::string edited_;
+    std::vector<bool> kept_;
+    std::string_view text_;
+    const Edits& edits_;
+    Stretch stretch_;
+    Tally* tally_ = nullptr;
+    const std::vector<std::size_t>* skip_ = nullptr;
+    std::vector<State> states_;  // by depth: a list collected inside another has its own
+    static constexpr std::size_t kChunk = 4096;
+    std::vector<std::vector<Splice>> chunks_;
+    std::vector<Splice> mine_;
+    std::vector<Splice> inside_;
+    Elements old_;
+    Elements new_;
+    std::vector<Finding> oldFindings_;
+    std::vector<Finding> newFindings_;
+};
+
+// For each removal that matched no list of a path: the element of those
+// lists most like it, as the lists are read again.
+class Nearest final : public ListStream {
+public:
+    Nearest(const Edits& edits, const std::vector<bool>& matched) : best_(edits.remove.size(), 0) {
+        for (std::size_t r = 0; r < edits.remove.size(); ++r) {
+            if (!matched[r]) {
+                wanted_.push_back(r);
+                removals_.emplace_back();
+                removals_.back().assign(elementWords(edits.remove[r], scratch_));
+            }
+        }
+        nearest.assign(edits.remove.size(), std::string());
+    }
+
+    void value(std::size_t, const Place&, std::string_view value) override {
+        const std::string_view words = elementWords(value, scratch_);
+        for (std::size_t u = 0; u < wanted_.size(); ++u) {
+            const std::size_t near = nearness(removals_[u], words);
+            if (near > best_[wanted_[u]]) {
+                best_[wanted_[u]] = near;
+                nearest[wanted_[u]].assign(value.data(), value.size());
             }
         }
     }
+    void closed(std::size_t, std::size_t, std::size_t, std::size_t) override {}
+    void dropped(std::size_t) override {}
+
+    std::vector<std::string> nearest;  // of each removal, or ""
+
+private:
+    std::vector<std::size_t> wanted_;
+    std::vector<std::string> removals_;
+    std::vector<std::size_t> best_;
+    std::string scratch_;
+};
+
+// Locates one finding for its message.
+Finding located(std::string_view text, Finding f) {
+    Locator(text.data(), text.size()).locate(f.offset, f.line, f.column);
+    return f;
 }
 
-// The report as it is given: the unmatched removals alone, each beside its
-// nearest element.
-EditReport settled(const Edits& edits, Tally& tally) {
-    EditReport& report = tally.report;
-    for (std::size_t r = 0; r < edits.remove.size(); ++r) {
-        if (!tally.matched[r]) {
-            report.unmatched.push_back(edits.remove[r]);
-            report.nearest.push_back(std::move(tally.nearestOf[r]));
+// Reads the lists that `path` selects into `stream`, as they come: every list
+// a pattern selects, or the one list a literal path names. A literal path
+// that names no single list as written is looked up as a person's path is
+// (words left out, candidates named), its list, if it finds one, handed out
+// from the lookup. Gives the failure, or `edited` with the read's findings.
+EditResult readPath(std::string_view text, std::string_view path, const StatementRules& rules,
+                    ListStream& stream, std::size_t* lists) {
+    Path parsed;
+    std::string error;
+    const bool valid = parsePath(path.data(), path.size(), parsed, error);
+    EditResult out;
+    if (valid) {
+        std::vector<Finding> findings;
+        StatementParser parser(text.data(), text.size(), rules, findings);
+        if (parsed.pattern) {
+            parser.select(parsed);
+        } else {
+            parser.seek(parsed);
+        }
+        parser.streamValuesInto(stream);
+        const bool whole = parser.run();
+        if (!whole) {
+            return failed(EditResult::stopped,
+                          parsed.pattern
+                              ? "a limit stopped the read before the whole file was seen"
+                              : "the read stopped at " + findingAt(located(text, findings.back())));
+        }
+        for (const Finding& f : findings) {
+            if ((f.kind & kStatementMisreadings) != 0) {
+                return refusedFor(EditResult::misread, located(text, f),
+                                  "; the file's statements are not safe to edit");
+            }
+        }
+        if (parsed.pattern) {
+            if (lists != nullptr && *lists == 0) {
+                return failed(EditResult::noList, "the pattern `" + std::string(path) + "` selects no list");
+            }
+            return out;
+        }
+        const std::size_t matches = parser.matches().size();
+        if (parsed.index != 0 ? matches >= parsed.index : matches == 1) {
+            return out;
         }
     }
-    return std::move(report);
+    if (valid && parsed.pattern) {
+        return out;
+    }
+    Elements values;
+    const ListLookup lookup = readList(values, text.data(), text.size(), path.data(), path.size(), rules);
+    if (lookup.outcome != ListLookup::found) {
+        static const EditResult::Outcome outcomes[] = {EditResult::edited,       EditResult::noList,
+                                                       EditResult::severalLists, EditResult::notAList,
+                                                       EditResult::badPath,      EditResult::stopped};
+        return failed(lookup.outcome < sizeof outcomes / sizeof *outcomes ? outcomes[lookup.outcome]
+                                                                          : EditResult::stopped,
+                      lookup.message);
+    }
+    for (const Finding& f : lookup.findings) {
+        if ((f.kind & kStatementMisreadings) != 0) {
+            return refusedFor(EditResult::misread, f, "; the file's statements are not safe to edit");
+        }
+    }
+    std::size_t i = 0;
+    for (const std::string& value : values) {
+        stream.value(0, lookup.places[i++], value);
+    }
+    stream.closed(0, lookup.list.offset, lookup.list.open, lookup.list.close);
+    return out;
 }
 
 }  // namespace
@@ -870,81 +1226,36 @@ EditResult editPaths(std::string_view text, const std::vector<std::string_view>&
     if (reports != nullptr) {
         reports->clear();
     }
-    // Each path read once: a pattern by one selection of the whole text, a
-    // path by its lookup, which names the candidates when it selects none.
-    std::deque<Selection> selections;
-    std::deque<std::pair<Elements, ListLookup>> lookups;
-    std::vector<Target> targets;
-    for (std::size_t p = 0; p < paths.size(); ++p) {
-        const std::string_view path = paths[p];
-        Path parsed;
-        std::string error;
-        const std::vector<Finding>* findings = nullptr;
-        if (parsePath(path.data(), path.size(), parsed, error) && parsed.pattern) {
-            selections.push_back(
-                select(text.data(), text.size(), path.data(), path.size(), false, true, rules));
-            const Selection& chosen = selections.back();
-            if (!chosen.error.empty()) {
-                return failed(EditResult::badPath, chosen.error);
-            }
-            if (!chosen.whole) {
-                return failed(EditResult::stopped, "a limit stopped the read before the whole file was seen");
-            }
-            if (chosen.lists.empty()) {
-                return failed(EditResult::noList, "the pattern `" + std::string(path) + "` selects no list");
-            }
-            for (const FoundList& l : chosen.lists) {
-                targets.push_back(
-                    {l.block.list.open, l.block.list.close, &l.values, &l.places, &chosen.findings, p});
-            }
-            findings = &chosen.findings;
-        } else {
-            lookups.emplace_back();
-            Elements& values = lookups.back().first;
-            ListLookup& lookup = lookups.back().second;
-            lookup = readList(values, text.data(), text.size(), path.data(), path.size(), rules);
-            if (lookup.outcome != ListLookup::found) {
-                static const EditResult::Outcome outcomes[] = {EditResult::edited,       EditResult::noList,
-                                                               EditResult::severalLists, EditResult::notAList,
-                                                               EditResult::badPath,      EditResult::stopped};
-                return failed(lookup.outcome < sizeof outcomes / sizeof *outcomes ? outcomes[lookup.outcome]
-                                                                                  : EditResult::stopped,
-                              lookup.message);
-            }
-            targets.push_back(
-                {lookup.list.open, lookup.list.close, &values, &lookup.places, &lookup.findings, p});
-            findings = &lookup.findings;
-        }
-        for (const Finding& f : *findings) {
-            if ((f.kind & kStatementMisreadings) != 0) {
-                return refusedFor(EditResult::misread, f, "; the file's statements are not safe to edit");
-            }
-        }
-    }
-    // A list that two paths select is edited once, for the first of them.
-    // (std::sort, not stable_sort, whose buffer is taken without throwing.)
-    std::sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
-        return a.open != b.open ? a.open < b.open : a.path < b.path;
-    });
-    targets.erase(std::unique(targets.begin(), targets.end(),
-                              [](const Target& a, const Target& b) { return a.open == b.open; }),
-                  targets.end());
+    // Each path read once, its lists edited as they come. A list that two
+    // paths select is edited once, for the first of them.
+    ListEditor editor(text, edits, rules);
     std::vector<Tally> made(paths.size());
+    std::vector<std::size_t> edited;  // the '{' of every list edited so far, sorted
+    editor.track = paths.size() > 1;
     for (std::size_t p = 0; p < paths.size(); ++p) {
         made[p].report.path.assign(paths[p].data(), paths[p].size());
         made[p].matched.assign(edits.remove.size(), false);
-        made[p].best.assign(edits.remove.size(), 0);
-        made[p].nearestOf.assign(edits.remove.size(), std::string());
-    }
-    std::vector<Splice> splices;
-    for (const Target& t : targets) {
-        const std::string fault = editTarget(text, t, edits, rules, splices, made[t.path]);
-        if (!fault.empty()) {
-            return notReadBack(fault);
+        editor.start(made[p], edited);
+        editor.opens.clear();
+        EditResult read = readPath(text, paths[p], rules, editor, &editor.lists);
+        if (read.outcome != EditResult::edited) {
+            return read;
         }
+        if (!editor.fault.empty()) {
+            return notReadBack(editor.fault);
+        }
+        if (!std::is_sorted(editor.opens.begin(), editor.opens.end())) {
+            std::sort(editor.opens.begin(), editor.opens.end());
+        }
+        const std::size_t before = edited.size();
+        edited.insert(edited.end(), editor.opens.begin(), editor.opens.end());
+        std::inplace_merge(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(before),
+                           edited.end());
     }
-    // A list inside another, both edited: their splices in one text order,
-    // refused where they touch the same bytes.
+    std::vector<Splice> splices = editor.splices();
+    // Lists inside others, both edited (and lists handed out as they close,
+    // the inner first): their splices in one text order, refused where they
+    // touch the same bytes.
     if (!std::is_sorted(splices.begin(), splices.end(),
                         [](const Splice& a, const Splice& b) { return a.at < b.at; })) {
         std::vector<std::pair<std::size_t, std::size_t>> order;  // where, then which: a stable order
@@ -966,12 +1277,22 @@ EditResult editPaths(std::string_view text, const std::vector<std::string_view>&
         }
     }
     if (reports != nullptr) {
-        for (const Target& t : targets) {
-            noteNearest(edits, *t.values, made[t.path]);
-        }
         reports->reserve(made.size());
-        for (Tally& tally : made) {
-            reports->push_back(settled(edits, tally));
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            Tally& tally = made[p];
+            EditReport& report = tally.report;
+            if (std::find(tally.matched.begin(), tally.matched.end(), false) != tally.matched.end()) {
+                // read again, only when a removal missed
+                Nearest near(edits, tally.matched);
+                readPath(text, paths[p], rules, near, nullptr);
+                for (std::size_t r = 0; r < edits.remove.size(); ++r) {
+                    if (!tally.matched[r]) {
+                        report.unmatched.push_back(edits.remove[r]);
+                        report.nearest.push_back(std::move(near.nearest[r]));
+                    }
+                }
+            }
+            reports->push_back(std::move(report));
         }
     }
     EditResult result;
@@ -980,7 +1301,7 @@ EditResult editPaths(std::string_view text, const std::vector<std::string_view>&
             result.text.assign(text.data(), text.size());
         }
     } else if (spliced != nullptr) {
-        give(splices, *spliced);
+        give(std::move(splices), *spliced);
     } else {
         result.text = applySplices(text, splices);
     }

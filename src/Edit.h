@@ -38,12 +38,9 @@ struct ListLayout {
     std::vector<Place> removed;  // the elements that go, in text order
 };
 
-// text[at, at + length) becomes `insert`.
-struct Splice {
-    std::size_t at;
-    std::size_t length;
-    std::string insert;
-};
+// text[at, at + length) becomes `insert`: the caller's own type, so that the
+// splices of every list of a file are handed over, not copied.
+using Splice = DnsArray::EditSplice;
 
 // The splices that remove layout.removed and append `added` (each a value as
 // it is to be written), every other byte of `text` left as it stands. Gives

@@ -122,7 +122,28 @@ public:
         return true;
     }
 
+    // Nothing seen, as new; the first block of copies kept for the next list,
+    // and a table grown large given back, so that a list after a large one
+    // costs what it holds.
+    void clear() {
+        if (held_ == 0) {
+            return;
+        }
+        if (slots_.size() > kSmall) {
+            std::vector<Slot>(kSmall).swap(slots_);
+        } else {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+        }
+        held_ = 0;
+        if (blocks_.size() > 1) {
+            blocks_.resize(1);
+        }
+        used_ = 0;
+        long_.clear();
+    }
+
 private:
+    static constexpr std::size_t kSmall = 64;           // slots after a clear()
     static constexpr std::uint32_t kLong = 0xffffffff;  // a length that needs the copy's own
     struct Slot {
         std::uint32_t hash;
@@ -313,6 +334,15 @@ public:
         }
         added = out.size();
         return out;
+    }
+
+    // Ready for the next list: the same edits, nothing of this list seen.
+    void restart() {
+        present_.clear();
+        seen_.clear();
+        std::fill(matched_.begin(), matched_.end(), false);
+        removed = 0;
+        added = 0;
     }
 
     // Whether removal `i` of the edits matched an element.

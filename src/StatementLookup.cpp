@@ -6,6 +6,8 @@
 #include <DnsArray.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -500,7 +502,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
         if (spans != nullptr) {
             *spans = std::move(parser.spans());
         }
-        elements.splice(elements.end(), parser.values());
+        parser.takeValues(elements);
         return out;
     } else if (!leftOut(out, elements, parser, parsed, notes, text, length, rules, spans)) {
         explain(out, parser, parsed, text, length, rules);
@@ -588,6 +590,154 @@ FileCheck checkStatements(const char* text, std::size_t length, const StatementR
     return out;
 }
 
+namespace {
+
+// The `#N` of the lists that the same words lead to, for a read that hands
+// lists out as it passes them: a first read hashes every selected list's key
+// (8 bytes a list), and only keys whose hash comes again are counted by
+// their bytes, in one more read when there are any, so that a hash shared by
+// two different keys numbers nothing.
+class Numbering {
+public:
+    // Counts the keys that `read` hands to its sink; `read` runs a parser.
+    template <class Read>
+    void count(Read read) {
+        std::vector<std::uint64_t> hashes;
+        read([&](const std::string& key) { hashes.push_back(hashOf(key)); });
+        std::sort(hashes.begin(), hashes.end());
+        for (std::size_t i = 1; i < hashes.size(); ++i) {
+            if (hashes[i] == hashes[i - 1] && (repeated_.empty() || repeated_.back() != hashes[i])) {
+                repeated_.push_back(hashes[i]);
+            }
+        }
+        if (repeated_.empty()) {
+            return;
+        }
+        read([&](const std::string& key) {
+            if (mayRepeat(key)) {
+                ++totals_[key].first;
+            }
+        });
+    }
+
+    // Numbers `b`'s path when another list has its key; in text order.
+    void number(Block& b) {
+        if (repeated_.empty() || !mayRepeat(keyOf(b))) {
+            return;
+        }
+        const auto at = totals_.find(keyOf(b));
+        if (at != totals_.end() && at->second.first > 1) {
+            b.list.path += " #" + std::to_string(++at->second.second);
+        }
+    }
+
+private:
+    static std::uint64_t hashOf(const std::string& key) { return std::hash<std::string>()(key); }
+    bool mayRepeat(const std::string& key) const {
+        return std::binary_search(repeated_.begin(), repeated_.end(), hashOf(key));
+    }
+    std::vector<std::uint64_t> repeated_;
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> totals_;  // (lists, numbered so far)
+};
+
+// The pattern as `select` reads it: null for every list, or its error.
+bool patternOf(const char*& pattern, std::size_t& patternLength, bool lists, Path& path, std::string& error) {
+    if (pattern == nullptr && lists) {
+        pattern = "**";
+        patternLength = 2;
+    }
+    if (pattern != nullptr && !parsePath(pattern, patternLength, path, error)) {
+        error = "bad pattern `" + std::string(pattern, patternLength) + "`: " + error;
+        return false;
+    }
+    return true;
+}
+
+// Runs a read whose findings count for nothing, handing the key of each
+// block it selects to its sink, to number them.
+std::function<void(std::function<void(const std::string&)>)> firstRead(const char* text, std::size_t length,
+                                                                       const StatementRules& rules,
+                                                                       const Path* path, bool statements) {
+    return [=](std::function<void(const std::string&)> sink) {
+        std::vector<Finding> ignored;
+        StatementRules counting = rules;
+        counting.maxValues = 0;  // a limit on values, not on the lists counted
+        StatementParser parser(text, length, counting, ignored);
+        if (path != nullptr) {
+            parser.select(*path);
+        }
+        parser.keysInto(std::move(sink), statements);
+        parser.run();
+    };
+}
+
+}  // namespace
+
+Selection visitLists(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
+                     const std::function<bool(const ListRead&, Block&)>& visit, const StatementRules& rules,
+                     bool numbered) {
+    Selection out;
+    if (text == nullptr) {
+        text = "";
+    }
+    Path path;
+    if (!patternOf(pattern, patternLength, true, path, out.error)) {
+        return out;
+    }
+    Numbering numbering;
+    if (numbered) {
+        numbering.count(firstRead(text, length, rules, &path, false));
+    }
+    Locator at(text, length);
+    StatementParser parser(text, length, rules, out.findings);
+    parser.includesInto(out.includes);
+    parser.select(path);
+    parser.visitInto([&](const ListRead& read) {
+        Block& block = read.block;
+        numbering.number(block);
+        at.locate(block.list.offset, block.list.line, block.list.column);
+        return visit(read, block);
+    });
+    out.whole = parser.run() || parser.halted();
+    settle(text, length, out.findings, out.whole);
+    locate(text, length, out.includes, [](Include& i) -> StatementList& { return i.place; });
+    return out;
+}
+
+Selection visitBlocks(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
+                      bool statements, const std::function<bool(Block&)>& visit,
+                      const StatementRules& rules) {
+    Selection out;
+    if (text == nullptr) {
+        text = "";
+    }
+    Path path;
+    if (!patternOf(pattern, patternLength, false, path, out.error)) {
+        return out;
+    }
+    const Path* const chosen = pattern != nullptr ? &path : nullptr;
+    Numbering numbering;
+    numbering.count(firstRead(text, length, rules, chosen, statements));
+    Locator at(text, length);
+    StatementParser parser(text, length, rules, out.findings);
+    parser.includesInto(out.includes);
+    if (chosen != nullptr) {
+        parser.select(*chosen);
+    }
+    parser.visitBlocks(
+        [&](const Block& b) {
+            Block block = b;
+            numbering.number(block);
+            at.locate(block.list.offset, block.list.line, block.list.column);
+            return visit(block);
+        },
+        statements);
+    out.whole = parser.run() || parser.halted();
+    settle(text, length, out.findings, out.whole);
+    locate(text, length, out.includes, [](Include& i) -> StatementList& { return i.place; });
+    return out;
+}
+
 }  // namespace dnsarray_internal
 
 DnsArray::ListLookup DnsArray::readList(const char* text, std::size_t length, const char* path,
@@ -654,6 +804,41 @@ DnsArray::Selection DnsArray::readLists(const char* text, std::size_t length, co
                                         std::size_t patternLength, const StatementRules& rules) {
     return publicSelection(
         dnsarray_internal::select(text, length, pattern, patternLength, false, true, rules));
+}
+
+DnsArray::Selection DnsArray::visitLists(const char* text, std::size_t length, const char* pattern,
+                                         std::size_t patternLength, ListVisit visit, void* context,
+                                         const StatementRules& rules, bool numbered) {
+    ListView list{StatementBlock(), nullptr, nullptr, 0};
+    return publicSelection(dnsarray_internal::visitLists(
+        text, length, pattern, patternLength,
+        [&](const dnsarray_internal::ListRead& read, dnsarray_internal::Block& block) {
+            list.block.list.path.assign(block.list.path);  // its bytes kept from one list to the next
+            list.block.list.offset = block.list.offset;
+            list.block.list.line = block.list.line;
+            list.block.list.column = block.list.column;
+            list.block.list.open = block.list.open;
+            list.block.list.close = block.list.close;
+            list.block.statements = false;
+            list.block.elements = block.elements;
+            list.values = read.values;
+            list.places = read.places;
+            list.size = read.size;
+            return visit(context, list);
+        },
+        rules, numbered));
+}
+
+DnsArray::Selection DnsArray::visitBlocks(const char* text, std::size_t length, const char* pattern,
+                                          std::size_t patternLength, bool statements, BlockVisit visit,
+                                          void* context, const StatementRules& rules) {
+    return publicSelection(dnsarray_internal::visitBlocks(
+        text, length, pattern, patternLength, statements,
+        [&](dnsarray_internal::Block& block) {
+            const StatementBlock b = publicBlock(std::move(block));
+            return visit(context, b);
+        },
+        rules));
 }
 
 DnsArray::StatementCheck DnsArray::checkStatements(const char* text, std::size_t length,

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "StatementPath.h"
@@ -79,6 +81,46 @@ struct Named {
     std::size_t close;  // its '}', kNoPosition when never closed
 };
 
+// Handed each value of the lists a parser collects as it reads it, and each
+// such list's end, in place of keeping them: an edit of a list of any size, or
+// of every list of a file, then holds no list's values. `list` is the list's
+// depth among those being collected (a nested list inside a collected one is
+// collected too); `value` lives until the call returns.
+class ListStream {
+public:
+    virtual void value(std::size_t list, const Place& place, std::string_view value) = 0;
+    // close is kNoPosition for a list the text never closes.
+    virtual void closed(std::size_t list, std::size_t first, std::size_t open, std::size_t close) = 0;
+    // The list turned out a block of statements: forget it.
+    virtual void dropped(std::size_t list) = 0;
+
+protected:
+    ~ListStream() = default;
+};
+
+// A value while its list is read: its bytes in the text, or, when the file
+// does not spell it as one run (words apart by more than one space, a nested
+// list), in its list's scratch bytes, `at` marked by kInScratch. Nothing is
+// allocated for a value that the text spells as it reads.
+struct ValueRef {
+    std::size_t at;
+    std::size_t size;
+};
+constexpr std::size_t kInScratch = ~(~std::size_t{0} >> 1);
+
+// A list handed to a visitor as it is read: its values as views into the
+// text or the parser's scratch bytes, their places, and (when asked) every
+// element's kind and span, valid for the call. The block's path is not yet
+// numbered, nor its line and column set.
+struct ListRead {
+    Block& block;  // the visit may number it
+    const DnsArray::View* values;
+    const Place* places;
+    std::size_t size;
+    const ElementSpan* elements;
+    std::size_t elementCount;
+};
+
 class StatementParser {
 public:
     StatementParser(const char* text, std::size_t length, const StatementRules& rules,
@@ -103,6 +145,33 @@ public:
         found_ = &lists;
         spans_ = spans;
     }
+    // To hand the values of every list selected (or of the one a literal path
+    // seeks) to `stream` as they are read, none kept.
+    void streamValuesInto(ListStream& stream) { stream_ = &stream; }
+    // To hand every list selected to `visit` as it is read, in text order
+    // (a nested list, which closes first, after the list that holds it),
+    // keeping none: only a list that holds nested lists waits for them. A
+    // visit that gives false ends the read (`halted`).
+    void visitInto(std::function<bool(const ListRead&)> visit, bool spans = false) {
+        listVisit_ = std::move(visit);
+        spans_ = spans;
+    }
+    // To hand every block selected (lists, and blocks of statements too when
+    // `statements`) to `visit` in text order, keeping only those that wait
+    // for a block around them to be settled. False from it ends the read.
+    void visitBlocks(std::function<bool(const Block&)> visit, bool statements) {
+        blockVisit_ = std::move(visit);
+        statementBlocks_ = statements;
+    }
+    // To hand the key of every block selected (lists, and blocks of
+    // statements too when `statements`, marked as keyOf marks them) to
+    // `visit`, in close order: what numbering needs, and no Block built.
+    void keysInto(std::function<void(const std::string&)> visit, bool statements) {
+        keyVisit_ = std::move(visit);
+        statementBlocks_ = statements;
+    }
+    // A visit ended the read.
+    bool halted() const { return halted_; }
     // To keep every include statement or element, in text order.
     void includesInto(std::vector<Include>& includes) { includes_ = &includes; }
     // To keep the words of the findings that name them.
@@ -113,7 +182,8 @@ public:
 
     const std::vector<Named>& matches() const { return matches_; }
     const std::vector<Named>& notLists() const { return notLists_; }
-    Elements& values() { return chosen_.values; }
+    // The values of the chosen list, as strings of their own, appended.
+    void takeValues(Elements& values) const;
     std::vector<Place>& places() { return chosen_.places; }
     std::vector<ElementSpan>& spans() { return chosen_.spans; }
     // The findings that name a value of the chosen list.
@@ -141,10 +211,12 @@ private:
     };
 
     struct Collection {
-        Elements values;
+        std::vector<ValueRef> values;
+        std::string scratch;
         std::vector<Place> places;
         std::vector<ElementSpan> spans;
         std::vector<std::size_t> findings;
+        std::size_t streamed = 0;  // values handed to stream_, not kept
     };
 
     // The token loop's own steps, inlined into it (Statements.cpp).
@@ -166,7 +238,18 @@ private:
     void closeLevel(std::size_t close);
     void endOfText();
     void addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
-                    std::size_t semicolon, std::string* value);
+                    std::size_t semicolon, const ValueRef* value);
+    const char* bytesOf(const Collection& c, const ValueRef& r) const {
+        return (r.at & kInScratch) != 0 ? c.scratch.data() + (r.at & ~kInScratch) : text_ + r.at;
+    }
+    void handOut(Block& block, const Collection& c);
+    std::size_t openCollection();
+    void closeCollection();
+    void closeList(const Level& level, std::size_t close);
+    void closeBlock(const Level& level, std::size_t close, bool list);
+    void releaseLists();
+    void releaseBlocks();
+    bool blockAround() const;
     void dropCollection(Level& level);
     void clearEntry();
     void appendEntryToPath();
@@ -184,7 +267,13 @@ private:
         }
         return pathKey_ == pathText_ ? std::string() : pathKey_;
     }
-    bool keepsPath() const { return blocks_ != nullptr || found_ != nullptr || sink_ != nullptr; }
+    // Settled once a read, since each block asks.
+    bool keepsPath() const { return keepsPath_; }
+    bool readsEvery() const { return readsEvery_; }
+    void halt() {
+        halted_ = true;
+        stopped_ = true;
+    }
     // The finding of the limit comes last, wherever it stands.
     void stop(Finding::Kind kind, std::size_t at) {
         if (!stopped_) {
@@ -195,8 +284,11 @@ private:
     std::size_t depth() const { return levels_.size() - 1 + skip_; }
     std::size_t valueIndex() const {
         const Level& level = levels_.back();
-        return level.collection != kNoPosition && skip_ == 0 ? collections_[level.collection].values.size()
-                                                             : kNoPosition;
+        if (level.collection == kNoPosition || skip_ != 0) {
+            return kNoPosition;
+        }
+        const Collection& c = collections_[level.collection];
+        return c.values.size() + c.streamed;
     }
 
     const char* const text_;
@@ -210,9 +302,24 @@ private:
     std::size_t streamed_ = 0;
     bool statementBlocks_ = false;
     std::vector<FoundList>* found_ = nullptr;
+    ListStream* stream_ = nullptr;
     bool spans_ = true;  // the elements' kinds and spans are kept (for the edit engine)
     std::vector<Note>* notes_ = nullptr;
     std::vector<Include>* includes_ = nullptr;
+    std::function<bool(const ListRead&)> listVisit_;
+    std::function<bool(const Block&)> blockVisit_;
+    std::function<void(const std::string&)> keyVisit_;
+    bool every_ = false;  // the pattern is `**`: every block is selected
+    bool keepsPath_ = false;
+    bool readsEvery_ = false;
+    std::size_t visited_ = 0;  // blocks handed to blockVisit_
+    bool halted_ = false;
+    // Visits: what waits for the list or block around it, in close order.
+    std::vector<std::pair<Block, Collection>> heldLists_;
+    std::vector<Block> heldBlocks_;
+    std::vector<DnsArray::View> views_;
+    std::vector<Collection> spare_;  // a visit's lists read, their storage for the next
+    Block visiting_{};
 
     std::vector<Level> levels_;
     std::vector<Collection> collections_;
@@ -237,8 +344,8 @@ private:
     bool entryBlocks_ = false;       // it had a block already (words after a '}')
     std::size_t entryPathBase_ = 0;  // listing, words after a block: the path's length before the statement
     std::size_t entryKeyBase_ = 0;
-    std::string value_;  // a list being read: the element so far
-    std::string build_;  // the spelling of nested lists being read as values
+    ValueRef value_{0, 0};  // a list being read: the element so far (size 0: none yet)
+    std::string build_;     // the spelling of nested lists being read as values
     std::string scratch_;
     std::size_t skip_ = 0;      // depth inside an anonymous block left untouched
     std::size_t skipOpen_ = 0;  // the '{' of the outermost such block

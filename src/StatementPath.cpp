@@ -11,19 +11,21 @@ namespace dnsarray_internal {
 namespace {
 
 // Whether a word must be quoted to read back as one word of a path or a file:
-// a bare `*`, `**` or `{N}` in a path stands for something else.
-bool needsQuotes(const std::string& word) {
-    if (word.empty() || word == "*" || word == "**") {
+// a bare `*`, `**` or `{N}` in a path stands for something else. Asked for
+// every word of every block's statement while listing, so a comment's start
+// is looked for only at a '/', the one word byte that may open one.
+bool needsQuotes(const char* word, std::size_t size) {
+    if (size == 0 || (word[0] == '*' && (size == 1 || (size == 2 && word[1] == '*')))) {
         return true;
     }
-    for (std::size_t i = 0; i < word.size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
         const StatementClass cls = kStatementClasses.of[c];
-        if (c < 0x20 || c == 0x7f || c == '\\' ||
-            (cls != StatementClass::kWord && cls != StatementClass::kSlash)) {
-            return true;
-        }
-        if (commentAt(word.data() + i, word.data() + word.size()) != CommentStart::kNone) {
+        if (cls == StatementClass::kWord) {
+            if (c < 0x20 || c == 0x7f || c == '\\') {
+                return true;
+            }
+        } else if (cls != StatementClass::kSlash || commentAt(word + i, word + size) != CommentStart::kNone) {
             return true;
         }
     }
@@ -47,22 +49,27 @@ std::size_t nestedNumber(const std::string& word) {
 
 }  // namespace
 
-void appendPathWord(std::string& path, const std::string& word) {
+void appendPathWord(std::string& path, const char* word, std::size_t size) {
     if (!path.empty()) {
         path += ' ';
     }
-    if (!needsQuotes(word)) {
-        path += word;
+    if (!needsQuotes(word, size)) {
+        path.append(word, size);
         return;
     }
     path += '"';
-    for (const char c : word) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = word[i];
         if (c == '"' || c == '\\') {
             path += '\\';
         }
         path += c;
     }
     path += '"';
+}
+
+void appendPathWord(std::string& path, const std::string& word) {
+    appendPathWord(path, word.data(), word.size());
 }
 
 void appendNestedWord(std::string& path, std::size_t n) {

@@ -119,6 +119,7 @@ std::string pathOf(const Path& path);
 
 // Appends `word` to a path: after one space unless first, bare when it can be.
 void appendPathWord(std::string& path, const std::string& word);
+void appendPathWord(std::string& path, const char* word, std::size_t size);
 
 // The word a nested list stands for in a path: `{N}`.
 void appendNestedWord(std::string& path, std::size_t n);

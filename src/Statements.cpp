@@ -78,39 +78,29 @@ bool sameWord(const char* text, const Span& w, const std::string& word, bool fol
 // addresses of every list must not meet a key's secret or a channel's file.
 // Looked at for each entry's first word, so told by length and bytes at once.
 bool isKeyword(const char* word, std::size_t size) {
-    struct Keyword {
-        const char* word;
-        std::size_t size;
-    };
-    static constexpr Keyword kKeywords[] = {
-        {"key", 3},
-        {"tls", 3},
-        {"zone", 4},
-        {"view", 4},
-        {"http", 4},
-        {"dyndb", 5},
-        {"lwres", 5},
-        {"server", 6},
-        {"plugin", 6},
-        {"options", 7},
-        {"logging", 7},
-        {"channel", 7},
-        {"controls", 8},
-        {"managed-keys", 12},
-        {"trusted-keys", 12},
-        {"dnssec-policy", 13},
-        {"trust-anchors", 13},
-        {"statistics-channels", 19},
-    };
-    if (size < 3 || size > 19 || word[0] < 'c' || word[0] > 'z') {
-        return false;
+    const auto is = [&](const char* keyword) { return std::memcmp(word, keyword, size) == 0; };
+    switch (size) {
+        case 3:
+            return is("key") || is("tls");
+        case 4:
+            return is("zone") || is("view") || is("http");
+        case 5:
+            return is("dyndb") || is("lwres");
+        case 6:
+            return is("server") || is("plugin");
+        case 7:
+            return is("options") || is("logging") || is("channel");
+        case 8:
+            return is("controls");
+        case 12:
+            return is("managed-keys") || is("trusted-keys");
+        case 13:
+            return is("dnssec-policy") || is("trust-anchors");
+        case 19:
+            return is("statistics-channels");
+        default:
+            return false;
     }
-    for (const Keyword& k : kKeywords) {
-        if (k.size == size && k.word[0] == word[0] && std::memcmp(k.word, word, size) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A bare word that reads as an IPv4 or IPv6 address or prefix, negated or not.
@@ -311,7 +301,12 @@ bool StatementParser::run() {
     const Path* const path = seek_ != nullptr ? seek_ : select_;
     Level top{};
     top.pathAt = path != nullptr && !path->pattern ? 0 : kNoPosition;
-    top.mask = path != nullptr && path->pattern ? closure(*path, 1) : 0;
+    keepsPath_ = blocks_ != nullptr || found_ != nullptr || sink_ != nullptr || listVisit_ != nullptr ||
+                 blockVisit_ != nullptr || keyVisit_ != nullptr;
+    readsEvery_ = found_ != nullptr || listVisit_ != nullptr;
+    // `**` alone selects every block: nothing to match a word at a time.
+    every_ = path != nullptr && path->pattern && path->words.size() == 1 && path->kinds[0] == PathWord::kAny;
+    top.mask = path != nullptr && path->pattern && !every_ ? closure(*path, 1) : 0;
     top.collection = kNoPosition;
     top.statements = true;
     levels_.push_back(top);
@@ -349,6 +344,14 @@ bool StatementParser::run() {
     }
     if (!stopped_) {
         endOfText();
+    }
+    if (!halted_) {  // a limit stopped it: what closed before stands
+        if (!heldLists_.empty()) {
+            releaseLists();
+        }
+        if (!heldBlocks_.empty()) {
+            releaseBlocks();
+        }
     }
     return !stopped_;
 }
@@ -471,16 +474,29 @@ __attribute__((noinline)) bool StatementParser::wordAfterBlock(const Span& w) {
 __attribute__((noinline)) void StatementParser::keepWord(const Span& w) {
     const Level& level = levels_.back();
     if (level.collection != kNoPosition) {
-        const std::size_t joined = value_.size() + (entryWords_ > 1 ? 1 : 0);
-        if (rules_.maxValueBytes != 0 && joined + (w.end - w.begin) > rules_.maxValueBytes) {
+        const std::size_t size = w.end - w.begin;
+        const std::size_t joined = value_.size != 0 ? value_.size + 1 : 0;
+        if (rules_.maxValueBytes != 0 && joined + size > rules_.maxValueBytes) {
             stop(Finding::valueTooLong,
                  w.begin + (rules_.maxValueBytes > joined ? rules_.maxValueBytes - joined : 0));
             return;
         }
-        if (entryWords_ > 1) {
-            value_ += ' ';
+        if (value_.size == 0) {
+            value_ = ValueRef{w.begin, size};
+        } else if ((value_.at & kInScratch) == 0 && value_.at + value_.size + 1 == w.begin &&
+                   text_[w.begin - 1] == ' ') {
+            value_.size += 1 + size;  // still as the text spells it
+        } else {
+            std::string& scratch = collections_[level.collection].scratch;
+            if ((value_.at & kInScratch) == 0) {
+                const std::size_t from = scratch.size();
+                scratch.append(text_ + value_.at, value_.size);
+                value_.at = from | kInScratch;
+            }
+            scratch += ' ';
+            scratch.append(text_ + w.begin, size);
+            value_.size += 1 + size;
         }
-        value_.append(text_ + w.begin, w.end - w.begin);
     }
     if (level.building) {
         if (entryWords_ > 1) {
@@ -544,7 +560,7 @@ void StatementParser::word(const Span& w, const char* nul) {
 void StatementParser::clearEntry() {
     entryBlocks_ = false;
     entryWords_ = 0;
-    value_.clear();
+    value_.size = 0;
 }
 
 // What the entry's first word says of it, looked at only when it matters: most
@@ -590,18 +606,30 @@ void StatementParser::appendEntryToPath() {
         const char* const wordEnd = quoted ? quotedEnd(p, end, closed) : bareEnd(p, end, nul);
         const Span w{static_cast<std::size_t>(p - text_), static_cast<std::size_t>(wordEnd - text_), quoted,
                      closed};
-        scratch_.clear();
-        eachByte(text_, w, [&](char c) {
-            scratch_ += c;
-            return true;
-        });
-        appendPathWord(pathText_, scratch_);
-        if (++n == 2 && firstIsName()) {
-            for (char& c : scratch_) {
-                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            }
+        const char* word = text_ + w.begin;
+        std::size_t size = w.end - w.begin;
+        if (quoted) {
+            scratch_.clear();
+            eachByte(text_, w, [&](char c) {
+                scratch_ += c;
+                return true;
+            });
+            word = scratch_.data();
+            size = scratch_.size();
         }
-        appendPathWord(pathKey_, scratch_);
+        const std::size_t from = pathText_.size();
+        appendPathWord(pathText_, word, size);
+        if (++n == 2 && firstIsName()) {
+            // The key: the name's ASCII case folded, its spelling in the path otherwise the same.
+            const std::size_t to = pathKey_.size();
+            pathKey_.append(pathText_, from, std::string::npos);
+            for (std::size_t i = to; i < pathKey_.size(); ++i) {
+                const char c = pathKey_[i];
+                pathKey_[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        } else {
+            pathKey_.append(pathText_, from, std::string::npos);
+        }
         const char* openComment = nullptr;
         const char* lineStart = nullptr;
         p = pastSpace(wordEnd, text_ + entryEnd_, openComment, lineStart);
@@ -626,26 +654,35 @@ DNSARRAY_LEXER_INLINE void StatementParser::semicolon(std::size_t at) {
 }
 
 void StatementParser::addElement(Collection& into, ElementKind kind, std::size_t begin, std::size_t end,
-                                 std::size_t semicolon, std::string* value) {
+                                 std::size_t semicolon, const ValueRef* value) {
     if (value == nullptr) {
         if (spans_) {
             into.spans.push_back(ElementSpan{kind, begin, end, semicolon, kNoPosition});
         }
         return;
     }
-    if (rules_.maxValues != 0 && into.values.size() >= rules_.maxValues) {
+    if (rules_.maxValues != 0 && into.values.size() + into.streamed >= rules_.maxValues) {
         stop(Finding::tooManyValues, begin);
         return;
     }
-    if (rules_.maxValueBytes != 0 && value->size() > rules_.maxValueBytes) {
+    if (rules_.maxValueBytes != 0 && value->size > rules_.maxValueBytes) {
         stop(Finding::valueTooLong, begin);
+        return;
+    }
+    if (stream_ != nullptr) {
+        ++into.streamed;
+        stream_->value(static_cast<std::size_t>(&into - collections_.data()), Place{begin, end, semicolon},
+                       std::string_view(bytesOf(into, *value), value->size));
+        if ((value->at & kInScratch) != 0) {  // spelt last: its bytes go with it
+            into.scratch.resize(value->at & ~kInScratch);
+        }
         return;
     }
     if (spans_) {
         into.spans.push_back(ElementSpan{kind, begin, end, semicolon, into.values.size()});
     }
     into.places.push_back(Place{begin, end, semicolon});
-    into.values.push_back(std::move(*value));
+    into.values.push_back(*value);
 }
 
 // The open entry ends with no block: an element, or a statement with no block.
@@ -694,8 +731,10 @@ void StatementParser::endNested(std::size_t semicolon) {
     afterNested_ = false;
     Level& level = levels_.back();
     if (level.collection != kNoPosition) {
-        addElement(collections_[level.collection], pending_.kind, pending_.begin, pending_.end, semicolon,
-                   &pending_.value);
+        Collection& c = collections_[level.collection];
+        const ValueRef spelt{c.scratch.size() | kInScratch, pending_.value.size()};
+        c.scratch += pending_.value;
+        addElement(c, pending_.kind, pending_.begin, pending_.end, semicolon, &spelt);
     }
     if (level.building) {
         build_ += "; ";
@@ -715,12 +754,18 @@ void StatementParser::endAfterBlock() {
 }
 
 void StatementParser::dropCollection(Level& level) {
+    if (stream_ != nullptr) {
+        stream_->dropped(collections_.size() - 1);
+    }
     for (const std::size_t i : collections_.back().findings) {
         findings_[i].value = kNoPosition;
     }
     collections_.pop_back();
     level.collection = kNoPosition;
-    value_.clear();
+    value_.size = 0;
+    if (collections_.empty() && !heldLists_.empty()) {
+        releaseLists();
+    }
 }
 
 void StatementParser::openBrace(std::size_t at) {
@@ -783,8 +828,8 @@ void StatementParser::openBrace(std::size_t at) {
     next.keyword = entryBlocks_ ? entryKeyword_ : firstIsKeyword();
     next.statements = next.keyword;
     if (path != nullptr) {
-        next.target =
-            path->pattern ? (entryMask_ >> path->words.size() & 1u) != 0 : entryMatch_ == path->words.size();
+        next.target = every_ || (path->pattern ? (entryMask_ >> path->words.size() & 1u) != 0
+                                               : entryMatch_ == path->words.size());
     }
     if (keepsPath()) {
         appendEntryToPath();
@@ -794,11 +839,10 @@ void StatementParser::openBrace(std::size_t at) {
         }
     }
     const bool collect = next.target && !next.keyword &&
-                         (found_ != nullptr ||
+                         (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
                           (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
-        next.collection = collections_.size();
-        collections_.emplace_back();
+        next.collection = openCollection();
     }
     levels_.push_back(next);
     clearEntry();
@@ -821,7 +865,9 @@ void StatementParser::openNested(std::size_t at) {
     next.negated = negated;
     next.pathText = pathText_.size();
     next.pathKey = pathKey_.size();
-    if (path != nullptr && path->pattern) {
+    if (every_) {
+        next.target = true;
+    } else if (path != nullptr && path->pattern) {
         next.mask =
             parent.mask != 0 ? step(*path, parent.mask, true, n, [](std::size_t) { return false; }) : 0;
         next.target = (next.mask >> path->words.size() & 1u) != 0;
@@ -845,11 +891,10 @@ void StatementParser::openNested(std::size_t at) {
         appendNestedWord(pathKey_, n);
     }
     const bool collect =
-        next.target && (found_ != nullptr ||
+        next.target && (readsEvery() || (stream_ != nullptr && seek_ == nullptr) ||
                         (seek_ != nullptr && matchCount_ + 1 == (seek_->index != 0 ? seek_->index : 1)));
     if (collect) {
-        next.collection = collections_.size();
-        collections_.emplace_back();
+        next.collection = openCollection();
     }
     levels_.push_back(next);
     clearEntry();
@@ -897,22 +942,38 @@ void StatementParser::closeLevel(std::size_t close) {
     const Level level = levels_.back();
     levels_.pop_back();
     const bool list = !level.statements;
-    if (sink_ != nullptr && list) {
-        if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
-            stop(Finding::tooManyValues, level.first);
-            return;
+    if (keepsPath_) {  // a listing of some kind
+        if (keyVisit_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
+            if (list) {
+                keyVisit_(pathKey_);
+            } else {
+                scratch_.assign(1, '\x01').append(pathKey_);
+                keyVisit_(scratch_);
+            }
         }
-        sink_(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
-                    keyOf(true)});
-    }
-    if (blocks_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
-        if (rules_.maxValues != 0 && blocks_->size() >= rules_.maxValues) {
-            stop(Finding::tooManyValues, level.first);
-            return;
+        if (sink_ != nullptr && list && (select_ == nullptr || level.target)) {
+            if (rules_.maxValues != 0 && streamed_++ >= rules_.maxValues) {
+                stop(Finding::tooManyValues, level.first);
+                return;
+            }
+            sink_(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false, level.elements,
+                        keyOf(true)});
         }
-        // A list and a block of statements are numbered apart: `#N` counts lists among lists.
-        blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
-                                 level.elements, keyOf(list)});
+        if (blocks_ != nullptr && (list || statementBlocks_) && (select_ == nullptr || level.target)) {
+            if (rules_.maxValues != 0 && blocks_->size() >= rules_.maxValues) {
+                stop(Finding::tooManyValues, level.first);
+                return;
+            }
+            // A list and a block of statements are numbered apart: `#N` counts lists among lists.
+            blocks_->push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
+                                     level.elements, keyOf(list)});
+        }
+        if (blockVisit_ != nullptr) {
+            closeBlock(level, close, list);
+            if (stopped_) {
+                return;
+            }
+        }
     }
     if (seek_ != nullptr && level.target) {
         if (list) {
@@ -924,18 +985,29 @@ void StatementParser::closeLevel(std::size_t close) {
     }
     if (level.collection != kNoPosition) {
         Collection& c = collections_.back();
-        if (found_ != nullptr) {
+        if (stream_ != nullptr) {
+            stream_->closed(level.collection, level.first, level.open, close);
+            collections_.pop_back();
+        } else if (found_ != nullptr) {
             FoundList found;
             found.block = Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, false,
                                 level.elements, keyOf(true)};
-            found.values.swap(c.values);
+            for (const ValueRef& r : c.values) {
+                found.values.emplace_back(bytesOf(c, r), r.size);
+            }
             found.places.swap(c.places);
             found.elements.swap(c.spans);
             found_->push_back(std::move(found));
+            collections_.pop_back();
+        } else if (listVisit_ != nullptr) {
+            closeList(level, close);
+            if (stopped_) {
+                return;
+            }
         } else {
             chosen_ = std::move(c);
+            collections_.pop_back();
         }
-        collections_.pop_back();
     }
     if (keepsPath() && !level.nestedList && close != kNoPosition) {
         after_.held = true;
@@ -973,6 +1045,131 @@ void StatementParser::closeLevel(std::size_t close) {
         afterBlock_ = false;
         endNested(kNoPosition);
     }
+}
+
+void StatementParser::takeValues(Elements& values) const {
+    Elements read;
+    for (const ValueRef& r : chosen_.values) {
+        read.emplace_back(bytesOf(chosen_, r), r.size);
+    }
+    values.splice(values.end(), read);
+}
+
+// A visit reads list after list: each takes the storage of one read before.
+std::size_t StatementParser::openCollection() {
+    if (spare_.empty()) {
+        collections_.emplace_back();
+    } else {
+        collections_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    }
+    return collections_.size() - 1;
+}
+
+void StatementParser::closeCollection() {
+    Collection& c = collections_.back();
+    if (listVisit_ != nullptr && spare_.size() < 8) {
+        c.values.clear();
+        c.scratch.clear();
+        c.places.clear();
+        c.spans.clear();
+        c.findings.clear();
+        spare_.push_back(std::move(c));
+    }
+    collections_.pop_back();
+}
+
+void StatementParser::handOut(Block& block, const Collection& c) {
+    views_.clear();
+    views_.reserve(c.values.size());
+    for (const ValueRef& r : c.values) {
+        views_.push_back(DnsArray::View{bytesOf(c, r), r.size});
+    }
+    const ListRead read{block,
+                        views_.data(),
+                        c.places.data(),
+                        views_.size(),
+                        spans_ ? c.spans.data() : nullptr,
+                        spans_ ? c.spans.size() : 0};
+    if (!listVisit_(read)) {
+        halt();
+    }
+}
+
+// A list read closes: handed out at once unless a list around it is still
+// being read, which comes first in text order; then what waited for it.
+void StatementParser::closeList(const Level& level, std::size_t close) {
+    Block& block = visiting_;  // its path's bytes kept from one list to the next
+    block.list.path.assign(pathText_);
+    block.list.offset = level.first;
+    block.list.line = block.list.column = 0;
+    block.list.open = level.open;
+    block.list.close = close;
+    block.statements = false;
+    block.elements = level.elements;
+    block.key = keyOf(true);
+    if (collections_.size() > 1 || !heldLists_.empty()) {
+        heldLists_.emplace_back(block, std::move(collections_.back()));
+        collections_.pop_back();
+        if (collections_.empty()) {
+            releaseLists();
+        }
+        return;
+    }
+    handOut(block, collections_.back());
+    closeCollection();
+}
+
+void StatementParser::releaseLists() {
+    std::sort(heldLists_.begin(), heldLists_.end(),
+              [](const std::pair<Block, Collection>& a, const std::pair<Block, Collection>& b) {
+                  return a.first.list.open < b.first.list.open;
+              });
+    for (auto& held : heldLists_) {
+        if (!halted_) {
+            handOut(held.first, held.second);
+        }
+    }
+    heldLists_.clear();
+}
+
+// Whether a block still open may yet be listed, and so comes before what
+// closes inside it.
+bool StatementParser::blockAround() const {
+    for (std::size_t i = 1; i < levels_.size(); ++i) {
+        if (statementBlocks_ || !levels_[i].statements) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StatementParser::closeBlock(const Level& level, std::size_t close, bool list) {
+    const bool listed = (list || statementBlocks_) && (select_ == nullptr || level.target);
+    if (listed) {
+        if (rules_.maxValues != 0 && visited_++ >= rules_.maxValues) {
+            stop(Finding::tooManyValues, level.first);
+            return;
+        }
+        heldBlocks_.push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
+                                    level.elements, keyOf(list)});
+    }
+    if (!heldBlocks_.empty() && !blockAround()) {
+        releaseBlocks();
+    }
+}
+
+void StatementParser::releaseBlocks() {
+    if (heldBlocks_.size() > 1) {
+        std::sort(heldBlocks_.begin(), heldBlocks_.end(),
+                  [](const Block& a, const Block& b) { return a.list.open < b.list.open; });
+    }
+    for (const Block& b : heldBlocks_) {
+        if (!halted_ && !blockVisit_(b)) {
+            halt();
+        }
+    }
+    heldBlocks_.clear();
 }
 
 // Every '{' still open at the end, reported at its own place: merged into the

@@ -7,6 +7,7 @@
 #include <DnsArray.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,19 @@ struct Selection {
 // is null; blocks of statements too when `statements`. Throws std::bad_alloc.
 Selection select(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
                  bool statements, bool values, const StatementRules& rules);
+
+struct ListRead;
+
+// select(), handing each list out as it is read instead of keeping it: its
+// block numbered and located, in text order, to `visit`, with what the parser
+// read (ListRead). False from `visit` ends the read. `numbered` false leaves
+// out the `#N` and the first read that finds them.
+Selection visitLists(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
+                     const std::function<bool(const ListRead&, Block&)>& visit, const StatementRules& rules,
+                     bool numbered);
+// select() of blocks, each handed to `visit` numbered and located, in text order.
+Selection visitBlocks(const char* text, std::size_t length, const char* pattern, std::size_t patternLength,
+                      bool statements, const std::function<bool(Block&)>& visit, const StatementRules& rules);
 
 // The whole-file check: every finding, each with its message.
 struct FileCheck {

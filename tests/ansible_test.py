@@ -184,6 +184,33 @@ try:
         nothing,
     )
 
+    # With includes, a pattern's lists are edited in the files that hold them, in one task.
+    tree = os.path.join(work, "tree")
+    os.mkdir(tree)
+    for name, text in (
+        ("named.conf", 'options { directory "/var/named"; };\ninclude "zones.conf";\n'),
+        ("zones.conf", 'zone "a" { also-notify { 192.0.2.1; }; };\nzone "b" { also-notify { }; };\n'),
+    ):
+        with open(os.path.join(tree, name), "w") as stream:
+            stream.write(text)
+    included = command[:-1] + [
+        "path=%s/named.conf pattern='zone * also-notify' includes=true values=203.0.113.53" % tree
+    ]
+    for run in range(2):
+        done = subprocess.run(included, env=env, capture_output=True, text=True, timeout=120)
+        check(
+            done.returncode == 0 and ('"changed": true' in done.stdout) == (run == 0),
+            "includes: the first run changes, the second does not",
+            done,
+        )
+    with open(os.path.join(tree, "zones.conf")) as stream:
+        check(
+            stream.read() == 'zone "a" { also-notify { 192.0.2.1; 203.0.113.53; }; };\n'
+            'zone "b" { also-notify { 203.0.113.53; }; };\n',
+            "includes: the included file not as wanted",
+            done,
+        )
+
     doc = subprocess.run(
         ["ansible-doc", "-t", "module", "libdnsarray.dnsarray.list_values"],
         env=env,
@@ -205,6 +232,7 @@ for failure in failures:
     print("FAIL:", failure)
 if not failures:
     print(
-        "ansible: check mode wrote nothing, the first run changed, the second did not, a misread file failed"
+        "ansible: check mode wrote nothing, the first run changed, the second did not, a misread file failed,"
+        " an include tree edited"
     )
 sys.exit(1 if failures else 0)

@@ -282,6 +282,22 @@ static void duplicates_and_clearing(void) {
     dnsarray_free(expected);
 }
 
+/* One batch of either kind: the views call fills the same two arrays through
+ * its pairs, so that every row below walks both. */
+static size_t next_batch(int as_views, dnsarray_cursor *c, const char **got, size_t *got_lengths,
+                         size_t capacity) {
+    if (!as_views) {
+        return dnsarray_cursor_next_many(c, got, got_lengths, capacity);
+    }
+    dnsarray_view views[100];
+    const size_t stored = dnsarray_cursor_next_views(c, views, capacity);
+    for (size_t i = 0; i < stored; ++i) {
+        got[i] = views[i].data;
+        got_lengths[i] = views[i].size;
+    }
+    return stored;
+}
+
 /* A walk in batches hands out the cursor's walk, whatever the batch size, and
  * stops short only at the end. */
 static void batches(void) {
@@ -290,26 +306,49 @@ static void batches(void) {
     const size_t count = sizeof lengths / sizeof lengths[0];
     dnsarray *a = array_of(values, lengths, count);
     static const size_t capacities[] = {1, 2, 3, 6, 7, 8, 100};
-    for (size_t k = 0; k < sizeof capacities / sizeof capacities[0]; ++k) {
-        const size_t capacity = capacities[k];
-        const char *got[100];
-        size_t got_lengths[100];
-        dnsarray_cursor c;
-        dnsarray_cursor_init(&c, a);
-        size_t walked = 0;
-        size_t stored;
-        while ((stored = dnsarray_cursor_next_many(&c, got, got_lengths, capacity)) != 0) {
-            CHECK(stored == capacity || walked + stored == count); /* short only at the end */
-            for (size_t i = 0; i < stored && walked + i < count; ++i) {
-                CHECK(got_lengths[i] == lengths[walked + i] &&
-                      memcmp(got[i], values[walked + i], got_lengths[i]) == 0);
+    for (int as_views = 0; as_views < 2; ++as_views) {
+        for (size_t k = 0; k < sizeof capacities / sizeof capacities[0]; ++k) {
+            const size_t capacity = capacities[k];
+            const char *got[100];
+            size_t got_lengths[100];
+            dnsarray_cursor c;
+            dnsarray_cursor_init(&c, a);
+            size_t walked = 0;
+            size_t stored;
+            while ((stored = next_batch(as_views, &c, got, got_lengths, capacity)) != 0) {
+                CHECK(stored == capacity || walked + stored == count); /* short only at the end */
+                for (size_t i = 0; i < stored && walked + i < count; ++i) {
+                    CHECK(got_lengths[i] == lengths[walked + i] &&
+                          memcmp(got[i], values[walked + i], got_lengths[i]) == 0);
+                }
+                walked += stored;
             }
-            walked += stored;
+            if (walked != count) {
+                fprintf(stderr, "batches of %zu (views: %d) walked %zu of %zu\n", capacity, as_views, walked,
+                        count);
+                ++failures;
+            }
         }
-        if (walked != count) {
-            fprintf(stderr, "batches of %zu walked %zu of %zu\n", capacity, walked, count);
-            ++failures;
-        }
+    }
+
+    /* Views and single steps share one cursor; a refused call stores nothing
+     * and keeps the cursor's place. */
+    {
+        dnsarray_cursor c;
+        dnsarray_view views[4] = {{"untouched", 9}, {"untouched", 9}, {"untouched", 9}, {"untouched", 9}};
+        const char *value = NULL;
+        size_t length = 0;
+        dnsarray_cursor_init(&c, a);
+        CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+        CHECK(dnsarray_cursor_next_views(&c, views, 0) == 0 && views[0].size == 9);
+        CHECK(dnsarray_cursor_next_views(&c, NULL, 4) == 0);
+        CHECK(dnsarray_cursor_next_views(NULL, views, 4) == 0);
+        CHECK(dnsarray_cursor_next_views(&c, views, 2) == 2);
+        CHECK(views[0].size == 3 && memcmp(views[0].data, "a\0x", 3) == 0 && views[1].size == 0);
+        CHECK(strcmp(views[2].data, "untouched") == 0 && views[2].size == 9); /* nothing past the count */
+        CHECK(dnsarray_cursor_next(&c, &value, &length) && length == 1 && value[0] == 'b');
+        CHECK(dnsarray_cursor_next_views(&c, views, 4) == 3 && views[2].size == 0);
+        CHECK(dnsarray_cursor_next_views(&c, views, 4) == 0);
     }
 
     /* Batches and single steps share one cursor. */

@@ -387,3 +387,33 @@ TEST(Growth, FindingsOfHostileTextTakeFixedMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit by path of one value of a long list holds none of its values: what
+// it asks for past a list of n values, at 8n, is under a byte a value (a bit
+// a value says which stay), where a list of the values held takes a node and a
+// place, over 50 bytes, for each.
+TEST(Growth, EditAtOfALongListHoldsNoValue) {
+    constexpr std::size_t kN = 20000;
+    long long bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string> values = sharedPrefix(i == 0 ? kN : 8 * kN);
+        const std::string text = statementList(values);
+        DnsArray::Edits edits;
+        edits.remove.push_back(values[values.size() / 2]);
+        edits.add.push_back("198.51.100.1");
+        std::vector<DnsArray::EditSplice> splices;
+        operation_count::start();
+        const DnsArray::EditResult result =
+            DnsArray::editAtSplices(text.data(), text.size(), "acl big", 7, edits, splices);
+        operation_count::stop();
+        bytes[i] = operation_count::allocatedBytes();
+        ASSERT_EQ(result.outcome, DnsArray::EditResult::edited) << result.message;
+        ASSERT_EQ(splices.size(), 2U);
+    }
+    EXPECT_LE(bytes[1] - bytes[0], static_cast<long long>(7 * kN))
+        << bytes[0] << " bytes at n = " << kN << ", " << bytes[1] << " at 8n";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,96 @@ std::vector<std::string> paths(const std::string& text) {
         out.push_back(std::to_string(l.line) + ":" + std::to_string(l.column) + ": " + l.path);
     }
     return out;
+}
+
+// The visits hand out what the selections hold, in the same order: every
+// list's path, place and values, every block, the findings and includes.
+void visitsAsSelected(const std::string& text, const char* pattern) {
+    SCOPED_TRACE(pattern != nullptr ? pattern : "(every list)");
+    const std::size_t patternLength = pattern != nullptr ? std::strlen(pattern) : 0;
+    const DnsArray::StatementRules rules;
+    const DnsArray::Selection read =
+        DnsArray::readLists(text.data(), text.size(), pattern, patternLength, rules);
+    std::vector<DnsArray::ListValues> visited;
+    auto keep = [&visited](const DnsArray::ListView& l) {
+        DnsArray::ListValues copy{l.block, {}, std::vector<DnsArray::Place>(l.places, l.places + l.size)};
+        for (std::size_t i = 0; i != l.size; ++i) {
+            copy.values.push_back(l.values[i].str());
+        }
+        visited.push_back(copy);
+        return true;
+    };
+    using Keep = decltype(keep);
+    struct Call {
+        static bool on(void* context, const DnsArray::ListView& l) {
+            return (*static_cast<Keep*>(context))(l);
+        }
+    };
+    const DnsArray::Selection v =
+        DnsArray::visitLists(text.data(), text.size(), pattern, patternLength, &Call::on, &keep, rules, true);
+    EXPECT_EQ(v.outcome, read.outcome);
+    EXPECT_EQ(v.message, read.message);
+    EXPECT_TRUE(v.lists.empty());
+    ASSERT_EQ(visited.size(), read.lists.size());
+    for (std::size_t i = 0; i < visited.size(); ++i) {
+        const DnsArray::ListValues& a = visited[i];
+        const DnsArray::ListValues& b = read.lists[i];
+        SCOPED_TRACE(b.block.list.path);
+        EXPECT_EQ(a.block.list.path, b.block.list.path);
+        EXPECT_EQ(a.block.list.offset, b.block.list.offset);
+        EXPECT_EQ(a.block.list.line, b.block.list.line);
+        EXPECT_EQ(a.block.list.column, b.block.list.column);
+        EXPECT_EQ(a.block.list.open, b.block.list.open);
+        EXPECT_EQ(a.block.list.close, b.block.list.close);
+        EXPECT_EQ(a.block.elements, b.block.elements);
+        EXPECT_EQ(a.values, b.values);
+        ASSERT_EQ(a.places.size(), b.places.size());
+        for (std::size_t k = 0; k < a.places.size(); ++k) {
+            EXPECT_EQ(a.places[k].begin, b.places[k].begin);
+            EXPECT_EQ(a.places[k].semicolon, b.places[k].semicolon);
+        }
+    }
+    ASSERT_EQ(v.findings.size(), read.findings.size());
+    for (std::size_t i = 0; i < v.findings.size(); ++i) {
+        EXPECT_EQ(v.findings[i].kind, read.findings[i].kind);
+        EXPECT_EQ(v.findings[i].offset, read.findings[i].offset);
+        EXPECT_EQ(v.findings[i].line, read.findings[i].line);
+    }
+    ASSERT_EQ(v.includes.size(), read.includes.size());
+    for (std::size_t i = 0; i < v.includes.size(); ++i) {
+        EXPECT_EQ(v.includes[i].file, read.includes[i].file);
+        EXPECT_EQ(v.includes[i].within, read.includes[i].within);
+        EXPECT_EQ(v.includes[i].line, read.includes[i].line);
+    }
+    for (const bool statements : {false, true}) {
+        const DnsArray::Selection selected =
+            DnsArray::selectBlocks(text.data(), text.size(), pattern, patternLength, statements, rules);
+        std::vector<DnsArray::StatementBlock> blocks;
+        auto take = [&blocks](const DnsArray::StatementBlock& b) {
+            blocks.push_back(b);
+            return true;
+        };
+        using Take = decltype(take);
+        struct Each {
+            static bool on(void* context, const DnsArray::StatementBlock& b) {
+                return (*static_cast<Take*>(context))(b);
+            }
+        };
+        const DnsArray::Selection listed = DnsArray::visitBlocks(
+            text.data(), text.size(), pattern, patternLength, statements, &Each::on, &take, rules);
+        EXPECT_EQ(listed.outcome, selected.outcome);
+        EXPECT_EQ(listed.findings.size(), selected.findings.size());
+        EXPECT_EQ(listed.includes.size(), selected.includes.size());
+        ASSERT_EQ(blocks.size(), selected.blocks.size()) << statements;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].list.path, selected.blocks[i].list.path);
+            EXPECT_EQ(blocks[i].list.line, selected.blocks[i].list.line);
+            EXPECT_EQ(blocks[i].list.column, selected.blocks[i].list.column);
+            EXPECT_EQ(blocks[i].list.open, selected.blocks[i].list.open);
+            EXPECT_EQ(blocks[i].statements, selected.blocks[i].statements);
+            EXPECT_EQ(blocks[i].elements, selected.blocks[i].elements);
+        }
+    }
 }
 
 // Every list the model sees: listed in the same order, at the same places,
@@ -639,6 +730,55 @@ TEST(Statements, PatternsSelectManyLists) {
     EXPECT_EQ(included.includes[1].line, 2U);
     EXPECT_EQ(included.includes[1].column, 13U);
     EXPECT_EQ(included.includes[2].within, "acl x");
+}
+
+// A visit hands out what a selection holds, on every shape: nested lists in
+// lists (which close first, yet come after), words apart by runs of white
+// space and comments (values not spelt as one run), duplicate paths, blocks
+// inside blocks, findings, includes, a bad pattern.
+TEST(Statements, VisitsGiveWhatSelectionsHold) {
+    const std::string texts[] = {
+        "acl x { !{ a; { b;  c; }; }; d  e; { f; }; };\nacl x { g /* c */ h; };\n",
+        "view \"in\" {\n zone \"A.example\" IN { also-notify port 53 { 192.0.2.1;\t192.0.2.2; }; };\n"
+        " zone \"a.EXAMPLE\" { also-notify { 192.0.2.3 port\n 53; }; include \"z\"; };\n};\n"
+        "options { allow-query { any; }; };\noptions { allow-query { none; }; };\n",
+        "a { { n; }; b { c; }; { m; }; };\nkey \"k\" { secret \"s\"; };\n"
+        "controls { inet 127.0.0.1 allow { localhost; } keys { \"k\"; }; };\n",
+        "acl x { a; b\nacl y { c; };\nzone \"z\" { also-notify { 192.0.2.1 192.0.2.2; }; ",
+        "",
+    };
+    const char* const patterns[] = {nullptr,      "**",     "acl x {1} **", "** also-notify **",
+                                    "view in **", "zone *", "acl * #2"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (const char* pattern : patterns) {
+            visitsAsSelected(text, pattern);
+        }
+    }
+    for (const Shape& shape : kShapes) {
+        visitsAsSelected(shape.text, "**");
+    }
+}
+
+TEST(Statements, AVisitEndsWhenAsked) {
+    const std::string text = "acl a { 1; };\nacl b { 2; { 3; }; };\nacl a { 4; };\n";
+    std::vector<std::string> seen;
+    const DnsArray::Selection s = DnsArray::visitLists(text, "**", [&](const DnsArray::ListView& l) {
+        seen.push_back(l.block.list.path);
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(s.outcome, DnsArray::Selection::selected);
+    EXPECT_THAT(seen, ElementsAreArray({"acl a #1", "acl b"}));
+    // Unnumbered, the first read is left out and so is each `#N`.
+    seen.clear();
+    DnsArray::visitLists(
+        text.data(), text.size(), "acl *", 5,
+        [](void* context, const DnsArray::ListView& l) {
+            static_cast<std::vector<std::string>*>(context)->push_back(l.block.list.path);
+            return true;
+        },
+        &seen, DnsArray::StatementRules(), false);
+    EXPECT_THAT(seen, ElementsAreArray({"acl a", "acl b", "acl a"}));
 }
 
 }  // namespace

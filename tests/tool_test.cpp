@@ -564,12 +564,30 @@ TEST(Tool, StatementFiles) {
         {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
         {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl b\n", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle\n", 2, {"include \"f2\";\n", "acl b { x; };\ninclude \"f1\";\n"}},
         {{"--paths", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:1: include 'f1x': No such file or directory (resolved as FILE1x)\n", 2, {"include \"f1x\";\n"}},
-        {{"--root", "FILE1", "-f", "FILE1"}, "", "", "dnsarray: --root says how --paths follows include statements: it needs --paths\n" + tryHelp, 2, {"x"}},
+        {{"--root", "FILE1", "-f", "FILE1"}, "", "", "dnsarray: --root says how a statement file's include statements are followed: it needs --paths, --at or --check\n" + tryHelp, 2, {"x"}},
+        // Every read mode follows them too: a path reads the one file that holds its list, a pattern every file, each value and finding under the file it lives in.
+        {{"--at", "acl a", "-f", "FILE1"}, "", "{ 192.0.2.1; }\n", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
+        {{"--at", "acl a", "--no-includes", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl a`; the text holds no list\n", 2, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
+        {{"--at", "acl a", "-f", "FILE1"}, "", "", "dnsarray: `acl a` names a list in 2 files of the include tree: FILE2 and FILE3; name one of them alone, following no include\n", 2, {"include \"f2\";\ninclude \"f3\";\n", "acl a { x; };\n", "acl a { y; };\n"}},
+        {{"--at", "** also-notify", "--json", "-f", "FILE1"}, "", "[{\"path\":\"zone a also-notify\",\"file\":\"FILE1\",\"line\":1,\"column\":12,\"values\":[\"192.0.2.1\"]},{\"path\":\"zone z also-notify\",\"file\":\"FILE2\",\"line\":1,\"column\":12,\"values\":[\"192.0.2.2\"]}]\n", "", 0, {"zone \"a\" { also-notify { 192.0.2.1; }; };\ninclude \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\n"}},
+        {{"--at", "** also-notify", "--count", "-f", "FILE1"}, "", "2\n", "", 0, {"zone \"a\" { also-notify { 192.0.2.1; }; };\ninclude \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\n"}},
+        {{"--at", "zone z also-notify", "--strict", "-a", "x;", "-f", "FILE1"}, "", "", "dnsarray: --add 'x;' cannot be written: byte 2 is a ';', which would end the element there (quote it to keep it)\n", 2, {"include \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\n"}},
+        {{"--at", "acl a", "-f", "FILE1"}, "", "", "dnsarray: FILE1:2:1: include 'f9': No such file or directory (resolved as FILE9)\n", 2, {"acl a { x; };\ninclude \"f9\";\n"}},
+        {{"--check", "-f", "FILE1"}, "", "FILE2:2:16: a ';' likely missing after `recursion yes`: its words run across a line end into the next statement's block\n", "", 1, {"include \"f2\";\n", "options {\n  recursion yes\n  allow-query { any; };\n};\n"}},
+        {{"--check", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "options {\n  recursion yes\n  allow-query { any; };\n};\n"}},
+        // Edits follow them: each list edited in the file that holds it, every file of the run written or none.
+        {{"-i", "--at", "zone z also-notify", "-a", "192.0.2.9", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\n"}, {"include \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; 192.0.2.9; }; };\n"}},
+        {{"-i", "--at", "** also-notify", "-r", "192.0.2.2", "-f", "FILE1"}, "", "", "", 0, {"zone \"a\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\n"}, {"zone \"a\" { also-notify { }; };\ninclude \"f2\";\n", "zone \"z\" { also-notify { }; };\n"}},
+        {{"-i", "--dry-run", "--at", "zone z also-notify", "-a", "192.0.2.9", "-f", "FILE1"}, "", "--- FILE2\n+++ FILE2\n@@ -1 +1 @@\n-zone \"z\" { also-notify { 192.0.2.2; }; };\n+zone \"z\" { also-notify { 192.0.2.2; 192.0.2.9; }; };\n", "", 1, {"include \"f2\";\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\n"}},
+        {{"-i", "--at", "acl a", "--at", "acl b", "-a", "x", "-f", "FILE1"}, "", "", "dnsarray: FILE3:2:9: unbalanced brace: a '}' with none open, or a '{' never closed; the file's statements are not safe to edit; nothing written\n", 2, {"include \"f2\";\ninclude \"f3\";\n", "acl a { y; };\n", "acl b { y; };\noptions {\n"}},
+        {{"-i", "--at", "acl b", "-a", "x", "-f", "FILE1"}, "", "", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle; nothing written\n", 2, {"include \"f2\";\n", "acl b { y; };\ninclude \"f1\";\n"}},
+        {{"-i", "--at", "acl c", "-a", "x", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl c`; lists under `acl`: `acl a` (1:1); nothing written\n", 2, {"acl a { y; };\ninclude \"f2\";\n", "acl b { y; };\n"}},
+        {{"-i", "--at", "zone z also-notify", "--create", "-a", "192.0.2.9", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "zone \"z\" {\n\ttype secondary;\n};\n"}, {"include \"f2\";\n", "zone \"z\" {\n\ttype secondary;\n\talso-notify { 192.0.2.9; };\n};\n"}},
         // Read modes without --at refuse a statement file; --check checks it whole.
         {{"--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "dnsarray: FILE1:2:1: this text reads as a statement file, not one list: name a list of it with --at PATH (see --paths); nothing read\n", 2, {conf}},
         {{"--check", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--check", "-f", "FILE1"}, "", "FILE1:1:9: the { of options at 1:9 is never closed\nFILE1:2:16: a ';' likely missing after `recursion yes`: its words run across a line end into the next statement's block\n", "", 1, {"options {\n  recursion yes\n  allow-query { any; };\n"}},
-        {{"--check", "-f", "FILE1"}, "", "", "", 0, {"include \"a.conf\";\ninclude \"b.conf\";\n"}},
+        {{"--check", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\ninclude \"f3\";\n", "", ""}},
         {{"--paths", "-l"}, "", "", "dnsarray: options '--paths' and '-l' exclude each other\n" + tryHelp, 2},
     });
     // clang-format on
@@ -588,6 +606,15 @@ TEST(Tool, IncludesStayInsideTheRoot) {
     result = run({"--paths", "--root", "/", "-f", dir.file(0)}, "");
     EXPECT_EQ(result.out, dir.file(0) + ":2:1: acl near\n" + outside.file(0) + ":1:1: acl far\n");
     EXPECT_EQ(result.err, "");
+    // A list outside the root is never edited, and the note says why.
+    result = run({"-i", "--at", "acl far", "-a", "x", "-f", dir.file(0)}, "");
+    EXPECT_NE(result.err.find("not followed; name a folder that holds it with --root"), std::string::npos);
+    EXPECT_NE(result.err.find("no list at `acl far`"), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(slurp(outside.file(0)), "acl far { 192.0.2.9; };\n");
+    result = run({"-i", "--root", "/", "--at", "acl far", "-a", "x", "-f", dir.file(0)}, "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(slurp(outside.file(0)), "acl far { 192.0.2.9; x; };\n");
 }
 
 // Whatever the layout, a file edited in place reads as the command's output of

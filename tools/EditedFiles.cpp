@@ -40,6 +40,21 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 }  // namespace
 
+std::string readFile(const std::string& path, const std::string& name) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fail(name + ": " + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st;
+    const std::size_t size =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    return readWhole(fd, name, size);
+}
+
 EditedFiles::EditedFiles(const std::vector<std::string>& paths) {
     files_.resize(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -137,6 +152,39 @@ const std::string& EditedFiles::text(std::size_t i) {
         file.read = true;
     }
     return file.text;
+}
+
+bool EditedFiles::adopt(std::size_t i, std::string& read) {
+    File& file = files_[i];
+    if (file.read) {
+        return text(i) == read;
+    }
+    char block[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = pread(file.fd, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail(named(file.path) + ": " + std::strerror(errno));
+        }
+        const std::size_t from = static_cast<std::size_t>(at);
+        if (got == 0 || from + static_cast<std::size_t>(got) > read.size() ||
+            read.compare(from, static_cast<std::size_t>(got), block, static_cast<std::size_t>(got)) != 0) {
+            if (got != 0 || from != read.size()) {
+                return false;
+            }
+            break;
+        }
+        at += got;
+    }
+    if (fstat(file.fd, &file.state) != 0) {
+        fail(named(file.path) + ": " + std::strerror(errno));
+    }
+    file.text = std::move(read);
+    file.read = true;
+    return true;
 }
 
 void EditedFiles::replace(std::size_t i, const dnsarray_span* spans, std::size_t count) {

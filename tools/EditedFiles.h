@@ -16,6 +16,10 @@
 
 namespace tool {
 
+// The whole of the file `path`, read once, unlocked: what an edit reads to
+// learn which files it takes. `name` is how messages show it.
+std::string readFile(const std::string& path, const std::string& name);
+
 // The files of an in-place edit: each opened, locked and read whole, then all
 // replaced together. Every new content is written and flushed before any file
 // is renamed, and a file changed by another writer since it was read is not
@@ -33,6 +37,10 @@ public:
     std::size_t size() const { return files_.size(); }
     // The content of file `i` (read once, then held).
     const std::string& text(std::size_t i);
+    // Takes `read`, file `i`'s content as read before it was locked, as its
+    // content when the file still holds those bytes (compared a block at a
+    // time, so that the file is never held twice); gives whether it did.
+    bool adopt(std::size_t i, std::string& read);
     // Writes and flushes file `i`'s new content, the spans in order, beside it.
     void replace(std::size_t i, const dnsarray_span* spans, std::size_t count);
 

@@ -31,9 +31,66 @@ inline void check(int rc, char* message) {
     fail(text);
 }
 
+// A statement file and the files its includes reach (the library's rule).
+class IncludedFiles {
+public:
+    // `text` null: the library reads `path`; `path` null: standard input.
+    // Under an edit, the texts are the edit's once it has them.
+    IncludedFiles(const char* path, const char* text, std::size_t length, const char* root, bool follow) {
+        char* message = nullptr;
+        const int rc = dnsarray_includes_open(path, text, length, root, follow ? DNSARRAY_INCLUDES_FOLLOW : 0,
+                                              &tree_, &message);
+        check(rc, message);
+        dnsarray_includes_files(tree_, &files_, &count_);
+        dnsarray_includes_problems(tree_, &problems_, &problemCount_);
+    }
+    ~IncludedFiles() { dnsarray_includes_close(tree_); }
+    IncludedFiles(const IncludedFiles&) = delete;
+    IncludedFiles& operator=(const IncludedFiles&) = delete;
+
+    std::size_t size() const { return count_; }
+    const dnsarray_included_file& file(std::size_t i) const { return files_[i]; }
+    std::string_view text(std::size_t i) const { return std::string_view(files_[i].text, files_[i].length); }
+    std::size_t problems() const { return problemCount_; }
+    const dnsarray_include_problem& problem(std::size_t i) const { return problems_[i]; }
+    // The files that hold what `path` names (dnsarray_includes_holding).
+    std::vector<std::size_t> holding(std::string_view path) const {
+        std::vector<std::size_t> holders(count_);
+        std::size_t n = 0;
+        char* message = nullptr;
+        const int rc =
+            dnsarray_includes_holding(tree_, path.data(), path.size(), holders.data(), &n, &message);
+        check(rc, message);
+        holders.resize(n);
+        return holders;
+    }
+    // For an edit, which takes the texts read over (dnsarray_includes_edit).
+    dnsarray_include_tree* tree() { return tree_; }
+
+private:
+    dnsarray_include_tree* tree_ = nullptr;
+    const dnsarray_included_file* files_ = nullptr;
+    std::size_t count_ = 0;
+    const dnsarray_include_problem* problems_ = nullptr;
+    std::size_t problemCount_ = 0;
+};
+
 // The files of an in-place edit, locked from construction to destruction.
 class InPlaceFiles {
 public:
+    // Every file of the trees, as they were read (dnsarray_includes_edit).
+    explicit InPlaceFiles(const std::vector<IncludedFiles*>& trees) {
+        std::vector<dnsarray_include_tree*> handles;
+        for (IncludedFiles* tree : trees) {
+            handles.push_back(tree->tree());
+            for (std::size_t i = 0; i < tree->size(); ++i) {
+                paths_.push_back(tree->file(i).path);
+            }
+        }
+        char* message = nullptr;
+        const int rc = dnsarray_includes_edit(handles.data(), handles.size(), &files_, &message);
+        check(rc, message);
+    }
     explicit InPlaceFiles(const std::vector<std::string>& paths) : paths_(paths) {
         std::vector<const char*> names;
         for (const std::string& path : paths_) {

@@ -3,16 +3,21 @@
 // a step's failure comes here as a Refusal and leaves as -errno and a message.
 #include <dnsarray/files.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "EditedFiles.h"
 #include "Failing.h"
+#include "IncludeTree.h"
 
 namespace tool {
 namespace {
@@ -34,6 +39,24 @@ struct Refusal {
 struct dnsarray_edited_files {
     tool::EditedFiles files;
     explicit dnsarray_edited_files(const std::vector<std::string>& paths) : files(paths) {}
+};
+
+struct dnsarray_include_tree {
+    tool::IncludeTree tree;
+    std::vector<dnsarray_included_file> files;
+    std::vector<dnsarray_include_problem> problems;
+
+    dnsarray_include_tree(const char* path, const char* text, std::size_t length, const char* root,
+                          bool follow)
+        : tree(path, text, length, root, follow) {
+        for (const tool::IncludeTree::File& f : tree.files()) {
+            files.push_back(
+                {f.path.c_str(), f.name.c_str(), f.text.data(), f.text.size(), f.parent, f.line, f.column});
+        }
+        for (const tool::IncludeTree::Problem& p : tree.problems()) {
+            problems.push_back({p.error, p.file, p.message.c_str()});
+        }
+    }
 };
 
 struct dnsarray_output_file {
@@ -132,6 +155,110 @@ int dnsarray_files_commit(dnsarray_edited_files* files, const char* suffix, char
 }
 
 void dnsarray_files_close(dnsarray_edited_files* files) { delete files; }
+
+int dnsarray_includes_open(const char* path, const char* text, size_t length, const char* root,
+                           unsigned flags, dnsarray_include_tree** tree, char** message) {
+    if (tree == nullptr || (path == nullptr && text == nullptr)) {
+        return invalid(message, "no file given");
+    }
+    *tree = nullptr;
+    if (length > PTRDIFF_MAX) {
+        return invalid(message, "a text longer than any object");
+    }
+    return guarded(message, [&] {
+        *tree = new dnsarray_include_tree(path, text, length, root, (flags & DNSARRAY_INCLUDES_FOLLOW) != 0);
+    });
+}
+
+int dnsarray_includes_files(const dnsarray_include_tree* tree, const dnsarray_included_file** files,
+                            size_t* count) {
+    if (tree == nullptr || files == nullptr || count == nullptr) {
+        return -EINVAL;
+    }
+    *files = tree->files.data();
+    *count = tree->files.size();
+    return 0;
+}
+
+int dnsarray_includes_problems(const dnsarray_include_tree* tree, const dnsarray_include_problem** problems,
+                               size_t* count) {
+    if (tree == nullptr || problems == nullptr || count == nullptr) {
+        return -EINVAL;
+    }
+    *problems = tree->problems.data();
+    *count = tree->problems.size();
+    return 0;
+}
+
+int dnsarray_includes_holding(const dnsarray_include_tree* tree, const char* path, size_t length,
+                              size_t* holders, size_t* count, char** message) {
+    if (tree == nullptr || path == nullptr || holders == nullptr || count == nullptr) {
+        return invalid(message, "no tree or path given");
+    }
+    *count = 0;
+    return guarded(message, [&] {
+        const std::vector<std::size_t> found = tree->tree.holding(std::string_view(path, length));
+        std::copy(found.begin(), found.end(), holders);
+        *count = found.size();
+    });
+}
+
+int dnsarray_includes_edit(dnsarray_include_tree* const* trees, size_t count, dnsarray_edited_files** files,
+                           char** message) {
+    if (files == nullptr || (trees == nullptr && count != 0)) {
+        return invalid(message, "no tree given");
+    }
+    *files = nullptr;
+    std::vector<std::pair<dnsarray_include_tree*, std::size_t>> all;
+    for (std::size_t t = 0; t < count; ++t) {
+        if (trees[t] == nullptr) {
+            return invalid(message, "a tree is NULL");
+        }
+        if (trees[t]->files.front().path[0] == '\0') {
+            return invalid(message, "standard input cannot be edited in place");
+        }
+        for (const dnsarray_include_problem& p : trees[t]->problems) {
+            if (p.error != 0) {
+                say(message, std::string(p.message) + "; nothing written");
+                return -p.error;
+            }
+        }
+        for (std::size_t i = 0; i < trees[t]->files.size(); ++i) {
+            all.emplace_back(trees[t], i);
+        }
+    }
+    return guarded(message, [&] {
+        std::vector<std::string> paths;
+        for (const auto& f : all) {
+            paths.push_back(f.first->files[f.second].path);
+        }
+        std::unique_ptr<dnsarray_edited_files> edit(new dnsarray_edited_files(paths));
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            dnsarray_include_tree& tree = *all[i].first;
+            const std::size_t k = all[i].second;
+            bool same;
+            if (tree.tree.readHere(k)) {
+                // The edit takes the tree's bytes over: a file is held once.
+                same = edit->files.adopt(i, tree.tree.held(k));
+                const std::string& now = edit->files.text(i);
+                tree.tree.movedTo(k, now);
+                tree.files[k].text = now.data();
+            } else {
+                const std::string& now = edit->files.text(i);
+                same = now.size() == tree.files[k].length &&
+                       std::memcmp(now.data(), tree.files[k].text, now.size()) == 0;
+            }
+            if (!same) {
+                errno = EAGAIN;
+                tool::fail(std::string(tree.files[k].name) +
+                           ": changed since its include statements were read; nothing written, try again");
+            }
+        }
+        *files = edit.release();
+    });
+}
+
+void dnsarray_includes_close(dnsarray_include_tree* tree) { delete tree; }
 
 int dnsarray_output_open(const char* path, dnsarray_output_file** file, int* fd, char** message) {
     if (path == nullptr || file == nullptr || fd == nullptr) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "Input.h"
 #include "Messages.h"
 #include "Plan.h"
+#include "StatementFile.h"
 
 namespace tool {
 namespace {
@@ -129,76 +131,167 @@ int showChange(const std::string& diff) {
     return diff.empty() ? 0 : 1;
 }
 
-int editInPlace(const Options& options) {
-    const DnsArray::Edits edits = editsOf(options);
-    const DnsArray::ReadRules rules = options.rules();
-    InPlaceFiles files(options.files);  // locked until the end
-    std::string diffs;                  // shown once every file is read and edited, as -i writes
-    bool unchanged = false;             // with --must-change: a file that a removal missed or kept
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string path = named(files.path(i));
-        const std::string_view text = files.text(i);
+namespace {
+
+// What the removals of all `reports` missed: a removal that matched in any
+// list is no news; in every list named, it is. The path stays when every
+// report is of one path.
+DnsArray::EditReport merged(const std::vector<DnsArray::EditReport>& reports) {
+    if (reports.empty()) {
+        return DnsArray::EditReport();  // a created list: nothing was to be removed
+    }
+    DnsArray::EditReport all = reports.front();
+    for (std::size_t r = 1; r < reports.size(); ++r) {
+        if (reports[r].path != all.path) {
+            all.path.clear();
+        }
+        all.lists += reports[r].lists;
+        std::size_t kept = 0;
+        for (std::size_t u = 0; u < all.unmatched.size(); ++u) {
+            const auto& other = reports[r].unmatched;
+            const auto at = std::find(other.begin(), other.end(), all.unmatched[u]);
+            if (at != other.end()) {
+                const std::string& near = reports[r].nearest[static_cast<std::size_t>(at - other.begin())];
+                all.nearest[kept] = all.nearest[u].empty() ? near : all.nearest[u];
+                all.unmatched[kept++] = all.unmatched[u];
+            }
+        }
+        all.unmatched.resize(kept);
+        all.nearest.resize(kept);
+    }
+    return all;
+}
+
+// One file's edit: the splices that make it, from its text as read.
+struct Made {
+    std::size_t file;
+    std::vector<DnsArray::EditSplice> splices;
+};
+
+// The edit of one -f input's files (its own, and under --at those its
+// includes reach, `count` of them from `first`): each path goes to the files
+// that hold its lists. Gives each file's splices and the input's reports.
+std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const IncludedFiles* tree,
+                            std::size_t first, const DnsArray::Edits& edits,
+                            std::vector<DnsArray::EditReport>& reports) {
+    const std::size_t count = tree != nullptr ? tree->size() : 1;
+    std::vector<std::vector<std::string>> pathsOf(count);
+    if (tree != nullptr) {
+        for (const std::string& at : options.ats) {
+            for (const std::size_t i : tree->holding(at)) {
+                pathsOf[i].push_back(at);
+            }
+        }
+    }
+    std::vector<Made> made;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (tree != nullptr && pathsOf[i].empty()) {
+            continue;  // holds none of the lists
+        }
+        const std::size_t f = first + i;
+        const std::string path = named(files.path(f));
+        const std::string_view text = files.text(f);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
         }
         // The changes alone: the file is written from its text as read, so
         // that the edit holds the file once, not beside a new copy.
         std::vector<DnsArray::EditSplice> splices;
-        std::vector<DnsArray::EditReport> reports(1);
+        std::vector<DnsArray::EditReport> got(1);
         DnsArray::EditResult result =
-            options.at != nullptr
-                ? DnsArray::editPaths(text.data(), text.size(), options.ats, edits,
-                                      DnsArray::StatementRules(), &splices, &reports)
-                : DnsArray::editListSplices(text.data(), text.size(), rules, edits, splices, reports.front());
+            tree != nullptr ? DnsArray::editPaths(text.data(), text.size(), pathsOf[i], edits,
+                                                  DnsArray::StatementRules(), &splices, &got)
+                            : DnsArray::editListSplices(text.data(), text.size(), options.rules(), edits,
+                                                        splices, got.front());
+        std::size_t at = f;
         if (options.create && result.outcome == DnsArray::EditResult::noList) {
-            // A created list comes as a new text: one change, the whole of it.
-            result = DnsArray::editOrCreateAt(text.data(), text.size(), options.ats.front().data(),
-                                              options.ats.front().size(), edits, DnsArray::StatementRules());
-            if (result.outcome == DnsArray::EditResult::edited) {
-                splices.assign(1, DnsArray::EditSplice{0, text.size(), std::move(result.text)});
+            // A created list comes as a new text: one change, the whole of
+            // it, in the first file of the input whose block takes it.
+            const std::string& list = options.ats.front();
+            DnsArray::EditResult created;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t c = first + (k == 0 ? i : k <= i ? k - 1 : k);
+                const std::string_view t = files.text(c);
+                created = DnsArray::editOrCreateAt(t.data(), t.size(), list.data(), list.size(), edits,
+                                                   DnsArray::StatementRules());
+                if (created.outcome == DnsArray::EditResult::edited) {
+                    at = c;
+                    splices.assign(1, DnsArray::EditSplice{0, t.size(), std::move(created.text)});
+                    break;
+                }
+                if (k == 0) {
+                    result = created;  // the error, when no file takes it
+                }
+            }
+            if (created.outcome == DnsArray::EditResult::edited) {
+                result.outcome = DnsArray::EditResult::edited;
             }
         }
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
-        // A removal that misses in one list of several is no news; in every
-        // list named, it is.
-        DnsArray::EditReport all = reports.front();
-        for (std::size_t r = 1; r < reports.size(); ++r) {
-            all.path.clear();
-            all.lists += reports[r].lists;
-            std::size_t kept = 0;
-            for (std::size_t u = 0; u < all.unmatched.size(); ++u) {
-                const auto& other = reports[r].unmatched;
-                const auto at = std::find(other.begin(), other.end(), all.unmatched[u]);
-                if (at != other.end()) {
-                    const std::string& near =
-                        reports[r].nearest[static_cast<std::size_t>(at - other.begin())];
-                    all.nearest[kept] = all.nearest[u].empty() ? near : all.nearest[u];
-                    all.unmatched[kept++] = all.unmatched[u];
-                }
+        reports.insert(reports.end(), got.begin(), got.end());
+        made.push_back(Made{at, std::move(splices)});
+    }
+    return made;
+}
+
+}  // namespace
+
+int editInPlace(const Options& options) {
+    const DnsArray::Edits edits = editsOf(options);
+    // A statement file's edit takes every file its includes reach, each
+    // list edited in the file that holds it, all of them written or none.
+    std::vector<std::unique_ptr<IncludedFiles>> trees;
+    std::vector<IncludedFiles*> treeList;
+    std::unique_ptr<InPlaceFiles> locked;
+    if (options.at != nullptr) {
+        for (const std::string& file : options.files) {
+            trees.emplace_back(
+                new IncludedFiles(file.c_str(), nullptr, 0, options.root, !options.noIncludes));
+            sayIncludeNotes(*trees.back());
+            treeList.push_back(trees.back().get());
+        }
+        locked.reset(new InPlaceFiles(treeList));  // locked until the end
+    } else {
+        locked.reset(new InPlaceFiles(options.files));
+    }
+    InPlaceFiles& files = *locked;
+    std::string diffs;       // shown once every file is read and edited, as -i writes
+    bool unchanged = false;  // with --must-change: an input that a removal missed or kept
+    std::size_t first = 0;
+    for (std::size_t input = 0; input < options.files.size(); ++input) {
+        const IncludedFiles* tree = options.at != nullptr ? treeList[input] : nullptr;
+        std::vector<DnsArray::EditReport> reports;
+        const std::vector<Made> made = editInput(options, files, tree, first, edits, reports);
+        first += tree != nullptr ? tree->size() : 1;
+        const bool missed = noteMisses(named(options.files[input]), merged(reports));
+        bool changes = false;
+        for (const Made& m : made) {
+            const std::string path = named(files.path(m.file));
+            const std::string_view text = files.text(m.file);
+            if (changesNothing(text, m.splices)) {
+                continue;
             }
-            all.unmatched.resize(kept);
-            all.nearest.resize(kept);
-        }
-        const bool missed = noteMisses(path, all);
-        if (options.mustChange && (missed || changesNothing(text, splices))) {
-            unchanged = true;
-        }
-        if (options.dryRun) {
-            diffs += unifiedDiff(text, madeOf(text, splices), path, path);
-        } else if (!changesNothing(text, splices)) {
+            changes = true;
+            if (options.dryRun) {
+                diffs += unifiedDiff(text, madeOf(text, m.splices), path, path);
+                continue;
+            }
             // The text's unchanged stretches, each change's insert between.
             std::vector<dnsarray_span> spans;
-            spans.reserve(2 * splices.size() + 1);
+            spans.reserve(2 * m.splices.size() + 1);
             std::size_t from = 0;
-            for (const DnsArray::EditSplice& splice : splices) {
+            for (const DnsArray::EditSplice& splice : m.splices) {
                 spans.push_back({text.data() + from, splice.at - from});
                 spans.push_back({splice.insert.data(), splice.insert.size()});
                 from = splice.at + splice.length;
             }
             spans.push_back({text.data() + from, text.size() - from});
-            files.replace(i, spans);
+            files.replace(m.file, spans);
+        }
+        if (options.mustChange && (missed || !changes)) {
+            unchanged = true;
         }
     }
     if (unchanged) {

@@ -215,7 +215,7 @@ Where whereAt(std::string_view text, std::size_t offset) {
 // the stream does (StatementFile.h); gives true when the text was one and
 // --check has taken it.
 bool statementFileChecked(const Options& options, std::string_view text, const std::string& name,
-                          Writer& writer) {
+                          Writer& writer, const char* path = nullptr) {
     StatementSniffer sniffer(options, name);
     const auto ignore = [](const char*, std::size_t) {};
     constexpr std::size_t kTold = std::size_t{64} << 10;  // all that the sniffer looks at
@@ -223,7 +223,7 @@ bool statementFileChecked(const Options& options, std::string_view text, const s
     if (text.size() <= kTold) {
         sniffer.finish(ignore);
     }
-    return sniffer.statements() && checkStatementFile(name, std::string(text), writer);
+    return sniffer.statements() && checkStatementFile(options, path, name, text, writer);
 }
 
 // The place of value `index` of `text` (the ';' that ends it, or the text's
@@ -292,9 +292,10 @@ bool readsLocally(const Options& options, const DnsArray::ReadRules& rules) {
 // ';' (a long value, a long run of blanks) is read on as a stream, in
 // pieces, whose reader holds the value alone. Gives false when the writer
 // needs no more.
-bool readWindows(const Options& options, MappedInput& mapped, const std::string& name, Writer& writer) {
+bool readWindows(const Options& options, MappedInput& mapped, const std::string& name, Writer& writer,
+                 const char* path) {
     const std::string_view text = mapped.text();
-    if (statementFileChecked(options, text, name, writer)) {
+    if (statementFileChecked(options, text, name, writer, path)) {
         return true;
     }
     const DnsArray::ReadRules rules = options.rules();
@@ -390,7 +391,7 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
         MappedInput mapped(fd);
         if (mapped.mapped()) {
             const CutShortReported reported(readName);
-            return readWindows(options, mapped, name, writer) && !writer.done();
+            return readWindows(options, mapped, name, writer, pathOf(source)) && !writer.done();
         }
     }
     ValueStream::FindingSink onFinding;
@@ -428,7 +429,7 @@ bool readSource(const Options& options, const Source& source, Writer& writer) {
     }
     sniffer.finish(feed);
     if (sniffer.statements()) {
-        return checkStatementFile(name, sniffer.text(), writer);
+        return checkStatementFile(options, pathOf(source), name, sniffer.text(), writer);
     }
     stream.finish();
     return !writer.done();

@@ -238,9 +238,11 @@ void checkOptions(Options& options) {
     if (options.blocks && options.output != Output::paths) {
         usageError("--blocks lists blocks of statements with --paths: it needs --paths");
     }
-    if ((options.noIncludes || options.root != nullptr) && options.output != Output::paths) {
+    if ((options.noIncludes || options.root != nullptr) && options.output != Output::paths &&
+        options.at == nullptr && options.output != Output::check) {
         usageError(std::string(options.root != nullptr ? "--root" : "--no-includes") +
-                   " says how --paths follows include statements: it needs --paths");
+                   " says how a statement file's include statements are followed: it needs --paths, --at "
+                   "or --check");
     }
     if (options.output == Output::check && options.fromList) {
         usageError("--check reads the text form: a list has no findings");

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../src/Comments.h"
+#include "FileLibrary.h"
+#include "IncludeTree.h"
 #include "Messages.h"
 
 namespace tool {
@@ -82,24 +84,6 @@ std::size_t pastBlanks(const std::string& s, std::size_t i, bool& open) {
     return i;
 }
 
-// Whether a path is a pattern: a bare word `*` or `**` outside quotes.
-bool isPattern(const char* path) {
-    bool quoted = false;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\' && quoted && p[1] != '\0') {
-            ++p;
-        } else if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && *p == '*' && (p == path || std::isspace(static_cast<unsigned char>(p[-1])))) {
-            const char* end = p + (p[1] == '*' ? 2 : 1);
-            if (*end == '\0' || std::isspace(static_cast<unsigned char>(*end))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // A JSON string of `value`, refused when it is not UTF-8.
 std::string json(const std::string& name, std::string_view value) {
     if (!isUtf8(value)) {
@@ -130,21 +114,10 @@ std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b
 
 // --paths: the lists of the input (those that --at selects, when given), with
 // --blocks its blocks of statements too; a line each, -z a path each ending
-// in NUL, or with --json a JSON object a line.
-std::vector<DnsArray::StatementInclude> listBlocks(const Options& options, const std::string& name,
-                                                   std::string_view text, Writer& writer) {
-    DnsArray::Selection s = DnsArray::selectBlocks(text.data(), text.size(), options.at,
-                                                   options.at != nullptr ? std::strlen(options.at) : 0,
-                                                   options.blocks, DnsArray::StatementRules());
-    if (s.outcome != DnsArray::Selection::selected) {
-        failInput(name + ": " + s.message);
-    }
-    // A path read past a finding (a brace never closed, a ';' missing) may
-    // not be what the file means: each is said, and the status tells.
-    for (const DnsArray::Finding& finding : s.findings) {
-        writer.doubt(findingLine(name, finding) + "; the paths listed may not be what the file means");
-    }
-    for (const DnsArray::StatementBlock& b : s.blocks) {
+// in NUL, or with --json a JSON object a line. Each is written as the read
+// passes it, so that a file of a million lists holds none of them.
+void listBlocks(const Options& options, const std::string& name, std::string_view text, Writer& writer) {
+    auto write = [&](const DnsArray::StatementBlock& b) {
         if (options.pathsJson) {
             writer.line("{" + jsonPlace(name, b) + ",\"kind\":\"" + (b.statements ? "statements" : "list") +
                         "\",\"elements\":" + std::to_string(b.elements) + "}\n");
@@ -154,111 +127,127 @@ std::vector<DnsArray::StatementInclude> listBlocks(const Options& options, const
             writer.line(located(name, {b.list.line, b.list.column}) + ": " + b.list.path +
                         (b.statements ? " (block of statements)\n" : "\n"));
         }
-    }
-    return std::move(s.includes);
-}
-
-// A file as the system knows it, whatever its name.
-struct FileId {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
-};
-
-// The folder that holds `path` ("." for a bare name), as realpath gives it.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    char real[PATH_MAX];
-    return realpath(folder.c_str(), real) != nullptr ? std::string(real) : folder;
-}
-
-// --paths follows the include statements of a file, depth first, each
-// included file's lists under its own name (paths as --at takes them for
-// that file). Every relative name resolves against one root, as a name
-// server resolves them against its one working folder: --root, by default
-// the folder of the file named. A file outside the root is not followed,
-// and a note says so; a file missing, or one that leads back to a file on
-// the way to it, is an error. A file reached twice is listed once. An
-// explicit stack: a long chain costs no call stack.
-void followIncludes(const Options& options, const Source& source,
-                    std::vector<DnsArray::StatementInclude> first, Writer& writer) {
-    struct Visit {
-        std::string path;  // as opened
-        std::string name;  // as shown
-        std::vector<DnsArray::StatementInclude> includes;
-        std::size_t next;
-        std::vector<FileId> chain;  // the files on the way here, this one last
+        return true;
     };
-    const bool standard = source.text != nullptr || source.path == "-";
-    const std::string root = options.root != nullptr ? folderOf(std::string(options.root) + "/.")
-                             : standard              ? folderOf("./.")
-                                                     : folderOf(source.path);
-    struct stat st;
-    std::vector<FileId> chain;
-    if (!standard && stat(source.path.c_str(), &st) == 0) {
-        chain.push_back({st.st_dev, st.st_ino});
+    using Write = decltype(write);
+    struct Call {
+        static bool on(void* context, const DnsArray::StatementBlock& b) {
+            return (*static_cast<Write*>(context))(b);
+        }
+    };
+    DnsArray::Selection s = DnsArray::visitBlocks(
+        text.data(), text.size(), options.at, options.at != nullptr ? std::strlen(options.at) : 0,
+        options.blocks, &Call::on, &write, DnsArray::StatementRules());
+    if (s.outcome != DnsArray::Selection::selected) {
+        failInput(name + ": " + s.message);
     }
-    std::vector<FileId> listed = chain;
-    std::vector<Visit> stack;
-    stack.push_back(Visit{standard ? std::string() : source.path, source.name(), std::move(first), 0, chain});
-    bool failed = false;
-    while (!stack.empty()) {
-        Visit& top = stack.back();
-        if (top.next == top.includes.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const DnsArray::StatementInclude include = top.includes[top.next++];
-        const std::string where =
-            located(top.name, {include.line, include.column}) + ": include " + shown(include.file);
-        const std::string target = !include.file.empty() && include.file[0] == '/' ? include.file
-                                   : root == "/"                                   ? "/" + include.file
-                                                 : root + "/" + include.file;
-        char real[PATH_MAX];
-        if (realpath(target.c_str(), real) == nullptr || stat(real, &st) != 0) {
-            note(where + ": " + std::strerror(errno) + " (resolved as " + named(target) + ")");
-            failed = true;
-            continue;
-        }
-        const std::string resolved = real;
-        if (resolved.compare(0, root.size(), root) != 0 ||
-            (resolved.size() > root.size() && root != "/" && resolved[root.size()] != '/')) {
-            note(where + ": " + named(resolved) + " is outside " + named(root) +
-                 ", not followed; name a folder that holds it with --root");
-            continue;
-        }
-        const FileId id{st.st_dev, st.st_ino};
-        if (std::find(top.chain.begin(), top.chain.end(), id) != top.chain.end()) {
-            note(where + ": " + named(resolved) + " leads back to a file that includes it: a cycle");
-            failed = true;
-            continue;
-        }
-        if (std::find(listed.begin(), listed.end(), id) != listed.end()) {
-            continue;  // listed already, by another include
-        }
-        listed.push_back(id);
-        const std::string name = named(target);
-        const WholeInput input(Source{nullptr, target});
-        std::vector<DnsArray::StatementInclude> more = listBlocks(options, name, input.text(), writer);
-        std::vector<FileId> next = top.chain;
-        next.push_back(id);
-        stack.push_back(Visit{target, name, std::move(more), 0, std::move(next)});
-    }
-    if (failed) {
-        writer.flush();  // the lists listed stand; each failure was said above
-        throw InputFailure();
+    // A path read past a finding (a brace never closed, a ';' missing) may
+    // not be what the file means: each is said, and the status tells.
+    for (const DnsArray::Finding& finding : s.findings) {
+        writer.doubt(findingLine(name, finding) + "; the paths listed may not be what the file means");
     }
 }
+
+// Says each include of the tree not followed (with `errors`, those that
+// are errors too); gives whether one is an error (a file missing, a cycle).
+bool sayProblems(const IncludedFiles& tree, bool errors) {
+    bool failed = false;
+    for (std::size_t i = 0; i < tree.problems(); ++i) {
+        const dnsarray_include_problem& p = tree.problem(i);
+        if (p.error == 0) {
+            note(std::string(p.message) + "; name a folder that holds it with --root");
+        } else {
+            if (errors) {
+                note(p.message);
+            }
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+// The tree of one input, as --root and --no-includes say to follow it.
+struct InputTree {
+    // `path` null: TEXT or standard input, whose includes resolve in the
+    // working folder.
+    InputTree(const Options& options, const char* path, std::string inputName, std::string_view text)
+        : name(std::move(inputName)),
+          tree(path, text.data() != nullptr ? text.data() : "", text.size(), options.root,
+               !options.noIncludes),
+          failed(sayProblems(tree, true)) {
+        // A value or a count from part of the configuration would pass for
+        // the whole: only --paths and --check say what they found.
+        if (failed && options.output != Output::paths && options.output != Output::check) {
+            throw InputFailure();
+        }
+    }
+
+    // How messages name file `i`: the first as the command names its input.
+    std::string nameOf(std::size_t i) const { return i == 0 ? name : std::string(tree.file(i).name); }
+    // After reading what was found: a problem of the tree fails the input.
+    void finish(Writer& writer) const {
+        if (failed) {
+            writer.flush();  // what was found stands; each failure was said above
+            throw InputFailure();
+        }
+    }
+
+    const std::string name;
+    const IncludedFiles tree;
+    const bool failed;
+};
 
 // A read mode over every list that a pattern selects, in one read: --list
 // gives each value after its list's path and a tab (-z: the path and the
 // value each ending in NUL), --json an object a list with its values; the
-// other modes take every value of every list as one list.
+// other modes take every value of every list as one list. Each list is
+// written as the read passes it, its values views of the text.
 bool readPattern(const Options& options, const std::string& name, std::string_view text,
                  const DnsArray::StatementRules& rules, Writer& writer) {
-    const DnsArray::Selection s =
-        DnsArray::readLists(text.data(), text.size(), options.at, std::strlen(options.at), rules);
+    static std::size_t jsonLists = 0;  // across the inputs: one JSON array
+    Lines lines(text);
+    std::string object;
+    bool more = true;
+    auto visit = [&](const DnsArray::ListView& l) {
+        const std::string& path = l.block.list.path;
+        if (options.output == Output::list) {
+            for (std::size_t i = 0; i != l.size; ++i) {
+                object.assign(path).append(1, options.nul ? '\0' : '\t');
+                object.append(l.values[i].data, l.values[i].size).append(1, options.nul ? '\0' : '\n');
+                writer.line(object);
+            }
+        } else if (options.output == Output::json) {
+            object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") + "{" +
+                     jsonPlace(name, l.block) + ",\"values\":[";
+            for (std::size_t i = 0; i != l.size; ++i) {
+                object +=
+                    (i != 0 ? "," : "") + json(name, std::string_view(l.values[i].data, l.values[i].size));
+            }
+            writer.line(object + "]}");
+        } else if (writer.countsAlone()) {
+            writer.addCount(l.size);
+        } else {
+            for (std::size_t i = 0; i != l.size; ++i) {
+                const std::size_t offset = l.places[i].begin;
+                writer.take(std::string_view(l.values[i].data, l.values[i].size),
+                            [&] { return located(name, lines.at(offset)); });
+                if (writer.done()) {
+                    more = false;
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    using Visit = decltype(visit);
+    struct Call {
+        static bool on(void* context, const DnsArray::ListView& l) {
+            return (*static_cast<Visit*>(context))(l);
+        }
+    };
+    const bool paths = options.output == Output::list || options.output == Output::json;
+    const DnsArray::Selection s = DnsArray::visitLists(
+        text.data(), text.size(), options.at, std::strlen(options.at), &Call::on, &visit, rules, paths);
     for (const DnsArray::Finding& finding : s.findings) {
         if (options.output == Output::check) {
             writer.finding(name, finding);
@@ -269,32 +258,7 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
     if (s.outcome != DnsArray::Selection::selected) {
         failInput(name + ": " + s.message);
     }
-    static std::size_t jsonLists = 0;  // across the inputs: one JSON array
-    Lines lines(text);
-    for (const DnsArray::ListValues& l : s.lists) {
-        if (options.output == Output::list) {
-            for (const std::string& value : l.values) {
-                writer.line(options.nul ? l.block.list.path + '\0' + value + '\0'
-                                        : l.block.list.path + '\t' + value + '\n');
-            }
-        } else if (options.output == Output::json) {
-            std::string object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") +
-                                 "{" + jsonPlace(name, l.block) + ",\"values\":[";
-            for (std::size_t i = 0; i < l.values.size(); ++i) {
-                object += (i != 0 ? "," : "") + json(name, l.values[i]);
-            }
-            writer.line(object + "]}");
-        } else {
-            for (std::size_t i = 0; i < l.values.size(); ++i) {
-                const std::size_t offset = l.places[i].begin;
-                writer.take(l.values[i], [&] { return located(name, lines.at(offset)); });
-                if (writer.done()) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
+    return more;
 }
 
 }  // namespace
@@ -370,39 +334,70 @@ void StatementSniffer::decide(bool complete) {
          "--paths); nothing read");
 }
 
-bool checkStatementFile(const std::string& name, std::string_view text, Writer& writer) {
+namespace {
+
+void checkOne(const std::string& name, std::string_view text, Writer& writer) {
     const DnsArray::StatementCheck check =
         DnsArray::checkStatements(text.data(), text.size(), DnsArray::StatementRules());
     for (std::size_t i = 0; i < check.findings.size(); ++i) {
         const DnsArray::Finding& f = check.findings[i];
         writer.checked(located(name, {f.line, f.column}) + ": " + check.messages[i] + "\n");
     }
+}
+
+void checkTree(const InputTree& in, Writer& writer) {
+    for (std::size_t i = 0; i < in.tree.size(); ++i) {
+        checkOne(in.nameOf(i), in.tree.text(i), writer);
+    }
+}
+
+}  // namespace
+
+void sayIncludeNotes(const IncludedFiles& tree) { sayProblems(tree, false); }
+
+const char* pathOf(const Source& source) {
+    return source.text != nullptr || source.path == "-" ? nullptr : source.path.c_str();
+}
+
+bool checkStatementFile(const Options& options, const char* path, const std::string& name,
+                        std::string_view text, Writer& writer) {
+    const InputTree in(options, path, name, text);
+    checkTree(in, writer);
+    in.finish(writer);
     return true;
 }
 
 bool readStatementFile(const Options& options, const Source& source, Writer& writer) {
-    const std::string name = source.name();
     const WholeInput input(source);
-    const std::string_view text = input.text();
+    const InputTree in(options, pathOf(source), source.name(), input.text());
     if (options.output == Output::paths) {
-        std::vector<DnsArray::StatementInclude> includes = listBlocks(options, name, text, writer);
-        if (!options.noIncludes && !includes.empty()) {
-            followIncludes(options, source, std::move(includes), writer);
+        for (std::size_t i = 0; i < in.tree.size(); ++i) {
+            listBlocks(options, in.nameOf(i), in.tree.text(i), writer);
         }
+        in.finish(writer);
         return true;
     }
     DnsArray::StatementRules rules;
     if (options.strict && options.output != Output::check) {
         rules.maxFindings = 1;  // the first is refused: keep no more of a hostile text's
     }
+    const std::vector<std::size_t> holders = in.tree.holding(options.at);
     if (isPattern(options.at)) {
-        return readPattern(options, name, text, rules, writer);
+        for (const std::size_t i : holders) {
+            if (!readPattern(options, in.nameOf(i), in.tree.text(i), rules, writer)) {
+                return false;
+            }
+        }
+        in.finish(writer);
+        return true;
     }
+    const std::string name = in.nameOf(holders.front());
+    const std::string_view text = in.tree.text(holders.front());
     DnsArray values;
     const DnsArray::ListLookup at =
         values.readList(text.data(), text.size(), options.at, std::strlen(options.at), rules);
     if (options.output == Output::check) {
-        checkStatementFile(name, text, writer);  // the same findings, each saying what to fix
+        checkTree(in, writer);  // the same findings, each saying what to fix
     } else if (options.strict && !at.findings.empty()) {
         fail(findingLine(name, at.findings.front()));
     }
@@ -418,6 +413,7 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
             return false;
         }
     }
+    in.finish(writer);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileLibrary.h"
 #include "Input.h"
 #include "Options.h"
 #include "Output.h"
@@ -69,9 +70,18 @@ private:
     std::string held_;
 };
 
-// --check without --at on a statement file: every finding of the whole file,
-// each with what to fix. Gives false when the writer needs no more.
-bool checkStatementFile(const std::string& name, std::string_view text, Writer& writer);
+// --check without --at on a statement file: every finding of the whole file
+// and of each file its includes reach, each with what to fix. `path` is null
+// for TEXT and standard input. Gives false when the writer needs no more.
+// Notes each include of `tree` that is not followed since it is outside the
+// root; an edit refuses a tree with any other problem in the library's words.
+void sayIncludeNotes(const IncludedFiles& tree);
+
+// The path of a file input, null for TEXT and standard input.
+const char* pathOf(const Source& source);
+
+bool checkStatementFile(const Options& options, const char* path, const std::string& name,
+                        std::string_view text, Writer& writer);
 
 // Reads one input as a statement file into the writer: with --paths every
 // list's place and path, else the values of the list that --at names (and,

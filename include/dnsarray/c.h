@@ -232,6 +232,36 @@ DNSARRAY_C_API bool dnsarray_cursor_next(dnsarray_cursor *cursor, const char **v
 DNSARRAY_C_API size_t dnsarray_cursor_next_many(dnsarray_cursor *cursor, const char **values, size_t *lengths,
                                                 size_t capacity);
 
+/** A value as dnsarray_cursor_next_views hands it out: its bytes, the array's
+ * own, and its whole length, NUL bytes included. */
+typedef struct dnsarray_view {
+    const char *data; /**< the value's bytes, not NUL-terminated */
+    size_t size;      /**< its length in bytes */
+} dnsarray_view;
+
+/** As dnsarray_cursor_next_many, each value's pointer and length side by side
+ * in views[i]: one array to fill and to read, the cheapest walk a binding can
+ * make. Gives how many it stored: fewer than `capacity` only at the end.
+ * Batches of 16 to 32 values walk fastest: the caller's pass over one batch
+ * then runs while the processor still waits on the list's nodes, where a pass
+ * over 64 or more outgrows that and adds to the walk. A NULL `cursor` or
+ * `views`, or a `capacity` of 0, stores nothing, leaves the cursor where it
+ * is and gives 0. Allocates nothing.
+ *
+ * Example:
+ * @code
+ *   dnsarray_read(a, "{ a; bc; }", DNSARRAY_NUL_TERMINATED);
+ *   dnsarray_cursor c;
+ *   dnsarray_view v[32];
+ *   dnsarray_cursor_init(&c, a);
+ *   dnsarray_cursor_next_views(&c, v, 32);  // 2
+ *   v[1].size == 2 && memcmp(v[1].data, "bc", 2) == 0;  // true
+ *   dnsarray_cursor_next_views(&c, v, 32);  // 0
+ * @endcode
+ */
+DNSARRAY_C_API size_t dnsarray_cursor_next_views(dnsarray_cursor *cursor, dnsarray_view *views,
+                                                 size_t capacity);
+
 /** Copies the next values of a walk into `buffer`, one after another and each
  * followed by a NUL byte, and stores each one's whole length in lengths[i]: as
  * many whole values as `size` bytes hold, at most `capacity`. Moves past them,

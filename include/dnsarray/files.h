@@ -103,6 +103,103 @@ DNSARRAY_FILES_API int dnsarray_files_commit(dnsarray_edited_files *files, const
  * nothing. */
 DNSARRAY_FILES_API void dnsarray_files_close(dnsarray_edited_files *files);
 
+/** An include tree: a statement file and every file that its `include
+ * "file";` statements reach, read whole, each once, in the order a depth-first
+ * walk meets them (a file's includes after the file, in their text's order).
+ * The one rule of the dnsarray command and the Python module for following
+ * includes:
+ *
+ * - a relative name resolves against one root, as a name server resolves
+ *   them against its working folder: `root`, by default the folder of the
+ *   first file (the working folder for a text without a path); an absolute
+ *   name stands as it is;
+ * - a file that resolves outside the root is not followed: a problem whose
+ *   error is 0 says so, and its lists are never read or edited;
+ * - a file missing (error ENOENT, or what else failed) and an include that
+ *   leads back to a file on the way to it (ELOOP, a cycle) are problems the
+ *   callers treat as errors; the files reached stand;
+ * - each file's paths are its own, as if it were read alone.
+ *
+ * @code
+ *   dnsarray_include_tree *tree = NULL; char *why = NULL;
+ *   const dnsarray_included_file *files = NULL; size_t n = 0;
+ *   if (dnsarray_includes_open("named.conf", NULL, 0, NULL, DNSARRAY_INCLUDES_FOLLOW, &tree, &why) == 0 &&
+ *       dnsarray_includes_files(tree, &files, &n) == 0)
+ *       for (size_t i = 0; i < n; ++i) printf("%s: %zu bytes\n", files[i].name, files[i].length);
+ *   free(why);
+ *   dnsarray_includes_close(tree);
+ * @endcode
+ */
+typedef struct dnsarray_include_tree dnsarray_include_tree;
+
+/** One file of an include tree; its strings are the tree's. */
+typedef struct dnsarray_included_file {
+    const char *path; /**< as opened, NUL-terminated; "" for a text given without a path */
+    const char *name; /**< as messages show it (bytes outside printable ASCII escaped) */
+    const char *text; /**< its content, `length` bytes, not NUL-terminated */
+    size_t length;
+    size_t parent; /**< the index of the file whose include names it; (size_t)-1 for the first */
+    size_t line;   /**< of that include's word `include`, 1-based; 0 for the first */
+    size_t column; /**< 1-based, in bytes; 0 for the first */
+} dnsarray_included_file;
+
+/** An include of the tree not followed. */
+typedef struct dnsarray_include_problem {
+    int error;   /**< 0: outside the root (a note); ENOENT or another errno: missing; ELOOP: a cycle */
+    size_t file; /**< the index of the file whose include it is */
+    const char *message; /**< "NAME:LINE:COL: include 'f': what is wrong" */
+} dnsarray_include_problem;
+
+/** Follow the includes; without it the tree is the first file alone. */
+#define DNSARRAY_INCLUDES_FOLLOW 1u
+
+/** Reads the tree of the statement file `path`: with `text`, text[0,
+ * length) is the first file's content (and `path`, which may then be NULL,
+ * only names it and gives its folder); `root` NULL resolves against the
+ * first file's folder. Fails when the first file cannot be read or the root
+ * is not a folder; a problem further down is the tree's, for the caller to
+ * judge. On success *tree is the caller's, to release with
+ * dnsarray_includes_close; `text`, when given, must outlive it. */
+DNSARRAY_FILES_API int dnsarray_includes_open(const char *path, const char *text, size_t length,
+                                              const char *root, unsigned flags, dnsarray_include_tree **tree,
+                                              char **message);
+
+/** The files of `tree`, *count of them, the first file first; the tree's,
+ * valid until it is closed. */
+DNSARRAY_FILES_API int dnsarray_includes_files(const dnsarray_include_tree *tree,
+                                               const dnsarray_included_file **files, size_t *count);
+
+/** The includes of `tree` not followed, in the walk's order; the tree's. */
+DNSARRAY_FILES_API int dnsarray_includes_problems(const dnsarray_include_tree *tree,
+                                                  const dnsarray_include_problem **problems, size_t *count);
+
+/** The files of `tree` that hold what the statement path or pattern
+ * path[0, length) names, as indexes into the tree's files, in order, into
+ * `holders` (room for every file of the tree); *count of them. A pattern is
+ * held by every file where it selects a list; a path, by the one file where
+ * it selects its list. When nothing anywhere is selected, the one holder is
+ * the first file where the path names something other than a list, else the
+ * first file, so that reading or editing there gives the usual error.
+ * -ENOTUNIQ, naming the files, when a path's list stands in several. */
+DNSARRAY_FILES_API int dnsarray_includes_holding(const dnsarray_include_tree *tree, const char *path,
+                                                 size_t length, size_t *holders, size_t *count,
+                                                 char **message);
+
+/** Opens and locks every file of the `count` trees of `trees` for one edit,
+ * as dnsarray_files_open does (the files of the first tree, in its order,
+ * then the next tree's), and checks that each still holds what its tree read,
+ * so that the includes followed are the files locked: -EAGAIN when one
+ * changed. A text the tree read is handed to the edit, so that no file is
+ * held twice: the tree's `text` of it is then the edit's (the bytes that
+ * dnsarray_files_text gives), valid until either is closed. Refused, with the first problem's message, when
+ * an include of a tree is missing or a cycle (-ENOENT, -ELOOP), since such a tree is not every file of the
+ * configuration; -EINVAL when a first file has no path, or when two trees reach one file (name it once). */
+DNSARRAY_FILES_API int dnsarray_includes_edit(dnsarray_include_tree *const *trees, size_t count,
+                                              dnsarray_edited_files **files, char **message);
+
+/** Releases `tree`; NULL does nothing. */
+DNSARRAY_FILES_API void dnsarray_includes_close(dnsarray_include_tree *tree);
+
 /** A file written anew, replaced whole at the end. */
 typedef struct dnsarray_output_file dnsarray_output_file;
 

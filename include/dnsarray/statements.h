@@ -204,6 +204,17 @@ struct DnsArray::ListValues {
     std::vector<Place> places;        ///< the place of each value
 };
 
+/// A list that `visitLists` hands out: its values are views into the text
+/// (or, for a value that the file does not spell as one run of bytes, such
+/// as words apart by more than one space or a nested list, into the
+/// reader's own bytes), valid for the call alone. Copy what you keep.
+struct DnsArray::ListView {
+    StatementBlock block;  ///< the list, as `readLists` gives it
+    const View* values;    ///< its values, `size` of them, as `readLists` gives them
+    const Place* places;   ///< the place of each value
+    std::size_t size;      ///< how many values
+};
+
 /// An `include "file";` of a statement file: what `selectBlocks` gives for
 /// each, so that a caller can follow it (the library opens no file).
 struct DnsArray::StatementInclude {
@@ -241,5 +252,15 @@ struct DnsArray::StatementCheck {
 
     StatementCheck() : findings(), messages(), whole(true) {}
 };
+
+template <class Visit>
+inline DnsArray::Selection DnsArray::visitLists(const std::string& text, const std::string& pattern,
+                                                Visit visit) {
+    struct Call {
+        static bool on(void* context, const ListView& list) { return (*static_cast<Visit*>(context))(list); }
+    };
+    return visitLists(text.data(), text.size(), pattern.data(), pattern.size(), &Call::on, &visit,
+                      StatementRules(), true);
+}
 
 #endif  // DNSARRAY_STATEMENTS_H

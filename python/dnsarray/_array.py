@@ -269,7 +269,10 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         """Appends the values of `text`, read under the keyword rules of
         DnsArray(), and gives the list of findings (see read_checked)."""
         c_rules = _rules(rules)
-        data = _encode(text, "text")
+        return self._read(_encode(text, "text"), c_rules)
+
+    def _read(self, data: bytes, c_rules: Any, file: Optional[str] = None, shift: int = 0) -> List[Finding]:
+        """read(), its findings in `file` and `shift` bytes on (see _findings)."""
         block = ctypes.POINTER(_Finding)()
         count = ctypes.c_size_t()
         with self._lock:
@@ -281,7 +284,7 @@ class DnsArray(collections.abc.MutableSequence):  # type: ignore[type-arg]
         try:
             if rc != -errno.E2BIG:  # a limit stopped the read: its finding says so
                 _check(rc)
-            return _findings(block, count.value)
+            return _findings(block, count.value, file, shift)
         finally:
             _capi._free(block)
 

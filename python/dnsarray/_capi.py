@@ -40,6 +40,10 @@ class _Cursor(ctypes.Structure):
     _fields_ = [("at_", ctypes.c_void_p), ("end_", ctypes.c_void_p)]
 
 
+class _View(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_void_p), ("size", ctypes.c_size_t)]
+
+
 class _StatementRules(ctypes.Structure):
     _fields_ = [
         ("max_values", ctypes.c_size_t),
@@ -132,6 +136,7 @@ _TYPES = {
     "const dnsarray *": ctypes.c_void_p,
     "dnsarray **": ctypes.POINTER(ctypes.c_void_p),
     "dnsarray_cursor *": ctypes.POINTER(_Cursor),
+    "dnsarray_view *": ctypes.POINTER(_View),
     "const dnsarray_rules *": ctypes.POINTER(_Rules),
     "const dnsarray_check_rules *": ctypes.POINTER(_CheckRules),
     "dnsarray_finding *": ctypes.POINTER(_Finding),
@@ -176,6 +181,7 @@ PROTOTYPES = (
     ("void", "dnsarray_cursor_init", ("dnsarray_cursor *", "const dnsarray *")),
     ("bool", "dnsarray_cursor_next", ("dnsarray_cursor *", "const char **", "size_t *")),
     ("size_t", "dnsarray_cursor_next_many", ("dnsarray_cursor *", "const char **", "size_t *", "size_t")),
+    ("size_t", "dnsarray_cursor_next_views", ("dnsarray_cursor *", "dnsarray_view *", "size_t")),
     (
         "size_t",
         "dnsarray_cursor_copy_many",
@@ -351,6 +357,7 @@ STRUCTURES = {
     "dnsarray_check_rules": _CheckRules,
     "dnsarray_finding": _Finding,
     "dnsarray_cursor": _Cursor,
+    "dnsarray_view": _View,
     "dnsarray_statement_rules": _StatementRules,
     "dnsarray_place": _Place,
     "dnsarray_statement_list": _StatementList,

@@ -8,6 +8,7 @@ import ctypes
 import difflib
 import errno
 import os
+import warnings
 from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tuple, Union, overload
 
 from ._capi import (
@@ -57,10 +58,62 @@ FILES_PROTOTYPES = [
     ),
     ("int", "dnsarray_files_commit", ("dnsarray_edited_files *", "const char *", "char **")),
     ("void", "dnsarray_files_close", ("dnsarray_edited_files *",)),
+    (
+        "int",
+        "dnsarray_includes_open",
+        (
+            "const char *",
+            "const char *",
+            "size_t",
+            "const char *",
+            "unsigned",
+            "dnsarray_include_tree **",
+            "char **",
+        ),
+    ),
+    (
+        "int",
+        "dnsarray_includes_files",
+        ("const dnsarray_include_tree *", "const dnsarray_included_file **", "size_t *"),
+    ),
+    (
+        "int",
+        "dnsarray_includes_problems",
+        ("const dnsarray_include_tree *", "const dnsarray_include_problem **", "size_t *"),
+    ),
+    (
+        "int",
+        "dnsarray_includes_holding",
+        ("const dnsarray_include_tree *", "const char *", "size_t", "size_t *", "size_t *", "char **"),
+    ),
+    (
+        "int",
+        "dnsarray_includes_edit",
+        ("dnsarray_include_tree * const *", "size_t", "dnsarray_edited_files **", "char **"),
+    ),
+    ("void", "dnsarray_includes_close", ("dnsarray_include_tree *",)),
     ("int", "dnsarray_output_open", ("const char *", "dnsarray_output_file **", "int *", "char **")),
     ("int", "dnsarray_output_commit", ("dnsarray_output_file *", "char **")),
     ("void", "dnsarray_output_close", ("dnsarray_output_file *",)),
 ]
+
+
+class _IncludedFile(ctypes.Structure):
+    _fields_ = [
+        ("path", ctypes.c_char_p),
+        ("name", ctypes.c_char_p),
+        ("text", ctypes.c_void_p),
+        ("length", ctypes.c_size_t),
+        ("parent", ctypes.c_size_t),
+        ("line", ctypes.c_size_t),
+        ("column", ctypes.c_size_t),
+    ]
+
+
+class _IncludeProblem(ctypes.Structure):
+    _fields_ = [("error", ctypes.c_int), ("file", ctypes.c_size_t), ("message", ctypes.c_char_p)]
+
+
 _FILES_TYPES: Dict[str, Any] = {
     "int": ctypes.c_int,
     "void": None,
@@ -76,6 +129,13 @@ _FILES_TYPES: Dict[str, Any] = {
     "dnsarray_output_file *": ctypes.c_void_p,
     "dnsarray_output_file **": ctypes.POINTER(ctypes.c_void_p),
     "const dnsarray_span *": ctypes.POINTER(_Span),
+    "unsigned": ctypes.c_uint,
+    "dnsarray_include_tree *": ctypes.c_void_p,
+    "const dnsarray_include_tree *": ctypes.c_void_p,
+    "dnsarray_include_tree **": ctypes.POINTER(ctypes.c_void_p),
+    "dnsarray_include_tree * const *": ctypes.POINTER(ctypes.c_void_p),
+    "const dnsarray_included_file **": ctypes.POINTER(ctypes.POINTER(_IncludedFile)),
+    "const dnsarray_include_problem **": ctypes.POINTER(ctypes.POINTER(_IncludeProblem)),
 }
 _files_library: Any = None
 
@@ -120,33 +180,39 @@ def _files_failed(rc: int, message: ctypes.c_void_p) -> None:
 
 
 class _EditedFiles:
-    """One file of an edit, open and locked by the file library until close()."""
+    """The files of an edit, open and locked by the file library until
+    close(): one file, or every file of an include tree (tree=)."""
 
-    def __init__(self, file: FileName) -> None:
+    def __init__(self, file: Optional[FileName], tree: Optional["_IncludeTree"] = None) -> None:
         self._lib = _load_files()
         self._handle = ctypes.c_void_p()
-        name = os.fsencode(file)
-        if b"\0" in name:
-            raise ValueError("a file name holds no NUL byte")
-        names = (ctypes.c_char_p * 1)(name)
         message = ctypes.c_void_p()
-        rc = self._lib.dnsarray_files_open(names, 1, ctypes.byref(self._handle), ctypes.byref(message))
+        if tree is not None:
+            trees = (ctypes.c_void_p * 1)(tree._handle.value)
+            rc = self._lib.dnsarray_includes_edit(trees, 1, ctypes.byref(self._handle), ctypes.byref(message))
+        else:
+            assert file is not None
+            name = os.fsencode(file)
+            if b"\0" in name:
+                raise ValueError("a file name holds no NUL byte")
+            names = (ctypes.c_char_p * 1)(name)
+            rc = self._lib.dnsarray_files_open(names, 1, ctypes.byref(self._handle), ctypes.byref(message))
         _files_failed(rc, message)
 
-    def text(self) -> bytes:
+    def text(self, i: int = 0) -> bytes:
         data = ctypes.c_void_p()
         length = ctypes.c_size_t()
         message = ctypes.c_void_p()
         rc = self._lib.dnsarray_files_text(
-            self._handle, 0, ctypes.byref(data), ctypes.byref(length), ctypes.byref(message)
+            self._handle, i, ctypes.byref(data), ctypes.byref(length), ctypes.byref(message)
         )
         _files_failed(rc, message)
         return ctypes.string_at(data.value, length.value) if data.value is not None else b""
 
-    def replace(self, content: bytes) -> None:
+    def replace(self, content: bytes, i: int = 0) -> None:
         span = _Span(content, len(content))
         message = ctypes.c_void_p()
-        rc = self._lib.dnsarray_files_replace(self._handle, 0, ctypes.byref(span), 1, ctypes.byref(message))
+        rc = self._lib.dnsarray_files_replace(self._handle, i, ctypes.byref(span), 1, ctypes.byref(message))
         _files_failed(rc, message)
 
     def commit(self) -> None:
@@ -159,11 +225,88 @@ class _EditedFiles:
             self._handle = ctypes.c_void_p()
 
 
+class _IncludeTree:
+    """A statement file and the files its includes reach, by the file
+    library's rule (the command's): one root, by default the file's folder;
+    a file outside it not followed (a warning says so); a file missing or a
+    cycle an OSError (FileNotFoundError, or errno ELOOP)."""
+
+    def __init__(self, file: FileName, root: Optional[FileName], follow: bool = True) -> None:
+        self._lib = _load_files()
+        self._handle = ctypes.c_void_p()
+        name = os.fsencode(file)
+        top = None if root is None else os.fsencode(root)
+        if b"\0" in name or (top is not None and b"\0" in top):
+            raise ValueError("a file name holds no NUL byte")
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_includes_open(
+            name, None, 0, top, 1 if follow else 0, ctypes.byref(self._handle), ctypes.byref(message)
+        )
+        _files_failed(rc, message)
+        try:
+            problems = ctypes.POINTER(_IncludeProblem)()
+            count = ctypes.c_size_t()
+            self._lib.dnsarray_includes_problems(self._handle, ctypes.byref(problems), ctypes.byref(count))
+            for i in range(count.value):
+                p = problems[i]
+                said = _decode(p.message)
+                if p.error == 0:
+                    warnings.warn(said + "; name a folder that holds it with root=", stacklevel=3)
+                else:
+                    raise OSError(p.error, said)
+        except BaseException:
+            self.close()
+            raise
+
+    def files(self) -> List[Tuple[str, bytes]]:
+        """(name as messages show it, text) of each file, the first first."""
+        files = ctypes.POINTER(_IncludedFile)()
+        count = ctypes.c_size_t()
+        self._lib.dnsarray_includes_files(self._handle, ctypes.byref(files), ctypes.byref(count))
+        return [
+            (_decode(f.name), ctypes.string_at(f.text, f.length) if f.length else b"")
+            for f in (files[i] for i in range(count.value))
+        ]
+
+    def holding(self, path: str) -> List[int]:
+        """The files that hold the lists `path` names (dnsarray_includes_holding)."""
+        encoded = _encode(path, "path")
+        holders = (ctypes.c_size_t * max(len(self.files()), 1))()
+        count = ctypes.c_size_t()
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_includes_holding(
+            self._handle, encoded, len(encoded), holders, ctypes.byref(count), ctypes.byref(message)
+        )
+        if rc == -errno.ENOTUNIQ and message.value is not None:
+            text = _decode(ctypes.string_at(message.value))
+            _free(message)
+            raise PathError(text)
+        _files_failed(rc, message)
+        return [holders[i] for i in range(count.value)]
+
+    def close(self) -> None:
+        if self._handle:
+            self._lib.dnsarray_includes_close(self._handle)
+            self._handle = ctypes.c_void_p()
+
+
 class ListPath(NamedTuple):
     """A list of a statement file: the path that selects exactly it, and
     where its statement's first word stands (line and column 1-based, the
     column and offset in bytes)."""
 
+    path: str
+    line: int
+    column: int
+    offset: int
+
+
+class FileListPath(NamedTuple):
+    """A list of a file of an include tree, as list_paths(includes=True)
+    gives it: the file it lives in (named as messages name it), then what
+    ListPath holds."""
+
+    file: str
     path: str
     line: int
     column: int
@@ -201,10 +344,6 @@ def _statement_input(file: Optional[FileName], text: Optional[Value]) -> Tuple[b
     return _read_bytes(file)
 
 
-def _located(findings: List[Finding], name: str) -> List[Finding]:
-    return [finding._in(name) for finding in findings]
-
-
 def _string(address: Optional[int]) -> str:
     return "" if not address else _decode(ctypes.string_at(address))
 
@@ -216,7 +355,13 @@ def _path_failure(rc: int, message: str) -> Exception:
 
 
 def read_file(
-    file: Optional[FileName] = None, *, at: Optional[str] = None, text: Optional[Value] = None, **rules: Any
+    file: Optional[FileName] = None,
+    *,
+    at: Optional[str] = None,
+    text: Optional[Value] = None,
+    includes: bool = False,
+    root: Optional[FileName] = None,
+    **rules: Any,
 ) -> Tuple[DnsArray, List[Finding]]:
     """Reads the configuration file `file` and gives (array, findings), each
     Finding with .file set, so that str() gives 'FILE:LINE:COL: MESSAGE'.
@@ -232,34 +377,41 @@ def read_file(
     candidates; ValueError for a malformed path or a limit passed; OSError
     when the file cannot be read. With text= instead of a file (str or
     bytes), that text is read, and its findings carry no file.
+
+    includes=True (with `at` and a file) follows the file's include
+    statements as the dnsarray command does (the file library's rule): each
+    name resolves against `root`, by default the file's folder; a file
+    outside it is not followed (a UserWarning says so); a file missing is
+    FileNotFoundError, a cycle OSError (errno ELOOP). The list is read from
+    the one file of the tree that holds it, and its findings carry that
+    file; PathError when two files hold it.
     """
+    if includes or root is not None:
+        if at is None or file is None:
+            raise TypeError("includes= follows a statement file's includes: it needs a file and at=")
+        tree = _IncludeTree(file, root, includes)
+        try:
+            name, data = tree.files()[tree.holding(at)[0]]
+        finally:
+            tree.close()
+        return _read_list(data, name, name, at, rules)
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name
     if at is not None:
-        array, found = _read_list(data, name, at, rules)
-        return array, found if given_name is not None else [f._in(None) for f in found]  # type: ignore[arg-type]
+        return _read_list(data, name, given_name, at, rules)
     given = dict(_FILE_RULES)
     given.update(rules)
+    c_rules = _rules(given)
     shift = 0
     if data.startswith(_BOM) and given["white_space"] != "ascii":
         data, shift = data[len(_BOM) :], len(_BOM)  # the 'ascii' rule drops it itself
     array = DnsArray()
-    findings = [
-        Finding(
-            f.kind,
-            f.offset + shift,
-            f.line,
-            f.column + (shift if f.line == 1 else 0),
-            f.value,
-            f.message,
-            given_name,
-        )
-        for f in array.read(data, **given)
-    ]
-    return array, findings
+    return array, array._read(data, c_rules, given_name, shift)
 
 
-def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[DnsArray, List[Finding]]:
+def _read_list(
+    data: bytes, name: str, file: Optional[str], at: str, rules: Dict[str, Any]
+) -> Tuple[DnsArray, List[Finding]]:
     c_rules = _statement_rules(rules)
     path = _encode(at, "path")
     array = DnsArray()
@@ -268,7 +420,7 @@ def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[
     if rc in (-errno.EINVAL, -errno.ENOMEM):
         _check(rc)
     try:
-        findings = _located(_findings(lookup.findings, lookup.finding_count), name)
+        findings = _findings(lookup.findings, lookup.finding_count, file)
         if rc < 0:
             raise _path_failure(rc, "%s: %s" % (name, _string(lookup.message)))
     finally:
@@ -276,13 +428,41 @@ def _read_list(data: bytes, name: str, at: str, rules: Dict[str, Any]) -> Tuple[
     return array, findings
 
 
+@overload
 def list_paths(
     file: Optional[FileName] = None,
     *,
     text: Optional[Value] = None,
     pattern: Optional[str] = None,
+    includes: Literal[False] = False,
+    root: None = None,
     **rules: Any,
 ) -> List[ListPath]:
+    ...
+
+
+@overload
+def list_paths(
+    file: FileName,
+    *,
+    text: None = None,
+    pattern: Optional[str] = None,
+    includes: Literal[True],
+    root: Optional[FileName] = None,
+    **rules: Any,
+) -> List[FileListPath]:
+    ...
+
+
+def list_paths(
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    pattern: Optional[str] = None,
+    includes: bool = False,
+    root: Optional[FileName] = None,
+    **rules: Any,
+) -> Union[List[ListPath], List[FileListPath]]:
     """Every list of the statement file `file` (or of text=), in file order,
     each with the path that selects exactly it (for read_file(file,
     at=path)); with `pattern` (such as '** also-notify' or 'view inside **')
@@ -292,7 +472,24 @@ def list_paths(
 
     For example, a file holding 'options { allow-query { any; }; };' gives
     [ListPath(path='options allow-query', line=1, column=11, offset=10)].
+
+    includes=True (with a file; `root` as read_file() takes it) lists the
+    lists of every file the include statements reach, each a FileListPath
+    that names its file, each file's paths its own.
     """
+    if includes:
+        if file is None:
+            raise TypeError("includes=True follows a file's includes: it needs a file")
+        tree = _IncludeTree(file, root)
+        try:
+            files = tree.files()
+        finally:
+            tree.close()
+        return [
+            FileListPath(name, *listed)
+            for name, data in files
+            for listed in list_paths(text=data, pattern=pattern, **rules)
+        ]
     if pattern is not None:
         return [
             ListPath(b.path, b.line, b.column, b.offset)
@@ -601,13 +798,15 @@ def edit_text_report(
 def edit_file(
     file: FileName,
     *,
-    at: Optional[str] = None,
+    at: Union[None, str, Iterable[str]] = None,
     add: Iterable[Value] = (),
     remove: Iterable[Value] = (),
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
     dry_run: Literal[False] = False,
+    includes: bool = False,
+    root: Optional[FileName] = None,
     **rules: Any,
 ) -> bool:
     ...
@@ -617,13 +816,15 @@ def edit_file(
 def edit_file(
     file: FileName,
     *,
-    at: Optional[str] = None,
+    at: Union[None, str, Iterable[str]] = None,
     add: Iterable[Value] = (),
     remove: Iterable[Value] = (),
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
     dry_run: Literal[True],
+    includes: bool = False,
+    root: Optional[FileName] = None,
     **rules: Any,
 ) -> str:
     ...
@@ -633,13 +834,15 @@ def edit_file(
 def edit_file(
     file: FileName,
     *,
-    at: Optional[str] = None,
+    at: Union[None, str, Iterable[str]] = None,
     add: Iterable[Value] = (),
     remove: Iterable[Value] = (),
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
     dry_run: bool,
+    includes: bool = False,
+    root: Optional[FileName] = None,
     **rules: Any,
 ) -> Union[bool, str]:
     ...
@@ -648,13 +851,15 @@ def edit_file(
 def edit_file(
     file: FileName,
     *,
-    at: Optional[str] = None,
+    at: Union[None, str, Iterable[str]] = None,
     add: Iterable[Value] = (),
     remove: Iterable[Value] = (),
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
     dry_run: bool = False,
+    includes: bool = False,
+    root: Optional[FileName] = None,
     **rules: Any,
 ) -> Union[bool, str]:
     """Edits the list of the file `file` as edit_text() does (without `at`
@@ -694,7 +899,29 @@ def edit_file(
     diff that `diff -u` prints (three lines of context, headed by
     '--- FILE' and '+++ FILE'), '' when nothing would; every error of the
     edit is raised as it would be.
+
+    `at` may name several paths, or patterns such as "zone ** also-notify",
+    as edit_text_report() takes them: every list they select is edited in
+    one run, the file replaced once, all or nothing. includes=True follows
+    the file's include statements as read_file() does (`root` the same):
+    each list is edited in the file that holds it, every file of the tree
+    locked together and replaced or none; a tree with a file missing or a
+    cycle is not edited (OSError), and a list outside the root is never
+    reached. The diff of dry_run=True then covers each file that changes.
     """
+    if includes or root is not None or (at is not None and not isinstance(at, str)):
+        if at is None:
+            raise TypeError("includes= and several paths edit lists of a statement file: they need at=")
+        return _edit_tree(
+            file,
+            [at] if isinstance(at, str) else list(at),
+            includes,
+            root,
+            dict(add=_snapshot(add), remove=_snapshot(remove), unique=unique, add_if_absent=add_if_absent),
+            ignore_case,
+            dry_run,
+            rules,
+        )
     files = _EditedFiles(file)
     try:
         data = files.text()
@@ -728,6 +955,51 @@ def edit_file(
         return True
     finally:
         files.close()
+
+
+def _edit_tree(
+    file: FileName,
+    paths: List[str],
+    includes: bool,
+    root: Optional[FileName],
+    edits: Dict[str, Any],
+    ignore_case: bool,
+    dry_run: bool,
+    rules: Dict[str, Any],
+) -> Union[bool, str]:
+    """edit_file() over several paths, or over the files of an include tree:
+    each path to the files that hold its lists (the file library's rule)."""
+    tree = _IncludeTree(file, root, includes)
+    try:
+        held: Dict[int, List[str]] = {}
+        for path in paths:
+            for i in tree.holding(path):
+                held.setdefault(i, []).append(path)
+        files = _EditedFiles(None, tree)
+        try:
+            names = [name for name, _ in tree.files()]
+            made = []
+            for i in sorted(held):
+                data = files.text(i)
+                try:
+                    edited, _ = edit_text_report(data, at=held[i], ignore_case=ignore_case, **edits, **rules)
+                except EditError as error:
+                    raise EditError("%s: %s" % (names[i], error), error.finding) from None
+                except PathError as error:
+                    raise PathError("%s: %s" % (names[i], error)) from None
+                if edited != data:
+                    made.append((i, data, edited))
+            if dry_run:
+                return "".join(_unified_diff(data, edited, names[i]) for i, data, edited in made)
+            for i, _, edited in made:
+                files.replace(edited, i)
+            if made:
+                files.commit()
+            return bool(made)
+        finally:
+            files.close()
+    finally:
+        tree.close()
 
 
 def _lines(text: bytes) -> List[bytes]:

@@ -5,9 +5,11 @@ findings and the errors that carry them."""
 from __future__ import annotations
 
 import ctypes
+from collections import deque
+from itertools import repeat
 from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
 
-from ._capi import _ALL_WHITE_SPACE, _COMMENTS, _NO_VALUE, _Rules, _StatementRules, _c
+from ._capi import _ALL_WHITE_SPACE, _COMMENTS, _NO_VALUE, _Finding, _Rules, _StatementRules, _c
 
 # The finding kinds, one bit each from the lowest, by the names Finding.kind
 # takes. Public: they are what read_strict's fail_on names and Finding.kind
@@ -136,10 +138,8 @@ class Finding:
     @classmethod
     def _from_c(cls, finding: Any) -> "Finding":
         bit = finding.kind
-        known = bit and bit & (bit - 1) == 0 and bit < 1 << len(KINDS)
-        kind = KINDS[bit.bit_length() - 1] if known else str(bit)
         value = None if finding.value == _NO_VALUE else finding.value
-        return cls(kind, finding.offset, finding.line, finding.column, value, _message(bit))
+        return cls(_NAMES[bit], finding.offset, finding.line, finding.column, value, _MESSAGES[bit])
 
     def _in(self, file: str) -> "Finding":
         """The same finding, in the file `file`."""
@@ -176,19 +176,80 @@ class Finding:
 
 _SETTERS = tuple(vars(Finding)[name].__set__ for name in Finding.__slots__)
 
-# One message string a kind, shared by every finding of that kind.
-_messages: Dict[int, str] = {}
+
+class _Names(Dict[int, str]):
+    """Each kind bit's name; a bit this module does not know (from a newer
+    library) is named by its number."""
+
+    def __missing__(self, bit: int) -> str:
+        return str(bit)
 
 
-def _message(bit: int) -> str:
-    message = _messages.get(bit)
-    if message is None:
-        message = _messages[bit] = _c.dnsarray_finding_describe(bit).decode("utf-8", "replace")
-    return message
+class _Messages(Dict[int, str]):
+    """One message string a kind, shared by every finding of that kind."""
+
+    def __missing__(self, bit: int) -> str:
+        message = self[bit] = str(_c.dnsarray_finding_describe(bit).decode("utf-8", "replace"))
+        return message
 
 
-def _findings(block: Any, count: int) -> List[Finding]:
-    return [Finding._from_c(block[i]) for i in range(count)]
+_NAMES = _Names((1 << i, name) for i, name in enumerate(KINDS))
+_MESSAGES = _Messages()
+# dict.get(value, value): None for the value that stands for none, else itself.
+_NONE_FOR_NO_VALUE: Dict[int, Optional[int]] = {_NO_VALUE: None}
+
+# Where each field of a C finding stands, in words of its own width, and the
+# record's length in those words: a column is then a strided slice of the block.
+_RECORD = ctypes.sizeof(_Finding)
+_WORD = ctypes.sizeof(ctypes.c_size_t)
+_KIND = ctypes.sizeof(ctypes.c_uint)
+_KIND_AT = (_Finding.kind.offset // _KIND, _RECORD // _KIND)
+_FIELDS_AT = tuple(
+    (getattr(_Finding, name).offset // _WORD, _RECORD // _WORD)
+    for name in ("offset", "line", "column", "value")
+)
+# Runs an iterator to its end, keeping nothing.
+_drain: Any = deque(maxlen=0).extend
+_new: Any = object.__new__
+
+
+def _findings(block: Any, count: int, file: Optional[str] = None, shift: int = 0) -> List[Finding]:
+    """The `count` findings of a C block of them, each in `file` and
+    `shift` bytes on (the columns of line 1 too), for a text read without
+    its first `shift` bytes.
+
+    A read may give a finding a value, so this is its cost: the objects are
+    made empty at once, then each slot is set down the whole list by map, a
+    column at a time from strided views of the block, with no Python code
+    run for a finding. Empty objects are all the collector sees while they
+    are made, and the numbers set after them are untracked, so a million
+    findings set off no collection that walks the ones already made."""
+    if not count:
+        return []
+    raw = memoryview((ctypes.c_char * (count * _RECORD)).from_address(ctypes.addressof(block.contents)))
+    raw = raw.cast("B")
+    words = raw.cast("N")
+    first, stride = _KIND_AT
+    kinds: Any = raw.cast("I")[first::stride]
+    offsets: Iterable[int]
+    columns: Iterable[int]
+    offsets, lines, columns, values = (words[first::stride] for first, stride in _FIELDS_AT)
+    if shift:
+        offsets = [offset + shift for offset in offsets]
+        columns = [column + shift if line == 1 else column for line, column in zip(lines, columns)]
+    made: List[Finding] = list(map(_new, repeat(Finding, count)))
+    set_kind, set_offset, set_line, set_column, set_value, set_message, set_file = _SETTERS
+    for setter, column in (
+        (set_kind, map(_NAMES.__getitem__, kinds)),
+        (set_offset, offsets),
+        (set_line, lines),
+        (set_column, columns),
+        (set_value, map(_NONE_FOR_NO_VALUE.get, values, values)),
+        (set_message, map(_MESSAGES.__getitem__, kinds)),
+        (set_file, repeat(file)),
+    ):
+        _drain(map(setter, made, column))
+    return made
 
 
 class ReadError(ValueError):

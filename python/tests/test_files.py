@@ -408,3 +408,84 @@ def test_nested_lists_patterns_and_texts():
         dnsarray.select_blocks(text=conf, pattern="acl * #1")
     with pytest.raises(TypeError):
         dnsarray.list_paths()
+
+
+def include_tree(tmp_path, files):
+    for name, text in files.items():
+        (tmp_path / name).write_text(text)
+    return tmp_path / "named.conf"
+
+
+def test_includes_are_followed_as_the_command_follows_them(tmp_path):
+    main = include_tree(
+        tmp_path,
+        {
+            "named.conf": 'acl a { 192.0.2.1; };\ninclude "zones.conf";\n',
+            "zones.conf": 'zone "z" { also-notify { 192.0.2.2; }; };\n',
+        },
+    )
+    zones = str(tmp_path / "zones.conf")
+    assert dnsarray.list_paths(main, includes=True) == [
+        dnsarray.FileListPath(str(main), "acl a", 1, 1, 0),
+        dnsarray.FileListPath(zones, "zone z also-notify", 1, 12, 11),
+    ]
+    array, findings = read_file(main, at="zone z also-notify", includes=True)
+    assert list(array) == ["192.0.2.2"] and findings == []
+    with pytest.raises(PathError, match="no list at `zone z also-notify`"):
+        read_file(main, at="zone z also-notify")  # the file alone, as before
+    # The list is edited in the file that holds it; the main file is kept.
+    assert dnsarray.edit_file(main, at="zone z also-notify", add=["192.0.2.9"], includes=True)
+    assert (tmp_path / "zones.conf").read_text() == 'zone "z" { also-notify { 192.0.2.2; 192.0.2.9; }; };\n'
+    assert main.read_text() == 'acl a { 192.0.2.1; };\ninclude "zones.conf";\n'
+
+
+@pytest.mark.parametrize(
+    "files, error",
+    [
+        ({"named.conf": 'include "zones.conf";\n', "zones.conf": 'include "named.conf";\n'}, "a cycle"),
+        ({"named.conf": 'acl a { x; };\ninclude "gone.conf";\n'}, "include 'gone.conf': No such file"),
+    ],
+)
+def test_a_cycle_or_a_missing_file_reads_and_edits_nothing(tmp_path, files, error):
+    main = include_tree(tmp_path, files)
+    before = {name: (tmp_path / name).read_text() for name in files}
+    with pytest.raises(OSError, match=error):
+        read_file(main, at="acl a", includes=True)
+    with pytest.raises(OSError, match=error):
+        dnsarray.edit_file(main, at="acl a", add=["y"], includes=True)
+    assert {name: (tmp_path / name).read_text() for name in files} == before
+
+
+def test_a_file_outside_the_root_is_not_followed_and_said(tmp_path):
+    (tmp_path / "far").mkdir()
+    (tmp_path / "far" / "far.conf").write_text("acl far { 192.0.2.9; };\n")
+    main = include_tree(tmp_path / "far", {"named.conf": 'include "%s";\n' % (tmp_path / "far" / "far.conf")})
+    (tmp_path / "near").mkdir()
+    near = include_tree(
+        tmp_path / "near", {"named.conf": 'include "%s";\n' % (tmp_path / "far" / "far.conf")}
+    )
+    assert [p.path for p in dnsarray.list_paths(main, includes=True)] == ["acl far"]
+    with pytest.warns(
+        UserWarning, match="is outside .*, not followed; name a folder that holds it with root="
+    ):
+        with pytest.raises(PathError):
+            dnsarray.edit_file(near, at="acl far", add=["x"], includes=True)
+    assert (tmp_path / "far" / "far.conf").read_text() == "acl far { 192.0.2.9; };\n"
+    assert dnsarray.edit_file(near, at="acl far", add=["x"], includes=True, root=tmp_path)
+    assert (tmp_path / "far" / "far.conf").read_text() == "acl far { 192.0.2.9; x; };\n"
+
+
+def test_a_bulk_edit_that_fails_on_its_last_list_leaves_every_file(tmp_path):
+    files = {
+        "named.conf": 'include "a.conf";\ninclude "b.conf";\n',
+        "a.conf": "acl a { y; };\n",
+        "b.conf": "acl b { y; };\noptions {\n",
+    }
+    main = include_tree(tmp_path, files)
+    with pytest.raises(EditError, match="b.conf: 2:9: unbalanced brace"):
+        dnsarray.edit_file(main, at=["acl a", "acl b"], add=["x"], includes=True)
+    assert {name: (tmp_path / name).read_text() for name in files} == files
+    # Several paths of one file in one replacement, without includes too.
+    (tmp_path / "one.conf").write_text("acl a { y; };\nacl b { y; };\n")
+    assert dnsarray.edit_file(tmp_path / "one.conf", at=["acl a", "acl *"], add=["x"], add_if_absent=True)
+    assert (tmp_path / "one.conf").read_text() == "acl a { y; x; };\nacl b { y; x; };\n"

@@ -84,6 +84,7 @@ FIELD_TYPES = {
     "size_t": ctypes.c_size_t,
     "const void *": ctypes.c_void_p,
     "char *": ctypes.c_void_p,  # read with ctypes.string_at
+    "const char *": ctypes.c_void_p,
     "const char * const *": ctypes.POINTER(ctypes.c_char_p),
     "dnsarray_rules": _capi._Rules,
     "dnsarray_finding": _capi._Finding,
@@ -127,9 +128,14 @@ def test_the_file_librarys_table_is_its_header():
         name = re.search(r"(\w+)\s*$", head).group(1)
         arguments = tuple(spelled(p) for p in split_top_level(rest.rstrip()[:-1]) if p != "void")
         in_header.append((spelled(head[: head.rindex(name)] + " x"), name, arguments))
-    assert len(in_header) == 8  # the parse found the header's functions
+    assert len(in_header) == 14  # the parse found the header's functions
     assert sorted(in_header) == sorted(dnsarray._files.FILES_PROTOTYPES)
-    span = re.search(r"typedef struct dnsarray_span\s*\{(.*?)\}", text, flags=re.S).group(1)
-    assert [re.search(r"(\w+)\s*$", m).group(1) for m in span.split(";") if m.strip()] == [
-        name for name, _ in dnsarray._files._Span._fields_
-    ]
+    for name, structure in [
+        ("dnsarray_span", dnsarray._files._Span),
+        ("dnsarray_included_file", dnsarray._files._IncludedFile),
+        ("dnsarray_include_problem", dnsarray._files._IncludeProblem),
+    ]:
+        body = re.search(r"typedef struct %s\s*\{(.*?)\}" % name, text, flags=re.S).group(1)
+        assert [re.search(r"(\w+)\s*$", m).group(1) for m in body.split(";") if m.strip()] == [
+            field for field, _ in structure._fields_
+        ], name

@@ -7,12 +7,15 @@ import pathlib
 import re
 import subprocess
 import sys
+import ctypes
 import tracemalloc
 
 import pytest
 
 import dnsarray
-from dnsarray import DnsArray
+from dnsarray import DnsArray, Finding
+from dnsarray._capi import _Finding, _NO_VALUE
+from dnsarray._rules import _findings
 
 
 def test_the_version_is_the_projects():
@@ -78,6 +81,23 @@ def test_a_finding_costs_little_memory():
     # A Finding object and its numbers; the kind and the message are shared.
     assert used / len(findings) < 200
     assert len({id(f.message) for f in findings}) == 1 and len({id(f.kind) for f in findings}) == 1
+
+
+def test_findings_are_read_field_by_field_from_the_block():
+    # A block as a newer library might give it: a kind this module does not
+    # know, no value, and numbers past 32 bits, so that a field read from the
+    # wrong place or at the wrong width shows; a shift moves line 1 alone.
+    rows = [(1, 3, 1, 4, 0), (1 << 30, 2**40 + 5, 2, 1, _NO_VALUE), (32, 9, 1, 2**33, 2**35)]
+    block = (_Finding * len(rows))(*(_Finding(*row) for row in rows))
+    pointer = ctypes.cast(block, ctypes.POINTER(_Finding))
+    made = _findings(pointer, len(rows), "f.conf", 3)
+    assert [(f.kind, f.offset, f.line, f.column, f.value, f.file) for f in made] == [
+        ("joined_words", 6, 1, 7, 0, "f.conf"),
+        (str(1 << 30), 2**40 + 8, 2, 1, None, "f.conf"),
+        ("empty_value", 12, 1, 2**33 + 3, 2**35, "f.conf"),
+    ]
+    assert [f.message for f in made] == [Finding._from_c(row).message for row in block]
+    assert _findings(pointer, 0) == []
 
 
 def test_every_read_frees_its_findings(monkeypatch):

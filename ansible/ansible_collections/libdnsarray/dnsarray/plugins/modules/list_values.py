@@ -44,7 +44,22 @@ options:
         stands for any one word and a bare C(**) for any run of words, such as
         C(zone * also-notify) or C(** allow-transfer); every list it selects is edited alike.
       - A pattern that selects no list fails, as a path that names none does.
+      - Every list it selects is edited in one replacement of the file, all or nothing.
     type: str
+    version_added: 0.5.0
+  includes:
+    description:
+      - Follow the file's C(include "file";) statements as C(dnsarray) does, each list edited in
+        the file that holds it and every file of the run replaced together or none.
+      - Relative names resolve against I(root); a file outside it is not followed, and a file
+        missing or an include cycle fails the task with nothing written.
+    type: bool
+    default: false
+    version_added: 0.5.0
+  root:
+    description: With I(includes), the folder that relative include names resolve against and
+      that no followed file may leave; by default the folder of I(path).
+    type: path
     version_added: 0.5.0
   values:
     description: The values to keep in, or out of, the list, each written as it stands in the file.
@@ -109,6 +124,14 @@ EXAMPLES = r"""
     pattern: zone * also-notify
     values: [203.0.113.53]
 
+- name: Every zone, in whichever included file it is, notifies the new secondary
+  libdnsarray.dnsarray.list_values:
+    path: /etc/bind/named.conf
+    pattern: zone ** also-notify
+    includes: true
+    root: /etc/bind
+    values: [203.0.113.53]
+
 - name: A file that is one list, with comments
   libdnsarray.dnsarray.list_values:
     path: /etc/bind/trusted.acl
@@ -126,6 +149,12 @@ backup_file:
   returned: changed and backup
   type: str
   sample: /etc/bind/named.conf.options.12345.2027-01-04@21:00:00~
+backup_files:
+  description: With I(includes), the copies of the other files that the task changed, as I(backup) keeps them.
+  returned: changed, backup and includes, when an included file changed
+  type: list
+  elements: str
+  sample: [/etc/bind/zones.conf.12345.2027-01-04@21:00:00~]
 finding:
   description: Where the file's reading put the edit in doubt, when the task failed for it.
   returned: failure on a misread file
@@ -155,6 +184,8 @@ def main():
             ignore_case=dict(type="bool", default=False),
             unique=dict(type="bool", default=False),
             backup=dict(type="bool", default=False),
+            includes=dict(type="bool", default=False),
+            root=dict(type="path"),
         ),
         mutually_exclusive=[("at", "pattern")],
         supports_check_mode=True,
@@ -171,30 +202,39 @@ def main():
         edit.update(remove=values)
 
     result = dict(changed=False, path=path)
-    written = []  # by a pattern, the lists edited before a failure (only a writer meanwhile causes one)
+    if module.params["includes"] or module.params["root"] is not None:
+        if module.params["at"] is None and module.params["pattern"] is None:
+            module.fail_json(msg="includes and root are for a file of statements: they need at or pattern")
+        edit.update(includes=module.params["includes"], root=module.params["root"])
 
     def nothing_written():
-        return "nothing written" if not written else "edited already: %s" % ", ".join(written)
+        return "nothing written"
 
     try:
         pattern = module.params["pattern"]
         if pattern is None:
-            lists = [module.params["at"]]
+            at = module.params["at"]
         else:
-            lists = [found.path for found in dnsarray.list_paths(path, pattern=pattern)]
-            if not lists:
+            # One edit of every list the pattern selects, in one replacement.
+            found = dnsarray.list_paths(
+                path, pattern=pattern, includes=module.params["includes"], root=module.params["root"]
+            )
+            if not found:
                 module.fail_json(msg="%s: `%s` selects no list; nothing written" % (path, pattern), **result)
-        # The dry runs read and check the file as the edits would, and write
-        # nothing: every list is checked before any is written.
-        diffs = [(at, dnsarray.edit_file(path, at=at, dry_run=True, **edit)) for at in lists]
-        diff = "".join(change for _, change in diffs)
+            at = [pattern]
+        # The dry run reads and checks the files as the edit would, and
+        # writes nothing.
+        diff = dnsarray.edit_file(path, at=at, dry_run=True, **edit)
         if diff and not module.check_mode:
             if module.params["backup"]:
-                result["backup_file"] = module.backup_local(path)
-            for at, change in diffs:
-                if change:
-                    dnsarray.edit_file(path, at=at, **edit)
-                    written.append(at)
+                # Each file that the edit changes, as the diff names them.
+                changed = [line[4:] for line in diff.splitlines() if line.startswith("+++ ")]
+                if path in changed:
+                    result["backup_file"] = module.backup_local(path)
+                others = [module.backup_local(name) for name in changed if name != path]
+                if others:
+                    result["backup_files"] = others
+            dnsarray.edit_file(path, at=at, **edit)
     except dnsarray.EditError as error:
         finding = error.finding
         if finding is None:

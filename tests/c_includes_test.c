@@ -1,0 +1,192 @@
+/* SPDX-License-Identifier: MIT */
+/* Include trees from C: the files reached, each problem's kind, the files
+ * that hold a path's lists, and an edit of an included file, all or nothing. */
+#define _POSIX_C_SOURCE 200809L
+#include <dnsarray/files.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "c_check.h"
+
+static char dir[64];
+static char path[128];
+
+static const char *in(const char *name) {
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    return path;
+}
+
+static void put(const char *name, const char *text) {
+    FILE *f = fopen(in(name), "w");
+    CHECK(f != NULL);
+    if (f != NULL) {
+        fputs(text, f);
+        fclose(f);
+    }
+}
+
+static int holds(const char *name, const char *text) {
+    char got[512] = {0};
+    FILE *f = fopen(in(name), "r");
+    if (f == NULL) {
+        return 0;
+    }
+    const size_t n = fread(got, 1, sizeof got - 1, f);
+    fclose(f);
+    return n == strlen(text) && memcmp(got, text, n) == 0;
+}
+
+static dnsarray_include_tree *open_tree(const char *main, const char *root) {
+    dnsarray_include_tree *tree = NULL;
+    char *why = NULL;
+    char main_path[128];
+    snprintf(main_path, sizeof main_path, "%s", in(main));
+    CHECK(dnsarray_includes_open(main_path, NULL, 0, root, DNSARRAY_INCLUDES_FOLLOW, &tree, &why) == 0);
+    CHECK(why == NULL);
+    free(why);
+    return tree;
+}
+
+static void tree_and_problems(void) {
+    put("named.conf",
+        "include \"zones.conf\";\nacl a { 192.0.2.1; };\ninclude \"gone.conf\";\n"
+        "include \"/\";\n");
+    put("zones.conf", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"named.conf\";\n");
+    dnsarray_include_tree *tree = open_tree("named.conf", NULL);
+    const dnsarray_included_file *files = NULL;
+    const dnsarray_include_problem *problems = NULL;
+    size_t n = 0, p = 0;
+    CHECK(dnsarray_includes_files(tree, &files, &n) == 0 && n == 2);
+    CHECK(dnsarray_includes_problems(tree, &problems, &p) == 0 && p == 3);
+    if (n == 2 && p == 3) {
+        CHECK(files[0].parent == (size_t)-1 && files[1].parent == 0);
+        CHECK(files[1].line == 1 && files[1].column == 1 && strcmp(files[1].path, in("zones.conf")) == 0);
+        CHECK(files[1].length ==
+              strlen("zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"named.conf\";\n"));
+        /* In the walk's order: the cycle (in zones.conf), the missing file, the root's outside. */
+        CHECK(problems[0].error == ELOOP && problems[0].file == 1 &&
+              strstr(problems[0].message, ": a cycle"));
+        CHECK(problems[1].error == ENOENT && problems[1].file == 0 &&
+              strstr(problems[1].message, ":3:1: include 'gone.conf': No such file or directory"));
+        CHECK(problems[2].error == 0 && strstr(problems[2].message, ", not followed") != NULL);
+    }
+
+    size_t holders[2] = {9, 9}, count = 0;
+    char *why = NULL;
+    CHECK(dnsarray_includes_holding(tree, "zone z also-notify", strlen("zone z also-notify"), holders, &count,
+                                    &why) == 0);
+    CHECK(count == 1 && holders[0] == 1);
+    dnsarray_includes_close(tree);
+
+    /* An edit refuses a tree that is not every file of the configuration. */
+    tree = open_tree("named.conf", NULL);
+    dnsarray_edited_files *edit = NULL;
+    CHECK(dnsarray_includes_edit(&tree, 1, &edit, &why) == -ELOOP && edit == NULL);
+    CHECK(why != NULL && strstr(why, "a cycle; nothing written") != NULL);
+    free(why);
+    dnsarray_includes_close(tree);
+}
+
+static void holding_and_edit(void) {
+    put("named.conf", "acl a { 192.0.2.1; };\ninclude \"zones.conf\";\n");
+    put("zones.conf", "zone \"z\" { also-notify { 192.0.2.2; }; };\nzone \"y\" { also-notify { }; };\n");
+    dnsarray_include_tree *tree = open_tree("named.conf", NULL);
+    size_t holders[2], count = 0;
+    char *why = NULL;
+    struct {
+        const char *path;
+        int rc;
+        size_t count, first;
+    } cases[] = {
+        {"zone z also-notify", 0, 1, 1}, /* the one file that holds it */
+        {"acl a", 0, 1, 0},
+        {"** also-notify", 0, 1, 1}, /* every file where the pattern selects */
+        {"**", 0, 2, 0},
+        {"acl nowhere", 0, 1, 0}, /* the first file, for the usual error */
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        const int rc =
+            dnsarray_includes_holding(tree, cases[i].path, strlen(cases[i].path), holders, &count, &why);
+        CHECK(rc == cases[i].rc && count == cases[i].count && holders[0] == cases[i].first);
+        if (rc != cases[i].rc) {
+            fprintf(stderr, "  for %s\n", cases[i].path);
+        }
+    }
+
+    /* The included file is edited, the main file kept; the text read is the edit's. */
+    dnsarray_edited_files *edit = NULL;
+    CHECK(dnsarray_includes_edit(&tree, 1, &edit, &why) == 0 && edit != NULL);
+    const char *text = NULL;
+    size_t length = 0;
+    CHECK(dnsarray_files_text(edit, 1, &text, &length, &why) == 0);
+    const dnsarray_included_file *files = NULL;
+    size_t n = 0;
+    CHECK(dnsarray_includes_files(tree, &files, &n) == 0 && n == 2 && files[1].text == text);
+    static const char made[] = "zone \"z\" { also-notify { 192.0.2.9; }; };\n";
+    dnsarray_span spans[] = {{made, sizeof made - 1}};
+    CHECK(dnsarray_files_replace(edit, 1, spans, 1, &why) == 0);
+    CHECK(dnsarray_files_commit(edit, NULL, &why) == 0);
+    dnsarray_files_close(edit);
+    dnsarray_includes_close(tree);
+    CHECK(holds("zones.conf", "zone \"z\" { also-notify { 192.0.2.9; }; };\n"));
+    CHECK(holds("named.conf", "acl a { 192.0.2.1; };\ninclude \"zones.conf\";\n"));
+
+    /* A list in two files is no one list. */
+    put("named.conf", "acl a { x; };\ninclude \"zones.conf\";\n");
+    put("zones.conf", "acl a { y; };\n");
+    tree = open_tree("named.conf", NULL);
+    CHECK(dnsarray_includes_holding(tree, "acl a", 5, holders, &count, &why) == -ENOTUNIQ);
+    CHECK(why != NULL && strstr(why, "names a list in 2 files of the include tree") != NULL);
+    free(why);
+
+    /* A file changed between the tree's read and the lock: nothing is taken. */
+    put("zones.conf", "acl a { z; };\n");
+    CHECK(dnsarray_includes_edit(&tree, 1, &edit, &why) == -EAGAIN && edit == NULL);
+    CHECK(why != NULL && strstr(why, "changed since its include statements were read") != NULL);
+    free(why);
+    dnsarray_includes_close(tree);
+}
+
+static void arguments(void) {
+    dnsarray_include_tree *tree = NULL;
+    char *why = NULL;
+    CHECK(dnsarray_includes_open(NULL, NULL, 0, NULL, 0, &tree, &why) == -EINVAL && tree == NULL);
+    free(why);
+    CHECK(dnsarray_includes_open(in("none.conf"), NULL, 0, NULL, 0, &tree, &why) == -ENOENT && tree == NULL);
+    free(why);
+    CHECK(dnsarray_includes_open(NULL, "acl a { x; };", 13, in("none"), DNSARRAY_INCLUDES_FOLLOW, &tree,
+                                 &why) == -ENOENT);
+    free(why);
+    /* A text of standard input resolves in the root given, and is not edited in place. */
+    put("f.conf", "acl f { x; };\n");
+    CHECK(dnsarray_includes_open(NULL, "include \"f.conf\";", 17, dir, DNSARRAY_INCLUDES_FOLLOW, &tree,
+                                 &why) == 0);
+    const dnsarray_included_file *files = NULL;
+    size_t n = 0;
+    CHECK(dnsarray_includes_files(tree, &files, &n) == 0 && n == 2 && files[0].path[0] == '\0');
+    dnsarray_edited_files *edit = NULL;
+    CHECK(dnsarray_includes_edit(&tree, 1, &edit, &why) == -EINVAL);
+    free(why);
+    dnsarray_includes_close(tree);
+    dnsarray_includes_close(NULL);
+}
+
+int main(void) {
+    strcpy(dir, "/tmp/dnsarray-c-includes-XXXXXX");
+    if (mkdtemp(dir) == NULL) {
+        perror("mkdtemp");
+        return 1;
+    }
+    tree_and_problems();
+    holding_and_edit();
+    arguments();
+    const char *names[] = {"named.conf", "zones.conf", "f.conf"};
+    for (size_t i = 0; i < 3; ++i) {
+        unlink(in(names[i]));
+    }
+    rmdir(dir);
+    return failures;
+}
