@@ -642,6 +642,38 @@ DNSARRAY_C_API int dnsarray_select_blocks(const char *text, size_t length, const
  * does nothing. */
 DNSARRAY_C_API void dnsarray_statement_blocks_free(dnsarray_statement_block *blocks, size_t count);
 
+/** A list of a statement file as dnsarray_visit_lists hands it out, valid
+ * during that call only: its path and place (`list.path` NUL-terminated and
+ * the library's, not to be freed), and its values as views into the text (or
+ * into the reader's own bytes, for a value that the file does not spell as
+ * one run of bytes), each with its place. */
+typedef struct dnsarray_list_view {
+    dnsarray_statement_list list; /**< its path, as dnsarray_select_blocks gives it, and place */
+    size_t elements;              /**< its elements (a nested list or an include is one) */
+    const dnsarray_view *values;  /**< its values, `count` of them, as DnsArray::readLists gives them */
+    const dnsarray_place *places; /**< the place of each value */
+    size_t count;                 /**< how many values */
+} dnsarray_list_view;
+
+/** Calls visit(list, user) for each list of the statement file `text` that
+ * `pattern` selects (every list when `pattern` is NULL with
+ * DNSARRAY_NUL_TERMINATED), as DnsArray::visitLists: in the text order of
+ * their '{', each path with its `#N` as dnsarray_select_blocks gives it,
+ * no list held past its call, no value copied but those the file spells
+ * apart: a callback that adds up `list->count` counts every value of the
+ * file in the memory of its longest list.
+ *
+ * Stops at the first non-zero return of `visit` and returns it as it is; 0
+ * after the whole text; -EBADMSG for a malformed pattern (nothing visited),
+ * -E2BIG when a limit stopped the read (the lists before it visited), each
+ * with *message (when `message` is not NULL) a malloc'd line saying why,
+ * the caller's to free(), else NULL; -EINVAL for a null `visit` or an invalid
+ * null `text`; -ENOMEM, the lists before the failure visited. */
+DNSARRAY_C_API int dnsarray_visit_lists(const char *text, size_t length, const char *pattern,
+                                        size_t pattern_length, const dnsarray_statement_rules *rules,
+                                        int (*visit)(const dnsarray_list_view *list, void *user), void *user,
+                                        char **message);
+
 /** A finding of the whole-file check, with its message. */
 typedef struct dnsarray_statement_finding {
     dnsarray_finding finding; /**< what and where */

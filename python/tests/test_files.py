@@ -134,6 +134,27 @@ def test_listing_the_paths(tmp_path):
         dnsarray.list_paths(path, max_values=2)
 
 
+def test_reading_every_list_in_one_read(tmp_path):
+    text = STATEMENTS + b"acl x { !{ a;  b; }; c   d; \xff; };\nacl x { e; };\n"
+    path = write(tmp_path, text, "named.conf")
+    for pattern in (None, "**", "acl *", "zone ** allow-transfer", "acl x {1}"):
+        lists = dnsarray.read_lists(path, pattern=pattern)
+        blocks = dnsarray.select_blocks(path, pattern=pattern)
+        assert [l.block for l in lists] == blocks, pattern
+        for l in lists:  # each as read by its path
+            array, _ = read_file(path, at=l.block.path)
+            assert l.values == list(array), l.block.path
+    every = dnsarray.read_lists(text=text)
+    assert every[-3].values == ["!{ a; b; }", "c d", "\udcff"]
+    assert every[-1] == dnsarray.ListValues(
+        dnsarray.Block("acl x #2", every[-1].block.line, 1, every[-1].block.offset, "list", 1), ["e"]
+    )
+    with pytest.raises(ValueError, match="takes no #N"):
+        dnsarray.read_lists(path, pattern="acl * #2")
+    with pytest.raises(ValueError, match="stopped"):
+        dnsarray.read_lists(path, max_values=1)
+
+
 @pytest.mark.parametrize(
     "text, edits, edited",
     [
