@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Located.h"
+#include "StatementParser.h"
 #include "Statements.h"
 #include "internal.h"
 
@@ -282,6 +283,59 @@ int dnsarray_select_blocks(const char* text, size_t length, const char* pattern,
         *count = found.blocks.size();
         if (message != nullptr) {
             *message = said;
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
+}
+
+int dnsarray_visit_lists(const char* text, size_t length, const char* pattern, size_t pattern_length,
+                         const dnsarray_statement_rules* rules,
+                         int (*visit)(const dnsarray_list_view* list, void* user), void* user,
+                         char** message) {
+    const bool every = dnsarray_internal::absent(pattern, pattern_length);
+    if (message != nullptr) {
+        *message = nullptr;
+    }
+    if (visit == nullptr || !dnsarray_internal::measureText(text, length) ||
+        (!every && !dnsarray_internal::measureText(pattern, pattern_length))) {
+        return -EINVAL;
+    }
+    try {
+        // Reused from one list to the next: a visit allocates for the longest list, not for each.
+        std::vector<dnsarray_view> views;
+        std::vector<dnsarray_place> places;
+        int stop = 0;
+        const dnsarray_internal::Selection found = dnsarray_internal::visitLists(
+            text, length, every ? nullptr : pattern, every ? 0 : pattern_length,
+            [&](const dnsarray_internal::ListRead& read, dnsarray_internal::Block& block) {
+                views.resize(read.size);
+                places.resize(read.size);
+                for (std::size_t i = 0; i < read.size; ++i) {
+                    views[i] = dnsarray_view{read.values[i].data, read.values[i].size};
+                    places[i] = toC(read.places[i]);
+                }
+                const StatementList& l = block.list;
+                const dnsarray_list_view list{
+                    dnsarray_statement_list{const_cast<char*>(l.path.c_str()), l.path.size(), l.offset,
+                                            l.line, l.column, l.open, l.close},
+                    block.elements, views.data(), places.data(), read.size};
+                stop = visit(&list, user);
+                return stop == 0;
+            },
+            toRules(rules), true);
+        if (stop != 0) {
+            return stop;
+        }
+        const int rc = !found.error.empty() ? -EBADMSG : found.whole ? 0 : -E2BIG;
+        if (message != nullptr && rc != 0) {
+            const std::string why =
+                rc == -EBADMSG ? found.error
+                               : "the read stopped at " + dnsarray_internal::findingAt(found.findings.back());
+            if ((*message = dnsarray_internal::cMessage(why)) == nullptr) {
+                return -ENOMEM;
+            }
         }
         return rc;
     } catch (const std::bad_alloc&) {

@@ -234,6 +234,52 @@ static void nested_lists_and_patterns(void) {
     free(why);
 }
 
+/* What a visit saw: each list's path and values, joined, and a stop after `most` lists. */
+struct seen {
+    char text[512];
+    size_t lists;
+    size_t most;
+};
+
+static int note_list(const dnsarray_list_view *list, void *user) {
+    struct seen *seen = user;
+    size_t at = strlen(seen->text);
+    at += (size_t)snprintf(seen->text + at, sizeof seen->text - at, "%s:%zu:%zu=", list->list.path,
+                           list->list.line, list->elements);
+    for (size_t i = 0; i < list->count && at < sizeof seen->text; ++i) {
+        at += (size_t)snprintf(seen->text + at, sizeof seen->text - at, "%.*s@%zu,",
+                               (int)list->values[i].size, list->values[i].data, list->places[i].begin);
+    }
+    if (at < sizeof seen->text - 1) {
+        strcat(seen->text, "|");
+    }
+    return ++seen->lists == seen->most ? 42 : 0;
+}
+
+static void visits_every_list(void) {
+    const char conf[] =
+        "acl x { !{ a; b; };  c   d; };\n"
+        "acl x { e; };\n";
+    struct seen seen = {"", 0, 0};
+    char *why = NULL;
+    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, note_list, &seen, &why) == 0 && why == NULL);
+    CHECK(strcmp(seen.text,
+                 "acl x #1:1:2=!{ a; b; }@8,c d@21,|acl x {1}:1:2=a@11,b@14,|acl x #2:2:1=e@39,|") == 0);
+    struct seen first = {"", 0, 1};
+    CHECK(dnsarray_visit_lists(conf, NUL, "acl *", NUL, NULL, note_list, &first, NULL) == 42);
+    CHECK(first.lists == 1);
+    struct seen none = {"", 0, 0};
+    CHECK(dnsarray_visit_lists(conf, NUL, "acl * #2", NUL, NULL, note_list, &none, &why) == -EBADMSG);
+    CHECK(none.lists == 0 && why != NULL && strstr(why, "takes no #N") != NULL);
+    free(why);
+    dnsarray_statement_rules few = {1, 0, 0, 0};
+    CHECK(dnsarray_visit_lists(conf, NUL, "**", NUL, &few, note_list, &none, &why) == -E2BIG);
+    CHECK(why != NULL && strstr(why, "the read stopped at") != NULL);
+    free(why);
+    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, NULL, &none, NULL) == -EINVAL);
+    CHECK(dnsarray_visit_lists(NULL, 3, NULL, NUL, NULL, note_list, &none, NULL) == -EINVAL);
+}
+
 int main(void) {
     reads_by_path();
     errors_name_the_candidates();
@@ -242,6 +288,7 @@ int main(void) {
     null_strings_and_bad_arguments();
     checks_the_whole_file();
     nested_lists_and_patterns();
+    visits_every_list();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
     }

@@ -15,6 +15,7 @@
 
 #include "Diff.h"
 #include "FileLibrary.h"
+#include "IncludeTree.h"
 #include "Input.h"
 #include "Messages.h"
 #include "Plan.h"
@@ -171,12 +172,44 @@ struct Made {
 // The edit of one -f input's files (its own, and under --at those its
 // includes reach, `count` of them from `first`): each path goes to the files
 // that hold its lists. Gives each file's splices and the input's reports.
-std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const IncludedFiles* tree,
+std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
+                            const std::vector<std::string>& names, const IncludedFiles* tree,
                             std::size_t first, const DnsArray::Edits& edits,
                             std::vector<DnsArray::EditReport>& reports) {
     const std::size_t count = tree != nullptr ? tree->size() : 1;
     std::vector<std::vector<std::string>> pathsOf(count);
-    if (tree != nullptr) {
+    if (tree != nullptr && options.create && count > 1) {
+        // Where a path creates lists is where its blocks are: each file is
+        // asked, a pattern going to every file where it edits or creates a
+        // list, a path to the first, and one that takes none to the file
+        // that says why.
+        for (const std::string& at : options.ats) {
+            const std::vector<std::size_t> holding = tree->holding(at);
+            std::vector<std::size_t> order = holding;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (std::find(holding.begin(), holding.end(), i) == holding.end()) {
+                    order.push_back(i);
+                }
+            }
+            bool placed = false;
+            for (const std::size_t i : order) {
+                const std::string_view text = files.text(first + i);
+                std::vector<DnsArray::EditReport> probe;
+                const DnsArray::EditResult r = DnsArray::editOrCreatePaths(
+                    text.data(), text.size(), {at}, edits, DnsArray::StatementRules(), nullptr, &probe);
+                if (r.outcome == DnsArray::EditResult::edited && !probe.empty() && probe.front().lists > 0) {
+                    pathsOf[i].push_back(at);
+                    placed = true;
+                    if (!isPattern(at)) {
+                        break;
+                    }
+                }
+            }
+            if (!placed) {
+                pathsOf[holding.front()].push_back(at);
+            }
+        }
+    } else if (tree != nullptr) {
         for (const std::string& at : options.ats) {
             for (const std::size_t i : tree->holding(at)) {
                 pathsOf[i].push_back(at);
@@ -189,7 +222,7 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const I
             continue;  // holds none of the lists
         }
         const std::size_t f = first + i;
-        const std::string path = named(files.path(f));
+        const std::string& path = names[f];
         const std::string_view text = files.text(f);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
@@ -198,35 +231,14 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const I
         // that the edit holds the file once, not beside a new copy.
         std::vector<DnsArray::EditSplice> splices;
         std::vector<DnsArray::EditReport> got(1);
-        DnsArray::EditResult result =
-            tree != nullptr ? DnsArray::editPaths(text.data(), text.size(), pathsOf[i], edits,
-                                                  DnsArray::StatementRules(), &splices, &got)
-                            : DnsArray::editListSplices(text.data(), text.size(), options.rules(), edits,
-                                                        splices, got.front());
-        std::size_t at = f;
-        if (options.create && result.outcome == DnsArray::EditResult::noList) {
-            // A created list comes as a new text: one change, the whole of
-            // it, in the first file of the input whose block takes it.
-            const std::string& list = options.ats.front();
-            DnsArray::EditResult created;
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::size_t c = first + (k == 0 ? i : k <= i ? k - 1 : k);
-                const std::string_view t = files.text(c);
-                created = DnsArray::editOrCreateAt(t.data(), t.size(), list.data(), list.size(), edits,
-                                                   DnsArray::StatementRules());
-                if (created.outcome == DnsArray::EditResult::edited) {
-                    at = c;
-                    splices.assign(1, DnsArray::EditSplice{0, t.size(), std::move(created.text)});
-                    break;
-                }
-                if (k == 0) {
-                    result = created;  // the error, when no file takes it
-                }
-            }
-            if (created.outcome == DnsArray::EditResult::edited) {
-                result.outcome = DnsArray::EditResult::edited;
-            }
-        }
+        const DnsArray::EditResult result =
+            tree == nullptr  ? DnsArray::editListSplices(text.data(), text.size(), options.rules(), edits,
+                                                         splices, got.front())
+            : options.create ? DnsArray::editOrCreatePaths(text.data(), text.size(), pathsOf[i], edits,
+                                                           DnsArray::StatementRules(), &splices, &got)
+                             : DnsArray::editPaths(text.data(), text.size(), pathsOf[i], edits,
+                                                   DnsArray::StatementRules(), &splices, &got);
+        const std::size_t at = f;
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }
@@ -257,18 +269,27 @@ int editInPlace(const Options& options) {
         locked.reset(new InPlaceFiles(options.files));
     }
     InPlaceFiles& files = *locked;
+    // How messages and diffs name each file: an included one as the tree
+    // shows it, under the root as written.
+    std::vector<std::string> names;
+    for (std::size_t input = 0; input < options.files.size(); ++input) {
+        names.push_back(named(options.files[input]));
+        for (std::size_t i = 1; options.at != nullptr && i < treeList[input]->size(); ++i) {
+            names.push_back(treeList[input]->file(i).name);
+        }
+    }
     std::string diffs;       // shown once every file is read and edited, as -i writes
     bool unchanged = false;  // with --must-change: an input that a removal missed or kept
     std::size_t first = 0;
     for (std::size_t input = 0; input < options.files.size(); ++input) {
         const IncludedFiles* tree = options.at != nullptr ? treeList[input] : nullptr;
         std::vector<DnsArray::EditReport> reports;
-        const std::vector<Made> made = editInput(options, files, tree, first, edits, reports);
+        const std::vector<Made> made = editInput(options, files, names, tree, first, edits, reports);
         first += tree != nullptr ? tree->size() : 1;
         const bool missed = noteMisses(named(options.files[input]), merged(reports));
         bool changes = false;
         for (const Made& m : made) {
-            const std::string path = named(files.path(m.file));
+            const std::string& path = names[m.file];
             const std::string_view text = files.text(m.file);
             if (changesNothing(text, m.splices)) {
                 continue;

@@ -642,6 +642,38 @@ DNSARRAY_C_API int dnsarray_select_blocks(const char *text, size_t length, const
  * does nothing. */
 DNSARRAY_C_API void dnsarray_statement_blocks_free(dnsarray_statement_block *blocks, size_t count);
 
+/** A list of a statement file as dnsarray_visit_lists hands it out, valid
+ * during that call only: its path and place (`list.path` NUL-terminated and
+ * the library's, not to be freed), and its values as views into the text (or
+ * into the reader's own bytes, for a value that the file does not spell as
+ * one run of bytes), each with its place. */
+typedef struct dnsarray_list_view {
+    dnsarray_statement_list list; /**< its path, as dnsarray_select_blocks gives it, and place */
+    size_t elements;              /**< its elements (a nested list or an include is one) */
+    const dnsarray_view *values;  /**< its values, `count` of them, as DnsArray::readLists gives them */
+    const dnsarray_place *places; /**< the place of each value */
+    size_t count;                 /**< how many values */
+} dnsarray_list_view;
+
+/** Calls visit(list, user) for each list of the statement file `text` that
+ * `pattern` selects (every list when `pattern` is NULL with
+ * DNSARRAY_NUL_TERMINATED), as DnsArray::visitLists: in the text order of
+ * their '{', each path with its `#N` as dnsarray_select_blocks gives it,
+ * no list held past its call, no value copied but those the file spells
+ * apart: a callback that adds up `list->count` counts every value of the
+ * file in the memory of its longest list.
+ *
+ * Stops at the first non-zero return of `visit` and returns it as it is; 0
+ * after the whole text; -EBADMSG for a malformed pattern (nothing visited),
+ * -E2BIG when a limit stopped the read (the lists before it visited), each
+ * with *message (when `message` is not NULL) a malloc'd line saying why,
+ * the caller's to free(), else NULL; -EINVAL for a null `visit` or an invalid
+ * null `text`; -ENOMEM, the lists before the failure visited. */
+DNSARRAY_C_API int dnsarray_visit_lists(const char *text, size_t length, const char *pattern,
+                                        size_t pattern_length, const dnsarray_statement_rules *rules,
+                                        int (*visit)(const dnsarray_list_view *list, void *user), void *user,
+                                        char **message);
+
 /** A finding of the whole-file check, with its message. */
 typedef struct dnsarray_statement_finding {
     dnsarray_finding finding; /**< what and where */
@@ -697,8 +729,10 @@ DNSARRAY_C_API void dnsarray_statement_lists_release(dnsarray_statement_list **l
 #define DNSARRAY_EDIT_UNIQUE 0x1u        /**< keep the first of equal values, the added ones included */
 #define DNSARRAY_EDIT_ADD_IF_ABSENT 0x2u /**< an added value already kept, or added before, is not added */
 #define DNSARRAY_EDIT_IGNORE_CASE 0x4u   /**< fold ASCII letters in remove, unique and add-if-absent */
-/** dnsarray_edit_at alone: a missing list is created in its block, as
- * DnsArray::editOrCreateAt creates it (-ENOENT when nothing would be added). */
+/** dnsarray_edit_at and dnsarray_edit_paths alone: a missing list is created
+ * in its block, as DnsArray::editOrCreateAt creates it (-ENOENT when nothing
+ * would be added), and under a pattern in every block that lacks it, as
+ * DnsArray::editOrCreatePaths creates them. */
 #define DNSARRAY_EDIT_CREATE 0x8u
 
 /** The edits to make to one list: NUL-terminated values (a NULL array with a
@@ -807,7 +841,9 @@ DNSARRAY_C_API int dnsarray_edit_list_report(const char *text, size_t length, co
  * Elements match word for word there: a quoted word and a bare one holding
  * the same bytes are one word, and an address matches its element whatever
  * `port`, `key` or `tls` words follow it. `reports` (when not NULL) gets one
- * report for each path, in order.
+ * report for each path, in order. With DNSARRAY_EDIT_CREATE, a block that
+ * lacks a path's list gains it, as DnsArray::editOrCreatePaths says (each
+ * created list counts in `lists`, its values in `added`).
  *
  * Example:
  * @code
@@ -818,6 +854,14 @@ DNSARRAY_C_API int dnsarray_edit_list_report(const char *text, size_t length, co
  *   int rc = dnsarray_edit_paths("zone \"a\" { also-notify { }; };\nzone \"b\" { also-notify { }; };",
  *                                DNSARRAY_NUL_TERMINATED, paths, 1, NULL, &e, &out, &report);
  *   // rc == 0; report.lists == 2; report.added == 2
+ *   dnsarray_edit_result_release(&out);
+ *
+ *   e.flags |= DNSARRAY_EDIT_CREATE;
+ *   rc = dnsarray_edit_paths("zone \"a\" { also-notify { }; };\nzone \"b\" { type primary; };",
+ *                            DNSARRAY_NUL_TERMINATED, paths, 1, NULL, &e, &out, &report);
+ *   // rc == 0; report.lists == 2; report.added == 2
+ *   // strcmp(out.text, "zone \"a\" { also-notify { 192.0.2.10; }; };\n"
+ *   //                  "zone \"b\" { type primary; also-notify { 192.0.2.10; }; };") == 0
  *   dnsarray_edit_result_release(&out);
  * @endcode
  *

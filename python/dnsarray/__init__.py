@@ -33,7 +33,8 @@ Files: read_file() reads a configuration file as a person does (bytes, a
 byte-order mark dropped, every line end white space, comments dropped) with
 findings that say FILE:LINE:COL; with at='acl trusted' it reads one list of a
 file of statements. list_paths() lists a statement file's lists (those a
-pattern such as '** also-notify' selects, with pattern=), select_blocks() its
+pattern such as '** also-notify' selects, with pattern=), read_lists() the
+values of every list a pattern selects in one read, select_blocks() its
 blocks with their kinds, check_statements() checks a whole statement file,
 each of them on text= as well as a file, and edit_file() and edit_text() edit
 a list keeping every other byte.
@@ -60,6 +61,7 @@ from ._capi import STRUCTURES, FileName, PROTOTYPES, Value, library_version
 from ._files import (
     Block,
     ListPath,
+    ListValues,
     EditReport,
     check_statements,
     FileListPath,
@@ -68,6 +70,7 @@ from ._files import (
     edit_text_report,
     list_paths,
     read_file,
+    read_lists,
     select_blocks,
 )
 from ._rules import KINDS, EditError, Finding, PathError, ReadError
@@ -82,6 +85,7 @@ __all__ = [
     "KINDS",
     "Block",
     "ListPath",
+    "ListValues",
     "PathError",
     "ReadError",
     "count",
@@ -95,6 +99,7 @@ __all__ = [
     "check_statements",
     "select_blocks",
     "read_file",
+    "read_lists",
     "values",
 ]
 
@@ -109,6 +114,7 @@ for _public in [
     Finding,
     Block,
     ListPath,
+    ListValues,
     FileListPath,
     PathError,
     ReadError,
@@ -124,6 +130,7 @@ for _public in [
     check_statements,
     select_blocks,
     read_file,
+    read_lists,
     values,
 ]:
     _public.__module__ = __name__

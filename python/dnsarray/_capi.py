@@ -73,6 +73,20 @@ class _StatementBlock(ctypes.Structure):
     _fields_ = [("list", _StatementList), ("statements", ctypes.c_int), ("elements", ctypes.c_size_t)]
 
 
+class _ListView(ctypes.Structure):
+    _fields_ = [
+        ("list", _StatementList),
+        ("elements", ctypes.c_size_t),
+        ("values", ctypes.POINTER(_View)),
+        ("places", ctypes.POINTER(_Place)),
+        ("count", ctypes.c_size_t),
+    ]
+
+
+# dnsarray_visit_lists's callback.
+_ListVisit = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_ListView), ctypes.c_void_p)
+
+
 class _StatementFinding(ctypes.Structure):
     _fields_ = [("finding", _Finding), ("message", ctypes.c_void_p)]
 
@@ -158,6 +172,7 @@ _TYPES = {
     "int (*)(const char *, size_t, void *)": ctypes.CFUNCTYPE(
         ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p
     ),
+    "int (*)(const dnsarray_list_view *, void *)": _ListVisit,
 }
 
 # Every function of <dnsarray/c.h>: (return type, name, parameter types). A
@@ -271,6 +286,20 @@ PROTOTYPES = (
     ("void", "dnsarray_statement_blocks_free", ("dnsarray_statement_block *", "size_t")),
     (
         "int",
+        "dnsarray_visit_lists",
+        (
+            "const char *",
+            "size_t",
+            "const char *",
+            "size_t",
+            "const dnsarray_statement_rules *",
+            "int (*)(const dnsarray_list_view *, void *)",
+            "void *",
+            "char **",
+        ),
+    ),
+    (
+        "int",
         "dnsarray_check_statements",
         (
             "const char *",
@@ -362,6 +391,7 @@ STRUCTURES = {
     "dnsarray_place": _Place,
     "dnsarray_statement_list": _StatementList,
     "dnsarray_statement_block": _StatementBlock,
+    "dnsarray_list_view": _ListView,
     "dnsarray_statement_finding": _StatementFinding,
     "dnsarray_list_lookup": _ListLookup,
     "dnsarray_edits": _Edits,

@@ -22,6 +22,7 @@ from ._capi import (
     _EditResult,
     _Edits,
     _ListLookup,
+    _ListVisit,
     _StatementBlock,
     _StatementFinding,
     _StatementList,
@@ -574,6 +575,76 @@ def select_blocks(
             _free(message.value)
 
 
+class ListValues(NamedTuple):
+    """A list of a statement file, as read_lists() gives it: its Block and
+    its values, each as read_file(file, at=block.path) gives them."""
+
+    block: Block
+    values: List[str]
+
+
+def read_lists(
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    pattern: Optional[str] = None,
+    **rules: Any,
+) -> List[ListValues]:
+    """Every list of the statement file `file` (or of text=) that `pattern`
+    selects (every list when it is None), with its values, in one read and
+    in the text order of their '{': what read_file(file, at=path) gives for
+    each path that list_paths(file, pattern=pattern) lists, without reading
+    the file again for each. The rules are the limits max_values (values of
+    one list), max_value_bytes and max_depth; ValueError when one stops the
+    reading, or for a malformed pattern.
+
+    For example, 'zone "a" { also-notify { 192.0.2.1; 192.0.2.2; }; };'
+    with pattern='** also-notify' gives one ListValues whose block.path is
+    'zone a also-notify' and whose values are ['192.0.2.1', '192.0.2.2'].
+    """
+    data, given_name = _statement_input(file, text)
+    name = "TEXT" if given_name is None else given_name
+    c_rules = _statement_rules(rules)
+    encoded = None if pattern is None else _encode(pattern, "pattern")
+    found: List[ListValues] = []
+
+    def visit(view: Any, _user: Any) -> int:
+        item = view.contents
+        l = item.list
+        block = Block(
+            _decode(ctypes.string_at(l.path, l.path_length)),
+            l.line,
+            l.column,
+            l.offset,
+            "list",
+            item.elements,
+        )
+        found.append(
+            ListValues(block, [_decode(ctypes.string_at(v.data, v.size)) for v in item.values[: item.count]])
+        )
+        return 0
+
+    message = ctypes.c_void_p()
+    rc = _c.dnsarray_visit_lists(
+        data,
+        len(data),
+        encoded,
+        _NO_VALUE if encoded is None else len(encoded),  # DNSARRAY_NUL_TERMINATED: no pattern
+        c_rules,
+        _ListVisit(visit),
+        None,
+        ctypes.byref(message),
+    )
+    try:
+        if rc in (-errno.EBADMSG, -errno.E2BIG):
+            raise ValueError("%s: %s" % (name, _string(message.value)))
+        _check(rc)
+        return found
+    finally:
+        if message.value:
+            _free(message.value)
+
+
 def check_statements(
     file: Optional[FileName] = None, *, text: Optional[Value] = None, **rules: Any
 ) -> List[Finding]:
@@ -746,6 +817,7 @@ def edit_text_report(
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
+    create: bool = False,
     **rules: Any,
 ) -> Tuple[Any, List[EditReport]]:
     """As edit_text(), giving (the new text, one EditReport per path). `at`
@@ -753,7 +825,10 @@ def edit_text_report(
     list they select is edited in one run, all or nothing. Under a path an
     element matches word for word (a quoted word is the bare word of the same
     bytes) and an address matches its element whatever port, key or tls words
-    follow it.
+    follow it. create=True (with `at`) makes a missing list in every block
+    that lacks it, as edit_text() does for one path: under a pattern, in each
+    block of statements its other words select; each made list counts in
+    `lists`, its values in `added`.
 
         >>> conf = 'zone "a" { also-notify { "lab"; 192.0.2.1 port 53; }; };'
         >>> text, (report,) = edit_text_report(conf, at="zone a also-notify", remove=["lab", "192.0.2.1", "x"])
@@ -763,6 +838,10 @@ def edit_text_report(
     data = _encode(text, "text")
     flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
     flags |= _EDIT_IGNORE_CASE if ignore_case else 0
+    if create:
+        if at is None:
+            raise ValueError("create=True makes a list at a path: it needs `at`")
+        flags |= _EDIT_CREATE
     edits, keep = _edits(add, remove, flags)
     result = _EditResult()
     if at is None:

@@ -91,6 +91,8 @@ FIELD_TYPES = {
     "dnsarray_finding *": ctypes.POINTER(_capi._Finding),
     "dnsarray_statement_list": _capi._StatementList,
     "dnsarray_place *": ctypes.POINTER(_capi._Place),
+    "const dnsarray_place *": ctypes.POINTER(_capi._Place),
+    "const dnsarray_view *": ctypes.POINTER(_capi._View),
 }
 
 
