@@ -1036,6 +1036,41 @@ public:
     static EditResult editPaths(const char* text, std::size_t length, const std::vector<std::string>& paths,
                                 const Edits& edits, const StatementRules& rules,
                                 std::vector<EditSplice>* splices, std::vector<EditReport>* reports);
+
+    /// As `editPaths`, and a list missing where a path names it is created,
+    /// as `editOrCreateAt` creates it: the path's last word names the list,
+    /// its other words the blocks. A literal path creates its list in its one
+    /// block, refused as `editOrCreateAt` refuses; a pattern, in every block
+    /// of statements its other words select (the outermost, where one is
+    /// inside another) that holds no statement of that keyword, in a form
+    /// the pattern misses or not (`also-notify port 5300 { ... }`). One read
+    /// back, all or nothing, splices as `editPaths` gives them; each created
+    /// list counts in its path's report as a list, its values as added.
+    ///
+    /// Example:
+    /// @code
+    ///   DnsArray::Edits e;
+    ///   e.add.push_back("192.0.2.10");
+    ///   e.addIfAbsent = true;
+    ///   const std::string conf = "zone \"a\" { also-notify { 192.0.2.1; }; };\n"
+    ///                            "zone \"b\" {\n\ttype primary;\n};\n";
+    ///   std::vector<std::string> paths(1, "zone * also-notify");
+    ///   DnsArray::editOrCreatePaths(conf.data(), conf.size(), paths, e, DnsArray::StatementRules(),
+    ///                               nullptr, nullptr).text;
+    ///   // "zone \"a\" { also-notify { 192.0.2.1; 192.0.2.10; }; };\n"
+    ///   // "zone \"b\" {\n\ttype primary;\n\talso-notify { 192.0.2.10; };\n};\n"
+    /// @endcode
+    ///
+    /// A pattern whose last word is `*` or `**` names no list: badPath. A
+    /// pattern that selects neither a list nor a block of statements gives
+    /// noList; a block whose last statement lacks its ';', notReadBack (the
+    /// new list would run on into it). Nothing is created when the edits add
+    /// nothing to a list of no values. Throws std::bad_alloc, and then gives
+    /// nothing.
+    static EditResult editOrCreatePaths(const char* text, std::size_t length,
+                                        const std::vector<std::string>& paths, const Edits& edits,
+                                        const StatementRules& rules, std::vector<EditSplice>* splices,
+                                        std::vector<EditReport>* reports);
     /// @}
 
 private:

@@ -221,11 +221,19 @@ int dnsarray_edit_paths(const char* text, size_t length, const char* const* path
         }
     }
     const DnsArray::StatementRules r = dnsarray_internal::cStatementRules(rules);
+    const bool create = edits != nullptr && (edits->flags & DNSARRAY_EDIT_CREATE) != 0;
+    dnsarray_edits plain = dnsarray_edits{};
+    if (edits != nullptr) {
+        plain = *edits;
+        plain.flags &= ~DNSARRAY_EDIT_CREATE;
+    }
     std::vector<DnsArray::EditReport> made;
-    const int rc = edit(edits, result, [&](const Edits& e) {
+    const int rc = edit(edits != nullptr ? &plain : nullptr, result, [&](const Edits& e) {
         const std::vector<std::string_view> views(paths, paths + path_count);
-        return dnsarray_internal::editPaths(std::string_view(text, length), views, r, e, nullptr,
-                                            reports != nullptr ? &made : nullptr);
+        return create ? dnsarray_internal::editOrCreatePaths(std::string_view(text, length), views, r, e,
+                                                             nullptr, reports != nullptr ? &made : nullptr)
+                      : dnsarray_internal::editPaths(std::string_view(text, length), views, r, e, nullptr,
+                                                     reports != nullptr ? &made : nullptr);
     });
     if (rc == 0 && reports != nullptr) {
         for (size_t i = 0; i < made.size() && i < path_count; ++i) {

@@ -1468,10 +1468,274 @@ EditResult editOrCreate(std::string_view text, std::string_view path, const Stat
     return result;
 }
 
+namespace {
+
+// "LINE:COL" of an offset, for a message.
+std::string placeOf(std::string_view text, std::size_t offset) {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    Locator(text.data(), text.size()).locate(offset, line, column);
+    return lineColumn(line, column);
+}
+
+// Where lists are to be created: a block of statements, and the path (by
+// index) whose last word names the list.
+struct Creation {
+    std::size_t open;
+    std::size_t close;
+    std::size_t path;
+};
+
+// Whether the block's last statement before `close` lacks its ';' (a
+// finding of the block's reading there, with no ';' or '}' after it): a
+// statement written after it would run on into it.
+bool endsOpen(std::string_view text, const std::vector<Finding>& findings, std::size_t open,
+              std::size_t close) {
+    return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+        return f.kind == Finding::missingSemicolon && f.offset > open && f.offset <= close &&
+               text.substr(f.offset, close - f.offset).find_first_of(";}") == std::string_view::npos;
+    });
+}
+
+// The blocks where `path` (its last word a list's keyword) creates its list:
+// the blocks of statements that its other words select, the outermost of
+// them, but those holding a statement of that keyword (with a block, any
+// words after it) already. Gives the failure, or `edited`.
+EditResult blocksToCreateIn(std::string_view text, const Path& parsed, const std::string& path,
+                            const StatementRules& rules, std::size_t index, std::vector<Creation>& out) {
+    Path block = parsed;
+    block.words.pop_back();
+    block.kinds.pop_back();
+    block.nested.pop_back();
+    const std::string blockPath = pathOf(block);
+    Selection chosen =
+        select(text.data(), text.size(), blockPath.data(), blockPath.size(), true, false, rules);
+    if (!chosen.error.empty()) {
+        return failed(EditResult::badPath, chosen.error);
+    }
+    if (!chosen.whole) {
+        return failed(EditResult::stopped, "a limit stopped the read before the whole file was seen");
+    }
+    std::vector<Block> blocks;
+    for (Block& b : chosen.blocks) {  // in text order: one inside another comes after it
+        if (b.statements && (blocks.empty() || b.list.open > blocks.back().list.close)) {
+            blocks.push_back(std::move(b));
+        }
+    }
+    if (blocks.empty()) {
+        return failed(EditResult::noList, "`" + blockPath + "` selects no block of statements to create `" +
+                                              parsed.words.back() + "` in, for `" + path + "`");
+    }
+    std::string holding = blockPath;
+    appendPathWord(holding, parsed.words.back());
+    holding += " **";
+    const Selection had =
+        select(text.data(), text.size(), holding.data(), holding.size(), true, false, rules);
+    std::vector<std::size_t> lists;  // the '{' of each statement of that keyword
+    for (const Block& b : had.blocks) {
+        lists.push_back(b.list.open);
+    }
+    std::sort(lists.begin(), lists.end());
+    for (const Block& b : blocks) {
+        const auto inside = std::lower_bound(lists.begin(), lists.end(), b.list.open);
+        if (inside != lists.end() && *inside < b.list.close) {
+            continue;  // a list of that keyword is there, or in a block of it
+        }
+        if (endsOpen(text, chosen.findings, b.list.open, b.list.close)) {
+            return failed(EditResult::notReadBack, "the block at " + placeOf(text, b.list.open) +
+                                                       " ends in a statement with no ';': a list created "
+                                                       "after it would run on into it");
+        }
+        out.push_back(Creation{b.list.open, b.list.close, index});
+    }
+    return EditResult();
+}
+
+}  // namespace
+
+EditResult editOrCreatePaths(std::string_view text, const std::vector<std::string_view>& paths,
+                             const StatementRules& rules, const Edits& edits,
+                             std::vector<DnsArray::EditSplice>* spliced, std::vector<EditReport>* reports) {
+    if (spliced != nullptr) {
+        spliced->clear();
+    }
+    if (reports != nullptr) {
+        reports->clear();
+    }
+    // What a new list holds: the edits made to a list of no values, the same
+    // for every block.
+    EditPlan fresh(edits, Match::kWords);
+    const std::vector<std::string_view> added = fresh.appended();
+    std::vector<std::string_view> editable;  // the paths that select lists to edit
+    std::vector<std::size_t> editedAs;       // of each, its index in `paths`
+    std::vector<Creation> creations;
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const std::string path(paths[p]);
+        Path parsed;
+        std::string error;
+        const bool valid = parsePath(path.data(), path.size(), parsed, error);
+        const bool named = valid && parsed.words.size() >= 2 && parsed.index == 0 &&
+                           parsed.kinds.back() == PathWord::kLiteral;
+        if (named && std::any_of(parsed.words.back().begin(), parsed.words.back().end(),
+                                 [](char c) { return classOf(c) != StatementClass::kWord; })) {
+            return failed(EditResult::badPath,
+                          "the list's keyword `" + parsed.words.back() + "` is not one bare word");
+        }
+        if (!valid || !parsed.pattern) {
+            // A literal path: its list edited, or else created in its one block.
+            Elements values;
+            const ListLookup lookup =
+                readList(values, text.data(), text.size(), path.data(), path.size(), rules);
+            if (lookup.outcome == ListLookup::found || lookup.outcome != ListLookup::noList || !named) {
+                editable.push_back(paths[p]);
+                editedAs.push_back(p);
+                continue;
+            }
+            std::vector<Creation> one;
+            EditResult where = blocksToCreateIn(text, parsed, path, rules, p, one);
+            if (where.outcome == EditResult::noList) {
+                return failed(EditResult::noList, lookup.message);
+            }
+            if (where.outcome != EditResult::edited) {
+                return where;
+            }
+            if (one.size() != 1) {
+                std::string message = "`" + path + "` names no list, and its block is " +
+                                      std::to_string(one.size()) + " blocks, at";
+                for (const Creation& c : one) {
+                    message += " " + placeOf(text, c.open);
+                }
+                return failed(EditResult::severalLists,
+                              message + "; name one (`#N`) to create the list in it");
+            }
+            if (added.empty()) {
+                return failed(EditResult::noList, lookup.message + "; nothing would be added to a new list");
+            }
+            creations.push_back(one.front());
+            continue;
+        }
+        if (!named) {
+            return failed(EditResult::badPath,
+                          "the last word of the pattern `" + path +
+                              "` names no list to create: it must be the list's keyword");
+        }
+        const Selection lists =
+            select(text.data(), text.size(), path.data(), path.size(), false, false, rules);
+        if (!lists.blocks.empty()) {
+            editable.push_back(paths[p]);
+            editedAs.push_back(p);
+        }
+        const std::size_t before = creations.size();
+        EditResult where = blocksToCreateIn(text, parsed, path, rules, p, creations);
+        if (where.outcome != EditResult::edited &&
+            !(where.outcome == EditResult::noList && !lists.blocks.empty())) {
+            return where;
+        }
+        if (added.empty()) {
+            creations.resize(before);
+        }
+    }
+    std::vector<DnsArray::EditSplice> splices;
+    std::vector<EditReport> made;
+    EditResult result = editPaths(text, editable, rules, edits, &splices, &made);
+    if (result.outcome != EditResult::edited) {
+        return result;
+    }
+    std::vector<EditReport> all(paths.size());
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        all[p].path.assign(paths[p].data(), paths[p].size());
+    }
+    for (std::size_t e = 0; e < made.size(); ++e) {
+        all[editedAs[e]] = std::move(made[e]);
+    }
+    if (!creations.empty()) {
+        // Each new list is the statement `KEYWORD { };` edited as a list of its
+        // own, and read back so; it stands where a statement of the block
+        // ends, so that it reads there as it reads alone.
+        std::sort(creations.begin(), creations.end(),
+                  [](const Creation& a, const Creation& b) { return a.open < b.open; });
+        creations.erase(std::unique(creations.begin(), creations.end(),
+                                    [](const Creation& a, const Creation& b) { return a.open == b.open; }),
+                        creations.end());
+        Stretch stretch(rules);
+        Elements back;
+        std::vector<Finding> findings;
+        std::vector<Splice> made;
+        std::vector<Splice> created;
+        created.reserve(creations.size());
+        for (const Creation& c : creations) {
+            Path parsed;
+            std::string error;
+            parsePath(paths[c.path].data(), paths[c.path].size(), parsed, error);
+            const std::string& keyword = parsed.words.back();
+            Splice statement = newStatement(text, c.open, c.close, keyword);
+            const std::string& words = statement.insert;
+            ListLayout layout;
+            layout.open = words.find('{');
+            layout.close = words.find('}', layout.open);
+            layout.comments = true;
+            listSplices(words, layout, added, made);
+            statement.insert = applySplices(words, made);
+            const std::size_t open = layout.open;
+            const std::size_t close = statement.insert.rfind('}');
+            const std::string_view inner =
+                std::string_view(statement.insert).substr(open + 1, close - open - 1);
+            if (!stretch.read(inner, back, findings) ||
+                !std::equal(back.begin(), back.end(), added.begin(), added.end()) ||
+                std::any_of(findings.begin(), findings.end(),
+                            [](const Finding& f) { return (f.kind & kStatementMisreadings) != 0; })) {
+                return notReadBack("the list created at " + placeOf(text, c.open) +
+                                   " would not read back as the values added");
+            }
+            all[c.path].lists += 1;
+            all[c.path].added += added.size();
+            created.push_back(std::move(statement));
+        }
+        // The edits of the lists and the new statements in one text order (an
+        // edit of a block's list ends before the block's '}', where its new
+        // statement goes), refused where they would touch.
+        std::vector<Splice> merged;
+        merged.reserve(splices.size() + created.size());
+        std::size_t e = 0;
+        for (Splice& c : created) {
+            for (; e < splices.size() && splices[e].at <= c.at; ++e) {
+                merged.push_back(std::move(splices[e]));
+            }
+            if (!merged.empty() && merged.back().at + merged.back().length > c.at) {
+                return notReadBack("a list created at " + placeOf(text, c.at) +
+                                   " would fall inside another edit");
+            }
+            merged.push_back(std::move(c));
+        }
+        for (; e < splices.size(); ++e) {
+            merged.push_back(std::move(splices[e]));
+        }
+        splices.swap(merged);
+    }
+    if (reports != nullptr) {
+        *reports = std::move(all);
+    }
+    if (spliced != nullptr) {
+        give(std::move(splices), *spliced);
+    } else {
+        result.text = applySplices(text, splices);
+    }
+    return result;
+}
+
 }  // namespace dnsarray_internal
 
 DnsArray::EditResult DnsArray::editOrCreateAt(const char* text, std::size_t length, const char* path,
                                               std::size_t pathLength, const Edits& edits,
                                               const StatementRules& rules) {
     return dnsarray_internal::editOrCreate(bytesOf(text, length), bytesOf(path, pathLength), rules, edits);
+}
+
+DnsArray::EditResult DnsArray::editOrCreatePaths(const char* text, std::size_t length,
+                                                 const std::vector<std::string>& paths, const Edits& edits,
+                                                 const StatementRules& rules,
+                                                 std::vector<EditSplice>* splices,
+                                                 std::vector<EditReport>* reports) {
+    const std::vector<std::string_view> views(paths.begin(), paths.end());
+    return dnsarray_internal::editOrCreatePaths(bytesOf(text, length), views, rules, edits, splices, reports);
 }

@@ -72,6 +72,12 @@ EditResult editPaths(std::string_view text, const std::vector<std::string_view>&
                      const DnsArray::StatementRules& rules, const Edits& edits,
                      std::vector<DnsArray::EditSplice>* spliced, std::vector<EditReport>* reports);
 
+// As DnsArray::editOrCreatePaths: editPaths, and each block that lacks a
+// path's list given it.
+EditResult editOrCreatePaths(std::string_view text, const std::vector<std::string_view>& paths,
+                             const DnsArray::StatementRules& rules, const Edits& edits,
+                             std::vector<DnsArray::EditSplice>* spliced, std::vector<EditReport>* reports);
+
 }  // namespace dnsarray_internal
 
 #endif

@@ -75,7 +75,7 @@ static void by_path(void) {
     CHECK(dnsarray_edit_at("acl a { x; ", NUL, "acl a", NUL, NULL, &e, &out) == -EILSEQ);
     dnsarray_edit_result_release(&out);
 
-    /* DNSARRAY_EDIT_CREATE makes the missing list, and is edit_at's alone. */
+    /* DNSARRAY_EDIT_CREATE makes the missing list, by edit_at and edit_paths alone. */
     const char *notify[] = {"192.0.2.10"};
     const dnsarray_edits c = {notify, 1, NULL, 0, DNSARRAY_EDIT_CREATE};
     CHECK(dnsarray_edit_at("zone \"b\" {\r\n  type primary;\r\n};\r\n", NUL, "zone b also-notify", NUL, NULL,
@@ -87,6 +87,27 @@ static void by_path(void) {
     CHECK(dnsarray_edit_at("zone \"b\" { };", NUL, "zone c also-notify", NUL, NULL, &c, &out) == -ENOENT);
     dnsarray_edit_result_release(&out);
     CHECK(dnsarray_edit_list("{ }", NUL, NULL, &c, &out) == -EINVAL);
+
+    /* Under a pattern, every zone that lacks the list gains it; one that has it is edited. */
+    const char *zones =
+        "zone \"a\" IN {\n\ttype primary;\n};\nzone \"b\" { also-notify { 192.0.2.1; }; };\n"
+        "view \"v\" {\n\tzone \"c\" {\n\t\ttype secondary;\n\t};\n};\n";
+    const char *every[] = {"** zone ** also-notify"};
+    dnsarray_edit_report report;
+    CHECK(dnsarray_edit_paths(zones, NUL, every, 1, NULL, &c, &out, &report) == 0);
+    CHECK(out.text != NULL && strcmp(out.text,
+                                     "zone \"a\" IN {\n\ttype primary;\n\talso-notify { 192.0.2.10; };\n};\n"
+                                     "zone \"b\" { also-notify { 192.0.2.1; 192.0.2.10; }; };\n"
+                                     "view \"v\" {\n\tzone \"c\" {\n\t\ttype secondary;\n"
+                                     "\t\talso-notify { 192.0.2.10; };\n\t};\n};\n") == 0);
+    CHECK(report.lists == 3 && report.added == 3);
+    dnsarray_edit_result_release(&out);
+    /* Without the flag, the zones without the list are no error and gain nothing. */
+    CHECK(dnsarray_edit_paths(zones, NUL, every, 1, NULL, &e, &out, &report) == 0 && report.lists == 1);
+    dnsarray_edit_result_release(&out);
+    const char *missing[] = {"** zone ** also-notify", "zone d also-notify"};
+    CHECK(dnsarray_edit_paths(zones, NUL, missing, 2, NULL, &c, &out, NULL) == -ENOENT && out.text == NULL);
+    dnsarray_edit_result_release(&out);
 }
 
 /* Every ASCII letter matches its other case under DNSARRAY_EDIT_IGNORE_CASE,

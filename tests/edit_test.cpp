@@ -646,3 +646,129 @@ TEST(EditOrCreate, CreatesTheListInItsBlockOrRefuses) {
         }
     }
 }
+
+namespace {
+
+// Zones of mixed case and class, in a view and not, with CRLF line ends and
+// comments; some have also-notify, some not, one in a form the pattern misses.
+const std::string kZones =
+    "options {\r\n\tdirectory \"/var/cache/bind\";\r\n};\r\n"
+    "zone \"A.example\" IN {\r\n\ttype secondary;\r\n\tprimaries { 192.0.2.1; };\r\n"
+    "\talso-notify { 192.0.2.7; }; # old\r\n};\r\n"
+    "zone \"b.example\" {\r\n\ttype primary;\r\n\tfile \"db.b\"; // no list yet\r\n};\r\n"
+    "zone \"C.EXAMPLE\" in { type secondary; };\r\n"
+    "view \"inside\" {\r\n\tzone \"d.example\" {\r\n\t\ttype primary;\r\n\t};\r\n"
+    "\tzone \"e.example\" {\r\n\t\talso-notify {\r\n\t\t\t192.0.2.10;\r\n\t\t};\r\n\t};\r\n};\r\n"
+    "zone \"f.example\" { also-notify port 5300 { 192.0.2.3; }; };\r\n";
+
+DnsArray::Edits addingOnce() {
+    DnsArray::Edits edits;
+    edits.add.push_back("192.0.2.10");
+    edits.addIfAbsent = true;
+    return edits;
+}
+
+// The text after editOrCreateAt at each path in turn, or "" when one fails.
+std::string oneAtATime(std::string text, const std::vector<std::string>& paths,
+                       const DnsArray::Edits& edits) {
+    for (const std::string& path : paths) {
+        const DnsArray::EditResult r = DnsArray::editOrCreateAt(text, path, edits);
+        if (r.outcome != Outcome::edited) {
+            return "";
+        }
+        text = r.text;
+    }
+    return text;
+}
+
+}  // namespace
+
+// Every selected block gains the list it lacks, in one run: the same text as
+// creating or editing each zone's list one call at a time.
+TEST(EditOrCreate, PatternsAndSeveralPathsAsOneAtATime) {
+    const std::vector<std::string> each = {
+        "zone A.example IN also-notify", "zone b.example also-notify", "zone C.EXAMPLE in also-notify",
+        "view inside zone d.example also-notify", "view inside zone e.example also-notify"};
+    struct Row {
+        const char* name;
+        std::vector<std::string> paths;
+    };
+    const Row rows[] = {
+        {"a pattern over views and classes", {"** zone ** also-notify"}},
+        {"several literal paths", each},
+        {"a pattern and a path it also selects",
+         {"view inside zone * also-notify", "** zone ** also-notify"}},
+    };
+    const std::string expected = oneAtATime(kZones, each, addingOnce());
+    ASSERT_FALSE(expected.empty());
+    // The zone whose list the pattern misses keeps its one list.
+    EXPECT_NE(expected.find("zone \"f.example\" { also-notify port 5300 { 192.0.2.3; }; };\r\n"),
+              std::string::npos);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<DnsArray::EditReport> reports;
+        std::vector<DnsArray::EditSplice> splices;
+        const DnsArray::EditResult r =
+            DnsArray::editOrCreatePaths(kZones.data(), kZones.size(), row.paths, addingOnce(),
+                                        DnsArray::StatementRules(), &splices, &reports);
+        ASSERT_EQ(r.outcome, Outcome::edited) << r.message;
+        std::string made;
+        std::size_t from = 0;
+        for (const DnsArray::EditSplice& s : splices) {
+            made += kZones.substr(from, s.at - from) + s.insert;
+            from = s.at + s.length;
+        }
+        EXPECT_EQ(made + kZones.substr(from), expected);
+        ASSERT_EQ(reports.size(), row.paths.size());
+        std::size_t added = 0;
+        for (const DnsArray::EditReport& report : reports) {
+            added += report.added;
+        }
+        EXPECT_EQ(added, 4U);  // e.example had the value: four zones gain it
+        // Run again: nothing more to create or add.
+        const DnsArray::EditResult again =
+            DnsArray::editOrCreatePaths(expected.data(), expected.size(), row.paths, addingOnce(),
+                                        DnsArray::StatementRules(), nullptr, nullptr);
+        EXPECT_EQ(again.text, expected) << again.message;
+    }
+}
+
+// A path that cannot create refuses the whole run, its outcome the first
+// refusal's, and gives no text.
+TEST(EditOrCreate, PatternsRefuseAllOrNothing) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> paths;
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"a pattern's last word names no list",
+         kZones,
+         {"zone b.example also-notify", "zone * *"},
+         Outcome::badPath},
+        {"a literal block missing",
+         kZones,
+         {"** zone ** also-notify", "zone g.example also-notify"},
+         Outcome::noList},
+        {"a literal block twice",
+         "zone \"b\" { };\nzone \"b\" { };\n",
+         {"zone b also-notify"},
+         Outcome::severalLists},
+        {"a pattern selecting no block", kZones, {"acl * also-notify"}, Outcome::noList},
+        {"a block ending without ';'",
+         "zone \"b\" {\n\ttype primary\n};\n",
+         {"zone * also-notify"},
+         Outcome::notReadBack},
+        {"a keyword of two words", kZones, {"zone * \"also notify\""}, Outcome::badPath},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DnsArray::EditResult r =
+            DnsArray::editOrCreatePaths(row.text.data(), row.text.size(), row.paths, addingOnce(),
+                                        DnsArray::StatementRules(), nullptr, nullptr);
+        EXPECT_EQ(r.outcome, row.outcome) << r.message;
+        EXPECT_FALSE(r.message.empty());
+        EXPECT_TRUE(r.text.empty());
+    }
+}

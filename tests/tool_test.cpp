@@ -870,7 +870,13 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" {\r\n\ttype primary;\r\n};\r\n"}, {"zone \"b\" {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n"}},
         {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
         {{"-i", "--create", "--at", "zone c also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "dnsarray: FILE1: no list at `zone c also-notify`; lists ending in `also-notify`: `zone b also-notify` (1:12); nothing written\n", 2, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
-        {{"--create", "--at", "zone b also-notify", "-a", "x", "zone \"b\" { };"}, "", "", "dnsarray: --create makes a missing list in its block with -i: it needs --in-place and one --at\nTry 'dnsarray --help' for more information.\n", 2},
+        {{"--create", "--at", "zone b also-notify", "-a", "x", "zone \"b\" { };"}, "", "", "dnsarray: --create makes a missing list in its block with -i: it needs --in-place and --at\nTry 'dnsarray --help' for more information.\n", 2},
+        // Over a pattern and several --at: every zone that lacks the list gains it, those that have it get the value, in one write.
+        {{"-i", "--create", "--if-absent", "--at", "** zone ** also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"a\" IN {\r\n\ttype primary;\r\n};\r\nview \"v\" { zone \"B\" { also-notify { 192.0.2.1; }; }; };\r\n"}, {"zone \"a\" IN {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\nview \"v\" { zone \"B\" { also-notify { 192.0.2.1; 192.0.2.10; }; }; };\r\n"}},
+        {{"-i", "--create", "--at", "zone a also-notify", "--at", "zone b allow-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"a\" { };\nzone \"b\" { };\n"}, {"zone \"a\" { also-notify { 192.0.2.10; }; };\nzone \"b\" { allow-notify { 192.0.2.10; }; };\n"}},
+        // One path that cannot create refuses them all.
+        {{"-i", "--create", "--at", "zone * also-notify", "--at", "zone c also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "dnsarray: FILE1: no list at `zone c also-notify`; the text holds no list; nothing written\n", 2, {"zone \"a\" { };\n"}},
+        {{"-i", "--create", "--at", "zone * *", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "dnsarray: FILE1: the last word of the pattern `zone * *` names no list to create: it must be the list's keyword; nothing written\n", 2, {"zone \"a\" { };\n"}},
     });
     // clang-format on
 }

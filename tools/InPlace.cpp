@@ -15,6 +15,7 @@
 
 #include "Diff.h"
 #include "FileLibrary.h"
+#include "IncludeTree.h"
 #include "Input.h"
 #include "Messages.h"
 #include "Plan.h"
@@ -176,7 +177,38 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const I
                             std::vector<DnsArray::EditReport>& reports) {
     const std::size_t count = tree != nullptr ? tree->size() : 1;
     std::vector<std::vector<std::string>> pathsOf(count);
-    if (tree != nullptr) {
+    if (tree != nullptr && options.create && count > 1) {
+        // Where a path creates lists is where its blocks are: each file is
+        // asked, a pattern going to every file where it edits or creates a
+        // list, a path to the first, and one that takes none to the file
+        // that says why.
+        for (const std::string& at : options.ats) {
+            const std::vector<std::size_t> holding = tree->holding(at);
+            std::vector<std::size_t> order = holding;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (std::find(holding.begin(), holding.end(), i) == holding.end()) {
+                    order.push_back(i);
+                }
+            }
+            bool placed = false;
+            for (const std::size_t i : order) {
+                const std::string_view text = files.text(first + i);
+                std::vector<DnsArray::EditReport> probe;
+                const DnsArray::EditResult r = DnsArray::editOrCreatePaths(
+                    text.data(), text.size(), {at}, edits, DnsArray::StatementRules(), nullptr, &probe);
+                if (r.outcome == DnsArray::EditResult::edited && !probe.empty() && probe.front().lists > 0) {
+                    pathsOf[i].push_back(at);
+                    placed = true;
+                    if (!isPattern(at)) {
+                        break;
+                    }
+                }
+            }
+            if (!placed) {
+                pathsOf[holding.front()].push_back(at);
+            }
+        }
+    } else if (tree != nullptr) {
         for (const std::string& at : options.ats) {
             for (const std::size_t i : tree->holding(at)) {
                 pathsOf[i].push_back(at);
@@ -198,35 +230,14 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const I
         // that the edit holds the file once, not beside a new copy.
         std::vector<DnsArray::EditSplice> splices;
         std::vector<DnsArray::EditReport> got(1);
-        DnsArray::EditResult result =
-            tree != nullptr ? DnsArray::editPaths(text.data(), text.size(), pathsOf[i], edits,
-                                                  DnsArray::StatementRules(), &splices, &got)
-                            : DnsArray::editListSplices(text.data(), text.size(), options.rules(), edits,
-                                                        splices, got.front());
-        std::size_t at = f;
-        if (options.create && result.outcome == DnsArray::EditResult::noList) {
-            // A created list comes as a new text: one change, the whole of
-            // it, in the first file of the input whose block takes it.
-            const std::string& list = options.ats.front();
-            DnsArray::EditResult created;
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::size_t c = first + (k == 0 ? i : k <= i ? k - 1 : k);
-                const std::string_view t = files.text(c);
-                created = DnsArray::editOrCreateAt(t.data(), t.size(), list.data(), list.size(), edits,
-                                                   DnsArray::StatementRules());
-                if (created.outcome == DnsArray::EditResult::edited) {
-                    at = c;
-                    splices.assign(1, DnsArray::EditSplice{0, t.size(), std::move(created.text)});
-                    break;
-                }
-                if (k == 0) {
-                    result = created;  // the error, when no file takes it
-                }
-            }
-            if (created.outcome == DnsArray::EditResult::edited) {
-                result.outcome = DnsArray::EditResult::edited;
-            }
-        }
+        const DnsArray::EditResult result =
+            tree == nullptr  ? DnsArray::editListSplices(text.data(), text.size(), options.rules(), edits,
+                                                         splices, got.front())
+            : options.create ? DnsArray::editOrCreatePaths(text.data(), text.size(), pathsOf[i], edits,
+                                                           DnsArray::StatementRules(), &splices, &got)
+                             : DnsArray::editPaths(text.data(), text.size(), pathsOf[i], edits,
+                                                   DnsArray::StatementRules(), &splices, &got);
+        const std::size_t at = f;
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
         }

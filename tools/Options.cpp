@@ -266,8 +266,8 @@ void checkOptions(Options& options) {
             "--at more than once edits each list it names with -i: a read names one list "
             "(or a pattern)");
     }
-    if (options.create && (!options.inPlace || options.ats.size() != 1)) {
-        usageError("--create makes a missing list in its block with -i: it needs --in-place and one --at");
+    if (options.create && (!options.inPlace || options.ats.empty())) {
+        usageError("--create makes a missing list in its block with -i: it needs --in-place and --at");
     }
     if (options.mustChange && !options.inPlace) {
         usageError("--must-change tells whether -i changed each file: it needs --in-place");

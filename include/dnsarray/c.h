@@ -729,8 +729,10 @@ DNSARRAY_C_API void dnsarray_statement_lists_release(dnsarray_statement_list **l
 #define DNSARRAY_EDIT_UNIQUE 0x1u        /**< keep the first of equal values, the added ones included */
 #define DNSARRAY_EDIT_ADD_IF_ABSENT 0x2u /**< an added value already kept, or added before, is not added */
 #define DNSARRAY_EDIT_IGNORE_CASE 0x4u   /**< fold ASCII letters in remove, unique and add-if-absent */
-/** dnsarray_edit_at alone: a missing list is created in its block, as
- * DnsArray::editOrCreateAt creates it (-ENOENT when nothing would be added). */
+/** dnsarray_edit_at and dnsarray_edit_paths alone: a missing list is created
+ * in its block, as DnsArray::editOrCreateAt creates it (-ENOENT when nothing
+ * would be added), and under a pattern in every block that lacks it, as
+ * DnsArray::editOrCreatePaths creates them. */
 #define DNSARRAY_EDIT_CREATE 0x8u
 
 /** The edits to make to one list: NUL-terminated values (a NULL array with a
@@ -839,7 +841,9 @@ DNSARRAY_C_API int dnsarray_edit_list_report(const char *text, size_t length, co
  * Elements match word for word there: a quoted word and a bare one holding
  * the same bytes are one word, and an address matches its element whatever
  * `port`, `key` or `tls` words follow it. `reports` (when not NULL) gets one
- * report for each path, in order.
+ * report for each path, in order. With DNSARRAY_EDIT_CREATE, a block that
+ * lacks a path's list gains it, as DnsArray::editOrCreatePaths says (each
+ * created list counts in `lists`, its values in `added`).
  *
  * Example:
  * @code
@@ -850,6 +854,14 @@ DNSARRAY_C_API int dnsarray_edit_list_report(const char *text, size_t length, co
  *   int rc = dnsarray_edit_paths("zone \"a\" { also-notify { }; };\nzone \"b\" { also-notify { }; };",
  *                                DNSARRAY_NUL_TERMINATED, paths, 1, NULL, &e, &out, &report);
  *   // rc == 0; report.lists == 2; report.added == 2
+ *   dnsarray_edit_result_release(&out);
+ *
+ *   e.flags |= DNSARRAY_EDIT_CREATE;
+ *   rc = dnsarray_edit_paths("zone \"a\" { also-notify { }; };\nzone \"b\" { type primary; };",
+ *                            DNSARRAY_NUL_TERMINATED, paths, 1, NULL, &e, &out, &report);
+ *   // rc == 0; report.lists == 2; report.added == 2
+ *   // strcmp(out.text, "zone \"a\" { also-notify { 192.0.2.10; }; };\n"
+ *   //                  "zone \"b\" { type primary; also-notify { 192.0.2.10; }; };") == 0
  *   dnsarray_edit_result_release(&out);
  * @endcode
  *

@@ -817,6 +817,7 @@ def edit_text_report(
     unique: bool = False,
     add_if_absent: bool = False,
     ignore_case: bool = False,
+    create: bool = False,
     **rules: Any,
 ) -> Tuple[Any, List[EditReport]]:
     """As edit_text(), giving (the new text, one EditReport per path). `at`
@@ -824,7 +825,10 @@ def edit_text_report(
     list they select is edited in one run, all or nothing. Under a path an
     element matches word for word (a quoted word is the bare word of the same
     bytes) and an address matches its element whatever port, key or tls words
-    follow it.
+    follow it. create=True (with `at`) makes a missing list in every block
+    that lacks it, as edit_text() does for one path: under a pattern, in each
+    block of statements its other words select; each made list counts in
+    `lists`, its values in `added`.
 
         >>> conf = 'zone "a" { also-notify { "lab"; 192.0.2.1 port 53; }; };'
         >>> text, (report,) = edit_text_report(conf, at="zone a also-notify", remove=["lab", "192.0.2.1", "x"])
@@ -834,6 +838,10 @@ def edit_text_report(
     data = _encode(text, "text")
     flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
     flags |= _EDIT_IGNORE_CASE if ignore_case else 0
+    if create:
+        if at is None:
+            raise ValueError("create=True makes a list at a path: it needs `at`")
+        flags |= _EDIT_CREATE
     edits, keep = _edits(add, remove, flags)
     result = _EditResult()
     if at is None:

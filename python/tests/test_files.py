@@ -179,6 +179,41 @@ def test_create_makes_a_missing_list_in_its_block():
         dnsarray.edit_text("{ }", add=["x"], create=True)
 
 
+ZONES = (
+    'options {\r\n\tdirectory "/var";\r\n};\r\n'
+    'zone "A.example" IN {\r\n\ttype secondary;\r\n\talso-notify { 192.0.2.7; }; # old\r\n};\r\n'
+    'zone "b.example" {\r\n\ttype primary; // none yet\r\n};\r\n'
+    'view "inside" {\r\n\tzone "c.example" {\r\n\t\ttype primary;\r\n\t};\r\n};\r\n'
+)
+
+
+def test_create_under_a_pattern_is_each_zone_created_in_turn():
+    # One call for every zone, the one that has the list edited: the same
+    # text as one create per zone.
+    each = [
+        "zone A.example IN also-notify",
+        "zone b.example also-notify",
+        "view inside zone c.example also-notify",
+    ]
+    one_at_a_time = ZONES
+    for path in each:
+        one_at_a_time = dnsarray.edit_text(one_at_a_time, at=path, add=["192.0.2.10"], create=True)
+    for at in (["** zone ** also-notify"], each):
+        made, reports = dnsarray.edit_text_report(
+            ZONES, at=at, add=["192.0.2.10"], add_if_absent=True, create=True
+        )
+        assert made == one_at_a_time
+        assert sum(r.lists for r in reports) == 3 and sum(r.added for r in reports) == 3
+        again, _ = dnsarray.edit_text_report(made, at=at, add=["192.0.2.10"], add_if_absent=True, create=True)
+        assert again == made
+    with pytest.raises(dnsarray.PathError):  # one missing block: nothing made
+        dnsarray.edit_text_report(
+            ZONES, at=["** zone ** also-notify", "zone d also-notify"], add=["x"], create=True
+        )
+    with pytest.raises(ValueError):
+        dnsarray.edit_text_report("{ }", add=["x"], create=True)
+
+
 @pytest.mark.parametrize("at", [None, "acl a"])
 def test_ignore_case_folds_every_letter_and_nothing_else(at):
     # Each letter in values the hash takes in different words, the list in one
