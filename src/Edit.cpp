@@ -922,7 +922,8 @@ private:
             opens.push_back(open);
         }
         EditPlan& plan = *s.plan;
-        const std::vector<std::string_view> added = plan.appended();
+        std::vector<std::string_view>& added = added_;
+        plan.appended(added);
         tally_->report.lists += 1;
         tally_->report.removed += plan.removed;
         tally_->report.added += plan.added;
@@ -952,14 +953,12 @@ private:
             known.push_back(s.keptBefore);
             known.push_back(s.keptAfter);
         }
-        std::sort(known.begin(), known.end(),
-                  [](const Boundary& a, const Boundary& b) { return a.at < b.at; });
-        struct Window {
-            Boundary from;
-            Boundary to;
-            bool adds;
-        };
-        std::vector<Window> windows;
+        const auto byOffset = [](const Boundary& a, const Boundary& b) { return a.at < b.at; };
+        if (!std::is_sorted(known.begin(), known.end(), byOffset)) {
+            std::sort(known.begin(), known.end(), byOffset);
+        }
+        std::vector<Window>& windows = windows_;
+        windows.clear();
         for (const Splice& splice : mine_) {
             Window w{{open + 1, 0}, {close, s.count}, !splice.insert.empty()};
             if (splice.at <= open || splice.at + splice.length > close) {
@@ -1092,7 +1091,16 @@ private:
     Tally* tally_ = nullptr;
     const std::vector<std::size_t>* skip_ = nullptr;
     std::vector<State> states_;  // by depth: a list collected inside another has its own
+    // A stretch to read back, [from, to), and whether the values added go there.
+    struct Window {
+        Boundary from;
+        Boundary to;
+        bool adds;
+    };
+
     static constexpr std::size_t kChunk = 4096;
+    std::vector<Window> windows_;
+    std::vector<std::string_view> added_;
     std::vector<std::vector<Splice>> chunks_;
     std::vector<Splice> mine_;
     std::vector<Splice> inside_;
