@@ -725,8 +725,7 @@ Selection visitBlocks(const char* text, std::size_t length, const char* pattern,
         parser.select(*chosen);
     }
     parser.visitBlocks(
-        [&](const Block& b) {
-            Block block = b;
+        [&](Block& block) {
             numbering.number(block);
             at.locate(block.list.offset, block.list.line, block.list.column);
             return visit(block);
@@ -832,10 +831,18 @@ DnsArray::Selection DnsArray::visitLists(const char* text, std::size_t length, c
 DnsArray::Selection DnsArray::visitBlocks(const char* text, std::size_t length, const char* pattern,
                                           std::size_t patternLength, bool statements, BlockVisit visit,
                                           void* context, const StatementRules& rules) {
+    StatementBlock b{StatementList(), false, 0};
     return publicSelection(dnsarray_internal::visitBlocks(
         text, length, pattern, patternLength, statements,
         [&](dnsarray_internal::Block& block) {
-            const StatementBlock b = publicBlock(std::move(block));
+            b.list.path.assign(block.list.path);  // its bytes kept from one block to the next
+            b.list.offset = block.list.offset;
+            b.list.line = block.list.line;
+            b.list.column = block.list.column;
+            b.list.open = block.list.open;
+            b.list.close = block.list.close;
+            b.statements = block.statements;
+            b.elements = block.elements;
             return visit(context, b);
         },
         rules));

@@ -159,7 +159,7 @@ public:
     // To hand every block selected (lists, and blocks of statements too when
     // `statements`) to `visit` in text order, keeping only those that wait
     // for a block around them to be settled. False from it ends the read.
-    void visitBlocks(std::function<bool(const Block&)> visit, bool statements) {
+    void visitBlocks(std::function<bool(Block&)> visit, bool statements) {
         blockVisit_ = std::move(visit);
         statementBlocks_ = statements;
     }
@@ -307,7 +307,7 @@ private:
     std::vector<Note>* notes_ = nullptr;
     std::vector<Include>* includes_ = nullptr;
     std::function<bool(const ListRead&)> listVisit_;
-    std::function<bool(const Block&)> blockVisit_;
+    std::function<bool(Block&)> blockVisit_;  // may number the block it is given
     std::function<void(const std::string&)> keyVisit_;
     bool every_ = false;  // the pattern is `**`: every block is selected
     bool keepsPath_ = false;

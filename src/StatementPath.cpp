@@ -10,22 +10,36 @@ namespace dnsarray_internal {
 
 namespace {
 
+// The bytes that a bare word of a path holds as they are: a word byte of
+// the file, but no control byte, DEL or backslash. A '/' may stand too,
+// unless it opens a comment.
+struct BareBytes {
+    bool of[256];
+};
+constexpr BareBytes makeBareBytes() {
+    BareBytes t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        t.of[c] = kStatementClasses.of[c] == StatementClass::kWord && c >= 0x20 && c != 0x7f && c != '\\';
+    }
+    return t;
+}
+constexpr BareBytes kBareBytes = makeBareBytes();
+
 // Whether a word must be quoted to read back as one word of a path or a file:
 // a bare `*`, `**` or `{N}` in a path stands for something else. Asked for
-// every word of every block's statement while listing, so a comment's start
-// is looked for only at a '/', the one word byte that may open one.
+// every word of every block's statement while listing, so a byte is told by
+// one table, and a comment's start looked for only at a '/'.
 bool needsQuotes(const char* word, std::size_t size) {
     if (size == 0 || (word[0] == '*' && (size == 1 || (size == 2 && word[1] == '*')))) {
         return true;
     }
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
-        const StatementClass cls = kStatementClasses.of[c];
-        if (cls == StatementClass::kWord) {
-            if (c < 0x20 || c == 0x7f || c == '\\') {
-                return true;
-            }
-        } else if (cls != StatementClass::kSlash || commentAt(word + i, word + size) != CommentStart::kNone) {
+        if (kBareBytes.of[c]) {
+            continue;
+        }
+        if (kStatementClasses.of[c] != StatementClass::kSlash ||
+            commentAt(word + i, word + size) != CommentStart::kNone) {
             return true;
         }
     }

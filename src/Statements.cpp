@@ -609,13 +609,19 @@ void StatementParser::appendEntryToPath() {
         const char* word = text_ + w.begin;
         std::size_t size = w.end - w.begin;
         if (quoted) {
-            scratch_.clear();
-            eachByte(text_, w, [&](char c) {
-                scratch_ += c;
-                return true;
-            });
-            word = scratch_.data();
-            size = scratch_.size();
+            const std::size_t inside = (w.closed ? w.end - 1 : w.end) - (w.begin + 1);
+            if (std::memchr(text_ + w.begin + 1, '\\', inside) == nullptr) {
+                word = text_ + w.begin + 1;  // no escape: its bytes as they stand
+                size = inside;
+            } else {
+                scratch_.clear();
+                eachByte(text_, w, [&](char c) {
+                    scratch_ += c;
+                    return true;
+                });
+                word = scratch_.data();
+                size = scratch_.size();
+            }
         }
         const std::size_t from = pathText_.size();
         appendPathWord(pathText_, word, size);
@@ -1151,8 +1157,22 @@ void StatementParser::closeBlock(const Level& level, std::size_t close, bool lis
             stop(Finding::tooManyValues, level.first);
             return;
         }
-        heldBlocks_.push_back(Block{StatementList{pathText_, level.first, 0, 0, level.open, close}, !list,
-                                    level.elements, keyOf(list)});
+        Block& block = visiting_;  // its path's bytes kept from one block to the next
+        block.list.path.assign(pathText_);
+        block.list.offset = level.first;
+        block.list.line = block.list.column = 0;
+        block.list.open = level.open;
+        block.list.close = close;
+        block.statements = !list;
+        block.elements = level.elements;
+        block.key = keyOf(list);
+        if (heldBlocks_.empty() && !blockAround()) {
+            if (!blockVisit_(block)) {
+                halt();
+            }
+            return;
+        }
+        heldBlocks_.push_back(block);
     }
     if (!heldBlocks_.empty() && !blockAround()) {
         releaseBlocks();
@@ -1164,7 +1184,7 @@ void StatementParser::releaseBlocks() {
         std::sort(heldBlocks_.begin(), heldBlocks_.end(),
                   [](const Block& a, const Block& b) { return a.list.open < b.list.open; });
     }
-    for (const Block& b : heldBlocks_) {
+    for (Block& b : heldBlocks_) {
         if (!halted_ && !blockVisit_(b)) {
             halt();
         }

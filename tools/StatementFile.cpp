@@ -84,27 +84,40 @@ std::size_t pastBlanks(const std::string& s, std::size_t i, bool& open) {
     return i;
 }
 
-// A JSON string of `value`, refused when it is not UTF-8.
-std::string json(const std::string& name, std::string_view value) {
+// Appends a JSON string of `value` to `out`, refused when it is not UTF-8:
+// the runs that need no escape appended whole.
+void appendJson(std::string& out, const std::string& name, std::string_view value) {
     if (!isUtf8(value)) {
         fail(name + ": " + shown(value) + " cannot be written as JSON: it is not UTF-8");
     }
-    std::string out = "\"";
-    for (const char c : value) {
+    out += '"';
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (u >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(value.data() + from, i - from);
+        from = i + 1;
+        if (u >= 0x20) {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else {
             static const char kHex[] = "0123456789abcdef";
             out += "\\u00";
             out += kHex[u >> 4];
             out += kHex[u & 15];
-        } else {
-            out += c;
         }
     }
-    return out + "\"";
+    out.append(value.data() + from, value.size() - from);
+    out += '"';
+}
+
+std::string json(const std::string& name, std::string_view value) {
+    std::string out;
+    appendJson(out, name, value);
+    return out;
 }
 
 std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b) {
@@ -220,10 +233,13 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
             object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") + "{" +
                      jsonPlace(name, l.block) + ",\"values\":[";
             for (std::size_t i = 0; i != l.size; ++i) {
-                object +=
-                    (i != 0 ? "," : "") + json(name, std::string_view(l.values[i].data, l.values[i].size));
+                if (i != 0) {
+                    object += ',';
+                }
+                appendJson(object, name, std::string_view(l.values[i].data, l.values[i].size));
             }
-            writer.line(object + "]}");
+            object += "]}";
+            writer.line(object);
         } else if (writer.countsAlone()) {
             writer.addCount(l.size);
         } else {
