@@ -140,20 +140,28 @@ inline Classes classifyPortable(const char* block) {
 #if defined(__SSE2__)
 // Sixteen bytes per comparison. Forced inline whatever the size heuristics say:
 // it is the body of the reader's hot loop, and its masks should stay in
-// registers.
+// registers. The four steps are written out, since the compiler kept them a
+// loop of variable shifts (a third of the classification's instructions).
+__attribute__((always_inline)) inline void classify16(const char* from, unsigned& dropped,
+                                                      unsigned& semicolons) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i drops = _mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
+    dropped = static_cast<unsigned>(_mm_movemask_epi8(drops));
+    semicolons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+}
+
 __attribute__((always_inline)) inline Classes classifySse2(const char* block) {
-    Classes classes{0, 0};
-    for (std::size_t i = 0; i < kBlock; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-        const __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
-                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))));
-        const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
-        classes.dropped |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(dropped))) << i;
-        classes.semicolons |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(semicolons)))
-                              << i;
-    }
-    return classes;
+    unsigned d0, d1, d2, d3, s0, s1, s2, s3;
+    classify16(block, d0, s0);
+    classify16(block + 16, d1, s1);
+    classify16(block + 32, d2, s2);
+    classify16(block + 48, d3, s3);
+    const auto join = [](unsigned a, unsigned b, unsigned c, unsigned d) {
+        return static_cast<std::uint64_t>(a | (b << 16)) | static_cast<std::uint64_t>(c | (d << 16)) << 32;
+    };
+    return Classes{join(s0, s1, s2, s3), join(d0, d1, d2, d3)};
 }
 #endif
 
@@ -326,10 +334,12 @@ inline std::size_t packPortable(const char* block, std::size_t readable, std::ui
 #define DNSARRAY_HAVE_SHUFFLE 1
 
 // For each 8-bit mask, the positions of its set bits, lowest first, and their
-// count: a 16-byte shuffle packs each half by its entry, and the upper half is
-// stored right after the lower half's kept bytes.
+// count: a 16-byte shuffle packs each half by its entry (the upper half's
+// positions count from byte 8), and the upper half is stored right after the
+// lower half's kept bytes.
 struct ShuffleTable {
-    std::uint8_t positions[256][8];
+    std::uint8_t lower[256][8];
+    std::uint8_t upper[256][8];
     std::uint8_t counts[256];
 };
 
@@ -339,7 +349,8 @@ constexpr ShuffleTable makeShuffleTable() {
         unsigned count = 0;
         for (unsigned bit = 0; bit < 8; ++bit) {
             if ((mask >> bit) & 1U) {
-                table.positions[mask][count++] = static_cast<std::uint8_t>(bit);
+                table.lower[mask][count] = static_cast<std::uint8_t>(bit);
+                table.upper[mask][count++] = static_cast<std::uint8_t>(bit + 8);
             }
         }
         table.counts[mask] = static_cast<std::uint8_t>(count);
@@ -354,32 +365,34 @@ inline constexpr ShuffleTable kShuffleTable = makeShuffleTable();
 // 16-byte chunks, which never read past its 64 bytes. Eight bytes a step, one
 // table entry each, runs 1.5-6% fewer instructions on long and dense text and
 // 8-17% more time at 1 MiB (bench/README.md): the two halves of a step
-// overlap where the steps of eight wait on each other.
+// overlap where the steps of eight wait on each other. The loop ends at the
+// last set bit's chunk: ended when no bits were left, it ran the same
+// instructions in 8% more time on dense text at 1 MiB.
 __attribute__((target("ssse3"))) inline std::size_t packShuffle(const char* block, std::size_t readable,
                                                                 std::uint64_t bits, char* out) {
     const std::size_t low = lowest(bits);
     const std::size_t high = highest(bits);
     const std::size_t start = high + 16 <= readable ? low : low & ~std::size_t{15};
-    const std::uint64_t run = bits >> start;
-    const std::size_t chunks = (high - start) / 16 + 1;
-    std::size_t count = 0;
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-        const auto mask = static_cast<unsigned>(run >> (chunk * 16));
-        const unsigned lower = mask & 0xFFU;
-        const unsigned upper = (mask >> 8) & 0xFFU;
-        const __m128i order = _mm_add_epi8(
-            _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[lower])),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.positions[upper]))),
-            _mm_set_epi64x(0x0808080808080808LL, 0));  // the upper half's bytes stand at 8 to 15
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + start + chunk * 16));
-        const __m128i packed = _mm_shuffle_epi8(bytes, order);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
-        count += kShuffleTable.counts[lower];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), _mm_unpackhi_epi64(packed, packed));
-        count += kShuffleTable.counts[upper];
-    }
-    return count;
+    const char* from = block + start;
+    const char* const last = block + high;
+    std::uint64_t run = bits >> start;
+    char* to = out;
+    do {
+        const unsigned lower = run & 0xFFU;
+        const unsigned upper = (run >> 8) & 0xFFU;
+        const __m128i order = _mm_castps_si128(_mm_loadh_pi(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffleTable.lower[lower]))),
+            reinterpret_cast<const __m64*>(kShuffleTable.upper[upper])));
+        const __m128i packed =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), packed);
+        to += kShuffleTable.counts[lower];
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to), _mm_castsi128_ps(packed));
+        to += kShuffleTable.counts[upper];
+        run >>= 16;
+        from += 16;
+    } while (from <= last);
+    return static_cast<std::size_t>(to - out);
 }
 
 // Whether this CPU runs packShuffle; asked once by the reader.

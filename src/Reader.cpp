@@ -338,10 +338,16 @@ __attribute__((always_inline)) inline void readBlocks(Sink& sink, const char* te
             carried.appendTo<kShuffle>(sink, text, length);
             ends &= ~taken;
         }
-        for (; ends != 0; ends &= ends - 1) {
-            const std::uint64_t upTo = ends ^ (ends - 1);
-            sink.template inBlock<kShuffle>(block, origin, readable, kept & upTo & ~taken);
-            taken = upTo;
+        if constexpr (Sink::kBytes) {
+            for (; ends != 0; ends &= ends - 1) {
+                const std::uint64_t upTo = ends ^ (ends - 1);
+                sink.template inBlock<kShuffle>(block, origin, readable, kept & upTo & ~taken);
+                taken = upTo;
+            }
+        } else if (ends != 0) {  // counted at once: a loop's exit is a branch missed in most blocks
+            sink.count += dnsarray_internal::popCount(ends);
+            const std::uint64_t last = std::uint64_t{1} << dnsarray_internal::highest(ends);
+            taken = last | (last - 1);
         }
         kept &= ~taken;  // kept bytes after the last ';' belong to a value cut by the boundary
         carried.extend<kShuffle, Sink::kBytes>(text, block, readable, kept, base);

@@ -68,16 +68,37 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 #if defined(DNSARRAY_HAVE_SHUFFLE)
 // The byte shuffle of a whole block of the piece, for the block path's
-// values with dropped bytes inside; asked of the CPU once.
+// values with dropped bytes inside.
 __attribute__((target("ssse3"))) std::size_t packBlock(const char* block, std::uint64_t bits, char* out) {
     return packShuffle(block, kBlock, bits, out);
 }
+#endif
 
+// Asked of the CPU once; each reader keeps the answer, where a function's
+// static would be looked at on every value packed.
 bool shuffles() {
+#if defined(DNSARRAY_HAVE_SHUFFLE)
     static const bool can = canShuffle();
     return can;
-}
+#else
+    return false;
 #endif
+}
+
+// The kept bytes `bits` of a whole block of the piece, packed into `out`
+// (kPackRoom bytes): by the byte shuffle where `shuffle` says the CPU has it,
+// which for a value of words joined is a third of the instructions of the
+// sixteen fixed steps of the portable packer.
+inline std::size_t packWithin(bool shuffle, const char* block, std::uint64_t bits, char* out) {
+#if defined(DNSARRAY_HAVE_SHUFFLE)
+    if (shuffle) {
+        return packBlock(block, bits, out);
+    }
+#else
+    (void)shuffle;
+#endif
+    return packPortable(block, kBlock, bits, out);
+}
 
 }  // namespace
 
@@ -90,7 +111,8 @@ RulesReader::RulesReader(const ReadRules& rules, bool positions, std::size_t max
     : rules_(rules),
       classes_(classTable(rules.whiteSpace == DnsArray::WhiteSpace::ascii, rules.comments).of),
       positions_(positions),
-      maxFindings_(maxFindings) {
+      maxFindings_(maxFindings),
+      shuffle_(shuffles()) {
     reset();
 }
 
@@ -111,7 +133,7 @@ void RulesReader::reset() noexcept {
     valuesAppended_ = 0;
     stopped_ = false;
     // A long value's buffer is not kept for the next text.
-    std::string().swap(openBytes_);
+    openBytes_.release();
     heldCount_ = 0;
     heldMore_ = false;
     given_ = 0;
@@ -589,7 +611,7 @@ __attribute__((always_inline)) inline bool RulesReader::closeValue(Elements& int
             put(into, p + lowest(bits), span(bits), true);
         } else {  // words joined, and no findings asked for: packed on the stack
             char packed[kPackRoom];
-            put(into, packed, packPortable(p, kBlock, bits, packed), false);
+            put(into, packed, packWithin(shuffle_, p, bits, packed), false);
         }
     }
     if (placed && places_ != nullptr) {
@@ -704,9 +726,9 @@ bool RulesReader::continues(const char* p, std::uint64_t bits) const {
 }
 
 // Appends the bytes of the block at the set bits (a whole block of the
-// piece): a run straight; more packed on the stack first by the byte shuffle
-// where the CPU has it (one append instead of one a run), else a run at a time
-// (packing a byte at a time costs long values more than it saves short ones).
+// piece): a run straight; more packed straight into the open value's bytes by
+// the byte shuffle where the CPU has it, else a run at a time (packing a byte
+// at a time costs long values more than it saves short ones).
 void RulesReader::appendBits(const char* block, std::uint64_t bits) {
     if (bits == 0) {
         return;
@@ -715,13 +737,10 @@ void RulesReader::appendBits(const char* block, std::uint64_t bits) {
         openBytes_.append(block + lowest(bits), span(bits));
         return;
     }
-#if defined(DNSARRAY_HAVE_SHUFFLE)
-    if (shuffles()) {
-        char packed[kPackRoom];
-        openBytes_.append(packed, packBlock(block, bits, packed));
+    if (shuffle_) {
+        openBytes_.added(packWithin(true, block, bits, openBytes_.room(kPackRoom)));
         return;
     }
-#endif
     while (bits != 0) {
         const std::size_t low = lowest(bits);
         const std::uint64_t shifted = ~(bits >> low);
@@ -885,7 +904,7 @@ bool RulesReader::stop(Finding::Kind kind, Pos at) {
     heldCount_ = 0;
     heldMore_ = false;
     pending_ = nullptr;
-    std::string().swap(openBytes_);
+    openBytes_.release();
     offset_ = at.offset;
     line_ = at.line;
     lineStart_ = at.offset + 1 - at.column;

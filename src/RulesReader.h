@@ -4,8 +4,11 @@
 #ifndef DNSARRAY_SRC_RULESREADER_H
 #define DNSARRAY_SRC_RULESREADER_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,49 @@
 #include "internal.h"
 
 namespace dnsarray_internal {
+
+// The open value's kept bytes: grown by doubling, never filled ahead, so that
+// a block's kept bytes are packed straight into it (through a buffer on the
+// stack and an append they cost 55 instructions more a block).
+class OpenBytes {
+public:
+    const char* data() const noexcept { return bytes_ != nullptr ? bytes_.get() : ""; }
+    std::size_t size() const noexcept { return size_; }
+    void clear() noexcept { size_ = 0; }
+    void release() noexcept {
+        bytes_.reset();
+        size_ = capacity_ = 0;
+    }
+    void append(const char* from, std::size_t count) {
+        if (count != 0) {
+            std::memcpy(room(count), from, count);
+            size_ += count;
+        }
+    }
+    // Room for `count` more bytes; added() then says how many were written.
+    char* room(std::size_t count) {
+        if (capacity_ - size_ < count) {
+            grow(size_ + count);
+        }
+        return bytes_.get() + size_;
+    }
+    void added(std::size_t count) noexcept { size_ += count; }
+
+private:
+    __attribute__((noinline)) void grow(std::size_t size) {
+        const std::size_t capacity = std::max(size, 2 * capacity_);
+        std::unique_ptr<char[]> bytes(new char[capacity]);
+        if (size_ != 0) {
+            std::memcpy(bytes.get(), bytes_.get(), size_);
+        }
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // The reading state carried from one piece of a text to the next, for
 // DnsArray::Reader, dnsarray_reader and every whole-text read under rules:
@@ -169,7 +215,7 @@ private:
     Pos valueAt_;                 // the open value's first kept byte
     Pos gapAt_;                   // the gap's first byte
     Pos after_;                   // just past the open value's last kept byte
-    std::string openBytes_;       // the open value's kept bytes, but for a pending run
+    OpenBytes openBytes_;         // the open value's kept bytes, but for a pending run
     // Within a fast read: the open value's kept bytes are openBytes_ and then
     // [pending_, pending_ + pendingLength_) of the piece, never both.
     const char* pending_ = nullptr;
@@ -183,6 +229,7 @@ private:
     bool heldMore_ = false;  // held_ was full: moreBraces_ stands for the rest
     Finding moreBraces_{};
     std::size_t maxFindings_;
+    bool shuffle_;           // the CPU runs the byte shuffle
     std::size_t given_ = 0;  // findings given since the read began
 };
 

@@ -40,6 +40,10 @@ struct DnsArray::Views::State {
         } else {
             reader.viewInto(&batch);
         }
+        // A batch's packed values are never more bytes than the text it read:
+        // room for what a batch of long values reads, at once, where growing
+        // from nothing took nine doublings (26 instructions a value on 64 KiB).
+        batch.scratch.reserve(std::min(this->length, plain != nullptr ? kBatch * 128 : kPiece));
     }
 
     // The most values one block of the plain pass may end past the batch's

@@ -45,6 +45,11 @@ public:
         }
         size_ = size;
     }
+    void reserve(std::size_t capacity) {
+        if (capacity > capacity_) {
+            grow(capacity);
+        }
+    }
 
 private:
     // Out of line: the engines' hot loops inline resize, and growing is rare.

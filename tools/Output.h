@@ -42,6 +42,20 @@ public:
         }
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
+    // A value and the byte that ends its line, in one copy.
+    void putLine(const char* data, std::size_t size, char end) {
+        if (size >= kBlock) {
+            put(data, size);
+            put(end);
+            return;
+        }
+        std::memcpy(buffer_.data() + used_, data, size);
+        buffer_[used_ + size] = end;
+        used_ += size + 1;
+        if (used_ >= kBlock) {
+            flush();
+        }
+    }
     void put(char c) { put(&c, 1); }
     void flush() {
         emit(buffer_.data(), used_);
@@ -167,6 +181,12 @@ public:
             count_ += size;
             return;
         }
+        if (listsAsRead()) {
+            for (std::size_t i = 0; i != size; ++i) {
+                out_.putLine(values[i].data, values[i].size, '\n');
+            }
+            return;
+        }
         for (std::size_t i = 0; i != size; ++i) {
             take(std::string_view(values[i].data, values[i].size), [&] { return locate(first + i); });
         }
@@ -201,6 +221,14 @@ public:
     int end();
 
 private:
+    // Whether --list writes each value read as it is: the plan passes every
+    // one, and the rules drop every line end, so that no value read holds
+    // one for take() to refuse (a look at each cost 18 instructions a value).
+    bool listsAsRead() const {
+        return options_.output == Output::list && !options_.nul && plan_.passesAll() &&
+               rules_.whiteSpace == DnsArray::WhiteSpace::ascii;
+    }
+
     const Options& options_;
     const DnsArray::ReadRules rules_ = options_.rules();  // what the output is read back under
     Plan& plan_;

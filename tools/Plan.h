@@ -33,6 +33,8 @@ public:
     bool keeps(std::string_view value) { return plan_.keeps(value); }
     // Whether every input value stays, whatever it is.
     bool keepsAll() const { return edits_.remove.empty() && !edits_.unique; }
+    // Whether keeps() would say yes to every value and note none of them.
+    bool passesAll() const { return keepsAll() && !(edits_.addIfAbsent && !edits_.add.empty()); }
     // Once every input value was fed: the values to append, in order.
     std::vector<std::string_view> appended() { return plan_.appended(); }
     const DnsArray::Edits& edits() const { return edits_; }
