@@ -519,6 +519,13 @@ TEST(Tool, StatementFiles) {
         // A path read past a finding may not be what the file means: each finding is said, status 1.
         {{"--paths"}, "acl a { 192.0.2.1; };\n}\n", "-:1:1: acl a\n", "dnsarray: -:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the paths listed may not be what the file means\ndnsarray: -:2:2: no ';' after the last value; the paths listed may not be what the file means\n", 1},
         {{"--paths"}, "options {\n  recursion yes\n  allow-query { any; };\n};\n", "-:2:3: options recursion yes allow-query\n", "dnsarray: -:2:16: words run across a line end into the next statement's block: a ';' likely missing; the paths listed may not be what the file means\n", 1},
+        // Values read past a finding may not be what the file means either: each is said, status 1, the values still given.
+        {{"--at", "acl a", "-l"}, "acl a { 192.0.2.1; 192.0.2.2 };\n", "192.0.2.1\n192.0.2.2\n", "dnsarray: -:1:29: no ';' after the last value; the values read may not be what the file means\n", 1},
+        {{"--at", "**", "-l"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "zone x also-notify\t192.0.2.9\nzone x acl b\t192.0.2.7\n", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
+        {{"--at", "** acl b", "--contains", "192.0.2.7"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
+        // A pattern that selects nothing says so: an empty answer would pass for empty lists.
+        {{"--at", "zone * also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "0\n", "dnsarray: -: the pattern `zone * also-notify` selects no list\n", 1},
+        {{"--at", "** also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "1\n", "", 0},
         // --at in every reading mode.
         {{"--at", "options forwarders", "-f", "FILE1"}, "", "{ 192.0.2.53; 198.51.100.53; }\n", "", 0, {conf}},
         {{"--at", "zone example.com allow-transfer", "-l", "-f", "FILE1"}, "", "key \"xfr-key\"\n192.0.2.2\n", "", 0, {conf}},
@@ -559,6 +566,9 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "--count", "-f", "FILE1"}, "", "8\n", "", 0, {conf}},
         {{"--at", "** allow-transfer", "--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--at", "acl *", "--json", "-f", "FILE1"}, "", "[{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"values\":[\"192.0.2.0/24\",\"localhost\"]}]\n", "", 0, {conf}},
+        // Lists come in text order as the read passes them: a nested list after the list that holds it, the same words numbered; a block of statements before what it holds.
+        {{"--at", "**", "--list"}, "acl x { !{ a; { b; }; }; c  d; };\nacl x { e; };\n", "acl x #1\t!{ a; { b; }; }\nacl x #1\tc d\nacl x {1}\ta\nacl x {1}\t{ b; }\nacl x {1} {1}\tb\nacl x #2\te\n", "", 0},
+        {{"--paths", "--blocks"}, "view v { a { { n; }; b { c; }; }; };\nacl y { { m; }; };\n", "-:1:1: view v (block of statements)\n-:1:10: view v a (block of statements)\n-:1:14: view v a {1}\n-:1:22: view v a b\n-:2:1: acl y\n-:2:9: acl y {1}\n", "", 0},
         // --paths follows include statements, each file's lists under its name, each file once; a cycle or a file missing is an error.
         {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE3:1:12: zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
         {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},

@@ -172,7 +172,8 @@ struct Made {
 // The edit of one -f input's files (its own, and under --at those its
 // includes reach, `count` of them from `first`): each path goes to the files
 // that hold its lists. Gives each file's splices and the input's reports.
-std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const IncludedFiles* tree,
+std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
+                            const std::vector<std::string>& names, const IncludedFiles* tree,
                             std::size_t first, const DnsArray::Edits& edits,
                             std::vector<DnsArray::EditReport>& reports) {
     const std::size_t count = tree != nullptr ? tree->size() : 1;
@@ -221,7 +222,7 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files, const I
             continue;  // holds none of the lists
         }
         const std::size_t f = first + i;
-        const std::string path = named(files.path(f));
+        const std::string& path = names[f];
         const std::string_view text = files.text(f);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
@@ -268,18 +269,27 @@ int editInPlace(const Options& options) {
         locked.reset(new InPlaceFiles(options.files));
     }
     InPlaceFiles& files = *locked;
+    // How messages and diffs name each file: an included one as the tree
+    // shows it, under the root as written.
+    std::vector<std::string> names;
+    for (std::size_t input = 0; input < options.files.size(); ++input) {
+        names.push_back(named(options.files[input]));
+        for (std::size_t i = 1; options.at != nullptr && i < treeList[input]->size(); ++i) {
+            names.push_back(treeList[input]->file(i).name);
+        }
+    }
     std::string diffs;       // shown once every file is read and edited, as -i writes
     bool unchanged = false;  // with --must-change: an input that a removal missed or kept
     std::size_t first = 0;
     for (std::size_t input = 0; input < options.files.size(); ++input) {
         const IncludedFiles* tree = options.at != nullptr ? treeList[input] : nullptr;
         std::vector<DnsArray::EditReport> reports;
-        const std::vector<Made> made = editInput(options, files, tree, first, edits, reports);
+        const std::vector<Made> made = editInput(options, files, names, tree, first, edits, reports);
         first += tree != nullptr ? tree->size() : 1;
         const bool missed = noteMisses(named(options.files[input]), merged(reports));
         bool changes = false;
         for (const Made& m : made) {
-            const std::string path = named(files.path(m.file));
+            const std::string& path = names[m.file];
             const std::string_view text = files.text(m.file);
             if (changesNothing(text, m.splices)) {
                 continue;

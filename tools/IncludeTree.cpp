@@ -118,6 +118,18 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         seen.push_back({st.st_dev, st.st_ino});
     }
     const std::string top = root != nullptr ? realFolder(root) : realFolder(folderOf(path ? path : "./."));
+    // Names are shown under the root as the user wrote it, so that a file
+    // named relative to the working folder has includes named so too.
+    std::string given = root != nullptr ? std::string(root) : folderOf(path ? path : "./.");
+    while (given.size() > 1 && given.back() == '/') {
+        given.pop_back();
+    }
+    const auto shownAs = [&given](const std::string& file) {
+        return !file.empty() && file[0] == '/' ? file
+               : given == "."                  ? file
+               : given == "/"                  ? "/" + file
+                                               : given + "/" + file;
+    };
     files_.push_back(std::move(first));
     // Each text a view of its file's own string once the list stops
     // growing, since a string moved with the list may move its bytes.
@@ -168,8 +180,9 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         char real[PATH_MAX];
         if (realpath(target.c_str(), real) == nullptr || stat(real, &st) != 0) {
             const int error = errno;
-            problems_.push_back(
-                {error, from, where + ": " + std::strerror(error) + " (resolved as " + named(target) + ")"});
+            problems_.push_back({error, from,
+                                 where + ": " + std::strerror(error) + " (resolved as " +
+                                     named(shownAs(include.file)) + ")"});
             continue;
         }
         const std::string resolved = real;
@@ -180,9 +193,9 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         }
         const FileId id{st.st_dev, st.st_ino};
         if (std::find(at.chain.begin(), at.chain.end(), id) != at.chain.end()) {
-            problems_.push_back(
-                {ELOOP, from,
-                 where + ": " + named(resolved) + " leads back to a file that includes it: a cycle"});
+            problems_.push_back({ELOOP, from,
+                                 where + ": " + named(shownAs(include.file)) +
+                                     " leads back to a file that includes it: a cycle"});
             continue;
         }
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
@@ -191,7 +204,7 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         seen.push_back(id);
         File file;
         file.path = target;
-        file.name = named(target);
+        file.name = named(shownAs(include.file));
         file.held = readFile(target, file.name);
         file.parent = from;
         file.line = include.line;

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Configuration files as they are found: a byte-order mark, CRLF line ends,
 tabs and comments; statement files read, listed and edited by path."""
+import errno
+import json
 import os
 import shutil
 import stat
@@ -545,3 +547,63 @@ def test_a_bulk_edit_that_fails_on_its_last_list_leaves_every_file(tmp_path):
     (tmp_path / "one.conf").write_text("acl a { y; };\nacl b { y; };\n")
     assert dnsarray.edit_file(tmp_path / "one.conf", at=["acl a", "acl *"], add=["x"], add_if_absent=True)
     assert (tmp_path / "one.conf").read_text() == "acl a { y; x; };\nacl b { y; x; };\n"
+
+
+COMMAND = os.environ.get("DNSARRAY_COMMAND")
+
+# A tree with a view's zones in an included file, CRLF and comments: each row
+# a command line and the Python call that must give the same answer.
+TREE = {
+    "named.conf": '// include "not.conf";\r\noptions { allow-query { any; }; };\r\n'
+    'view "in" {\r\n\tinclude "zones/in.conf";\r\n};\r\ninclude "zones/out.conf";\r\n',
+    "zones/in.conf": 'zone "a.example" {\n\ttype secondary;\n\talso-notify { 192.0.2.1; 192.0.2.2; };\n};\n',
+    "zones/out.conf": 'zone "b.example" IN { also-notify { 192.0.2.1; }; };\n',
+}
+
+
+def run_command(*args):
+    done = subprocess.run([COMMAND, *args], capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+@pytest.mark.skipif(COMMAND is None, reason="DNSARRAY_COMMAND names no build of the command")
+def test_the_command_and_python_agree_on_include_trees(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    os.mkdir("zones")
+    for name, text in TREE.items():
+        with open(name, "w", newline="") as stream:
+            stream.write(text)
+    rc, out, _ = run_command("--paths", "--json", "-f", "named.conf")
+    listed = [(p["file"], p["path"], p["line"], p["column"]) for p in map(json.loads, out.splitlines())]
+    assert rc == 0 and listed == [
+        (p.file, p.path, p.line, p.column) for p in dnsarray.list_paths("named.conf", includes=True)
+    ]
+    assert [row[0] for row in listed] == ["named.conf", "zones/in.conf", "zones/out.conf"]
+    for path in ["zone a.example also-notify", "zone b.example also-notify", "options allow-query"]:
+        rc, out, _ = run_command("--at", path, "--list", "-f", "named.conf")
+        assert rc == 0 and out.splitlines() == list(read_file("named.conf", at=path, includes=True)[0]), path
+    edit = ["--at", "** also-notify", "-r", "192.0.2.1", "-a", "192.0.2.9", "--if-absent"]
+    rc, out, _ = run_command("-i", "--dry-run", *edit, "-f", "named.conf")
+    assert rc == 1 and out == dnsarray.edit_file(
+        "named.conf",
+        at="** also-notify",
+        remove=["192.0.2.1"],
+        add=["192.0.2.9"],
+        add_if_absent=True,
+        includes=True,
+        dry_run=True,
+    )
+    assert "--- zones/in.conf\n" in out and "--- zones/out.conf\n" in out
+    # The same refusals, in the same words.
+    with open("zones/out.conf", "a") as stream:
+        stream.write('include "named.conf";\ninclude "gone.conf";\n')
+    rc, _, err = run_command("-i", *edit, "-f", "named.conf")
+    assert rc == 2 and err.startswith(
+        "dnsarray: zones/out.conf:2:1: include 'named.conf': named.conf leads back"
+    )
+    with pytest.raises(OSError) as raised:
+        dnsarray.edit_file("named.conf", at="** also-notify", add=["x"], includes=True)
+    assert (
+        raised.value.errno == errno.ELOOP and err == "dnsarray: %s; nothing written\n" % raised.value.strerror
+    )
+    assert {name: open(name, newline="").read() for name in TREE}["zones/in.conf"] == TREE["zones/in.conf"]
