@@ -2,11 +2,14 @@
 // Reading under rules beside the text form's own reader, on the same texts:
 // "typical" (addresses and host names on one line, as the other rows read) and
 // "config" (the same values a line each, indented by tabs, with a comment every
-// few lines, as configuration files hold them).
+// few lines, as configuration files hold them), and "findings" (the values a
+// line each, each followed by an empty one: a finding a value).
 #include <DnsArray.h>
 #include <benchmark/benchmark.h>
+#include <dnsarray/c.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,6 +28,8 @@ std::string makeText(const std::string& shape, std::size_t size) {
                 text += "\t\t# server group " + std::to_string(i / 8) + "\n";
             }
             text += "\t\t" + bench_texts::typicalValue(i) + ";" + (i % 5 == 0 ? " // primary\n" : "\n");
+        } else if (shape == "findings") {
+            text += bench_texts::typicalValue(i) + ";;\n";
         } else {
             text += bench_texts::typicalValue(i) + "; ";
         }
@@ -83,6 +88,19 @@ const std::pair<const char*, Body> kRows[] = {
              benchmark::DoNotOptimize(array);
          });
      }},
+    // The C interface's checked read, its block of findings freed: what a binding calls.
+    {"rules_checked_c",
+     [](benchmark::State& state, const std::string& in) {
+         const dnsarray_rules rules{DNSARRAY_ALL_WHITE_SPACE | DNSARRAY_COMMENTS, 0, 0};
+         measure(state, in, [&] {
+             dnsarray* a = dnsarray_new();
+             dnsarray_finding* found = nullptr;
+             std::size_t count = 0;
+             benchmark::DoNotOptimize(dnsarray_read_checked(a, in.data(), in.size(), &rules, &found, &count));
+             std::free(found);
+             dnsarray_free(a);
+         });
+     }},
     // As the command reads: every white space dropped, no comments, 64 KiB pieces.
     {"rules_reader",
      [](benchmark::State& state, const std::string& in) {
@@ -102,7 +120,7 @@ const std::pair<const char*, Body> kRows[] = {
 };
 
 const bool kRegistered = [] {
-    for (const char* shape : {"typical", "config"}) {
+    for (const char* shape : {"typical", "config", "findings"}) {
         for (const std::size_t size : {std::size_t{64} * 1024, std::size_t{1024} * 1024}) {
             for (const auto& row : kRows) {
                 const Body body = row.second;

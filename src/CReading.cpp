@@ -4,8 +4,10 @@
 #include <DnsArray.h>
 #include <dnsarray/c.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -120,6 +122,64 @@ int dnsarray_read_rules(dnsarray* a, const char* text, size_t length, const dnsa
 
 namespace {
 
+// The caller's block of findings, grown by realloc as pieces of the text give
+// them. A vector grown by doubling, then copied out, wrote each finding three
+// times into large blocks that the allocator gave back to the system between
+// reads and paged in afresh: the faults and copies were most of a read with a
+// finding a value. Here the block is the one large allocation; it grows in
+// place or by remapping its pages, and each finding is written to it once.
+class FindingsBlock {
+public:
+    FindingsBlock() = default;
+    FindingsBlock(const FindingsBlock&) = delete;
+    FindingsBlock& operator=(const FindingsBlock&) = delete;
+    ~FindingsBlock() { std::free(block_); }
+
+    bool append(const std::vector<Finding>& more) {
+        if (more.size() > capacity_ - size_) {
+            const std::size_t wanted = std::max(size_ + more.size(), 2 * capacity_);
+            if (wanted > PTRDIFF_MAX / sizeof(dnsarray_finding)) {
+                return false;
+            }
+            void* const grown = std::realloc(block_, wanted * sizeof(dnsarray_finding));
+            if (grown == nullptr) {
+                return false;
+            }
+            block_ = static_cast<dnsarray_finding*>(grown);
+            capacity_ = wanted;
+        }
+        if (!more.empty()) {
+            std::memcpy(static_cast<void*>(block_ + size_), more.data(),
+                        more.size() * sizeof(dnsarray_finding));
+            size_ += more.size();
+        }
+        return true;
+    }
+
+    // Hands the block to the caller: NULL for none, as exportFindings gives.
+    void give(dnsarray_finding** out, size_t* count) {
+        if (size_ == 0) {
+            std::free(block_);
+            block_ = nullptr;
+        }
+        *out = block_;
+        *count = size_;
+        block_ = nullptr;
+    }
+
+private:
+    dnsarray_finding* block_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Pieces small enough that a piece's findings (one a byte at most) fit a
+// vector that is allocated once, stays in the cache and is never given back;
+// the reader gives the same findings whatever the pieces. 64 KiB pieces, whose
+// vector outgrew the allocator's threshold, cost a read of 10,000 findings
+// half again as much in one process's heap layout.
+constexpr std::size_t kCheckedPiece = 4 * 1024;
+
 int readChecked(dnsarray* a, const char* text, size_t length, const dnsarray_rules* rules,
                 std::size_t maxFindings, dnsarray_finding** findings, size_t* count) {
     ReadRules r;
@@ -128,11 +188,24 @@ int readChecked(dnsarray* a, const char* text, size_t length, const dnsarray_rul
         return -EINVAL;
     }
     try {
-        std::vector<Finding> found;
-        const bool whole = dnsarray_internal::readChecked(a->elements, text, length, r, found, maxFindings);
-        if (!exportFindings(found, findings, count)) {
+        dnsarray_internal::RulesReader reader(r, true, maxFindings);
+        FindingsBlock block;
+        std::vector<Finding> piece;
+        bool whole = true;
+        for (std::size_t at = 0; whole && at < length; at += kCheckedPiece) {
+            piece.clear();
+            whole =
+                reader.feed(a->elements, text + at, std::min(kCheckedPiece, length - at), &piece, nullptr);
+            if (!block.append(piece)) {
+                return -ENOMEM;
+            }
+        }
+        piece.clear();
+        whole = reader.finish(a->elements, &piece, nullptr) && whole;
+        if (!block.append(piece)) {
             return -ENOMEM;
         }
+        block.give(findings, count);
         return whole ? 0 : -E2BIG;
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
