@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -602,7 +603,9 @@ public:
     // Counts the keys that `read` hands to its sink; `read` runs a parser.
     template <class Read>
     void count(Read read) {
-        std::vector<std::uint64_t> hashes;
+        // In blocks, not one array that doubles: its copy while growing would
+        // double the peak on a file of many short lists.
+        std::deque<std::uint64_t> hashes;
         read([&](const std::string& key) { hashes.push_back(hashOf(key)); });
         std::sort(hashes.begin(), hashes.end());
         for (std::size_t i = 1; i < hashes.size(); ++i) {

@@ -559,6 +559,9 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "--count", "-f", "FILE1"}, "", "8\n", "", 0, {conf}},
         {{"--at", "** allow-transfer", "--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "", 0, {conf}},
         {{"--at", "acl *", "--json", "-f", "FILE1"}, "", "[{\"path\":\"acl trusted\",\"file\":\"FILE1\",\"line\":9,\"column\":1,\"values\":[\"192.0.2.0/24\",\"localhost\"]}]\n", "", 0, {conf}},
+        // Lists come in text order as the read passes them: a nested list after the list that holds it, the same words numbered; a block of statements before what it holds.
+        {{"--at", "**", "--list"}, "acl x { !{ a; { b; }; }; c  d; };\nacl x { e; };\n", "acl x #1\t!{ a; { b; }; }\nacl x #1\tc d\nacl x {1}\ta\nacl x {1}\t{ b; }\nacl x {1} {1}\tb\nacl x #2\te\n", "", 0},
+        {{"--paths", "--blocks"}, "view v { a { { n; }; b { c; }; }; };\nacl y { { m; }; };\n", "-:1:1: view v (block of statements)\n-:1:10: view v a (block of statements)\n-:1:14: view v a {1}\n-:1:22: view v a b\n-:2:1: acl y\n-:2:9: acl y {1}\n", "", 0},
         // --paths follows include statements, each file's lists under its name, each file once; a cycle or a file missing is an error.
         {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE3:1:12: zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
         {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
