@@ -68,6 +68,12 @@ if "$tool" --help | grep -q -- --at; then
         "$tool" -i --at "zone * allow-transfer" -f FILE -a 198.51.100.9
     measure "-i --comments --at: one value of a long list replaced" biglist \
         "$tool" -i --comments --at "acl big" -f FILE -r 192.0.0.5 -a 10.0.0.1
+    # A command from before --create took a pattern skips this.
+    printf 'zone "a" { };\n' >"$work/probe"
+    if "$tool" -i --create --at "zone * also-notify" -a 192.0.2.1 -f "$work/probe" 2>/dev/null; then
+        measure "-i --create --at: every zone given also-notify" statements \
+            "$tool" -i --create --at "zone * also-notify" -f FILE -a 198.51.100.9
+    fi
     measure "sed -i: the same line" statements \
         sed -i 's|^acl "trusted" { 192.0.2.0/24; localhost; };$|acl "trusted" { localhost; 198.51.100.0/24; };|' FILE
     cmp -s "$work/-i --at: one acl value replaced.out" "$work/sed -i: the same line.out" ||

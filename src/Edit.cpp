@@ -922,7 +922,8 @@ private:
             opens.push_back(open);
         }
         EditPlan& plan = *s.plan;
-        const std::vector<std::string_view> added = plan.appended();
+        std::vector<std::string_view>& added = added_;
+        plan.appended(added);
         tally_->report.lists += 1;
         tally_->report.removed += plan.removed;
         tally_->report.added += plan.added;
@@ -952,14 +953,12 @@ private:
             known.push_back(s.keptBefore);
             known.push_back(s.keptAfter);
         }
-        std::sort(known.begin(), known.end(),
-                  [](const Boundary& a, const Boundary& b) { return a.at < b.at; });
-        struct Window {
-            Boundary from;
-            Boundary to;
-            bool adds;
-        };
-        std::vector<Window> windows;
+        const auto byOffset = [](const Boundary& a, const Boundary& b) { return a.at < b.at; };
+        if (!std::is_sorted(known.begin(), known.end(), byOffset)) {
+            std::sort(known.begin(), known.end(), byOffset);
+        }
+        std::vector<Window>& windows = windows_;
+        windows.clear();
         for (const Splice& splice : mine_) {
             Window w{{open + 1, 0}, {close, s.count}, !splice.insert.empty()};
             if (splice.at <= open || splice.at + splice.length > close) {
@@ -1092,7 +1091,16 @@ private:
     Tally* tally_ = nullptr;
     const std::vector<std::size_t>* skip_ = nullptr;
     std::vector<State> states_;  // by depth: a list collected inside another has its own
+    // A stretch to read back, [from, to), and whether the values added go there.
+    struct Window {
+        Boundary from;
+        Boundary to;
+        bool adds;
+    };
+
     static constexpr std::size_t kChunk = 4096;
+    std::vector<Window> windows_;
+    std::vector<std::string_view> added_;
     std::vector<std::vector<Splice>> chunks_;
     std::vector<Splice> mine_;
     std::vector<Splice> inside_;
@@ -1508,45 +1516,72 @@ EditResult blocksToCreateIn(std::string_view text, const Path& parsed, const std
     block.kinds.pop_back();
     block.nested.pop_back();
     const std::string blockPath = pathOf(block);
-    Selection chosen =
-        select(text.data(), text.size(), blockPath.data(), blockPath.size(), true, false, rules);
-    if (!chosen.error.empty()) {
-        return failed(EditResult::badPath, chosen.error);
-    }
-    if (!chosen.whole) {
-        return failed(EditResult::stopped, "a limit stopped the read before the whole file was seen");
-    }
-    std::vector<Block> blocks;
-    for (Block& b : chosen.blocks) {  // in text order: one inside another comes after it
-        if (b.statements && (blocks.empty() || b.list.open > blocks.back().list.close)) {
-            blocks.push_back(std::move(b));
+    // The braces of what a pattern selects, and no more: a seek by it keeps
+    // its matches (lists) and the blocks of statements it reaches, and builds
+    // no block's path.
+    std::vector<Finding> findings;
+    bool whole = true;
+    const auto reached = [&](const Path& pattern, std::vector<Named>* lists) -> std::vector<Named> {
+        findings.clear();
+        StatementParser parser(text.data(), text.size(), rules, findings);
+        parser.seek(pattern);
+        whole = whole && parser.run();
+        if (lists != nullptr) {
+            *lists = parser.matches();
+        }
+        return parser.notLists();
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;  // in text order, the outermost
+    {
+        std::vector<Named> reach = reached(block, nullptr);
+        if (!whole) {
+            return failed(EditResult::stopped, "a limit stopped the read before the whole file was seen");
+        }
+        std::sort(reach.begin(), reach.end(), [](const Named& x, const Named& y) { return x.open < y.open; });
+        for (const Named& n : reach) {
+            if (n.open != kNoPosition && n.close != kNoPosition &&
+                (blocks.empty() || n.open > blocks.back().second)) {
+                blocks.emplace_back(n.open, n.close);
+            }
         }
     }
+    const std::vector<Finding> blockFindings = findings;
     if (blocks.empty()) {
         return failed(EditResult::noList, "`" + blockPath + "` selects no block of statements to create `" +
                                               parsed.words.back() + "` in, for `" + path + "`");
     }
-    std::string holding = blockPath;
-    appendPathWord(holding, parsed.words.back());
-    holding += " **";
-    const Selection had =
-        select(text.data(), text.size(), holding.data(), holding.size(), true, false, rules);
+    Path holding = block;
+    holding.words.push_back(parsed.words.back());
+    holding.kinds.push_back(PathWord::kLiteral);
+    holding.nested.push_back(0);
+    holding.words.emplace_back("**");
+    holding.kinds.push_back(PathWord::kAny);
+    holding.nested.push_back(0);
+    holding.pattern = true;
+    std::vector<Named> had;
+    const std::vector<Named> hadBlocks = reached(holding, &had);
+    had.insert(had.end(), hadBlocks.begin(), hadBlocks.end());
+    if (!whole) {
+        return failed(EditResult::stopped, "a limit stopped the read before the whole file was seen");
+    }
     std::vector<std::size_t> lists;  // the '{' of each statement of that keyword
-    for (const Block& b : had.blocks) {
-        lists.push_back(b.list.open);
+    for (const Named& n : had) {
+        if (n.open != kNoPosition) {
+            lists.push_back(n.open);
+        }
     }
     std::sort(lists.begin(), lists.end());
-    for (const Block& b : blocks) {
-        const auto inside = std::lower_bound(lists.begin(), lists.end(), b.list.open);
-        if (inside != lists.end() && *inside < b.list.close) {
+    for (const auto& b : blocks) {
+        const auto inside = std::lower_bound(lists.begin(), lists.end(), b.first);
+        if (inside != lists.end() && *inside < b.second) {
             continue;  // a list of that keyword is there, or in a block of it
         }
-        if (endsOpen(text, chosen.findings, b.list.open, b.list.close)) {
-            return failed(EditResult::notReadBack, "the block at " + placeOf(text, b.list.open) +
+        if (endsOpen(text, blockFindings, b.first, b.second)) {
+            return failed(EditResult::notReadBack, "the block at " + placeOf(text, b.first) +
                                                        " ends in a statement with no ';': a list created "
                                                        "after it would run on into it");
         }
-        out.push_back(Creation{b.list.open, b.list.close, index});
+        out.push_back(Creation{b.first, b.second, index});
     }
     return EditResult();
 }
@@ -1619,16 +1654,19 @@ EditResult editOrCreatePaths(std::string_view text, const std::vector<std::strin
                           "the last word of the pattern `" + path +
                               "` names no list to create: it must be the list's keyword");
         }
-        const Selection lists =
-            select(text.data(), text.size(), path.data(), path.size(), false, false, rules);
-        if (!lists.blocks.empty()) {
+        // Whether it selects any list (a seek by it counts them, and builds no path).
+        std::vector<Finding> ignored;
+        StatementParser counting(text.data(), text.size(), rules, ignored);
+        counting.seek(parsed);
+        counting.run();
+        const bool selects = !counting.matches().empty();
+        if (selects) {
             editable.push_back(paths[p]);
             editedAs.push_back(p);
         }
         const std::size_t before = creations.size();
         EditResult where = blocksToCreateIn(text, parsed, path, rules, p, creations);
-        if (where.outcome != EditResult::edited &&
-            !(where.outcome == EditResult::noList && !lists.blocks.empty())) {
+        if (where.outcome != EditResult::edited && !(where.outcome == EditResult::noList && selects)) {
             return where;
         }
         if (added.empty()) {
@@ -1663,6 +1701,7 @@ EditResult editOrCreatePaths(std::string_view text, const std::vector<std::strin
         std::vector<Splice> made;
         std::vector<Splice> created;
         created.reserve(creations.size());
+        std::string verified = "\x01";  // what no list holds
         for (const Creation& c : creations) {
             Path parsed;
             std::string error;
@@ -1680,13 +1719,16 @@ EditResult editOrCreatePaths(std::string_view text, const std::vector<std::strin
             const std::size_t close = statement.insert.rfind('}');
             const std::string_view inner =
                 std::string_view(statement.insert).substr(open + 1, close - open - 1);
-            if (!stretch.read(inner, back, findings) ||
-                !std::equal(back.begin(), back.end(), added.begin(), added.end()) ||
-                std::any_of(findings.begin(), findings.end(),
-                            [](const Finding& f) { return (f.kind & kStatementMisreadings) != 0; })) {
+            // A list read back as the one before it, byte for byte, reads alike.
+            if (inner != verified && (!stretch.read(inner, back, findings) ||
+                                      !std::equal(back.begin(), back.end(), added.begin(), added.end()) ||
+                                      std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+                                          return (f.kind & kStatementMisreadings) != 0;
+                                      }))) {
                 return notReadBack("the list created at " + placeOf(text, c.open) +
                                    " would not read back as the values added");
             }
+            verified.assign(inner.data(), inner.size());
             all[c.path].lists += 1;
             all[c.path].added += added.size();
             created.push_back(std::move(statement));

@@ -324,6 +324,12 @@ public:
     // Once every value was fed: the values to append, in order.
     std::vector<std::string_view> appended() {
         std::vector<std::string_view> out;
+        appended(out);
+        return out;
+    }
+    // The same, into `out`, whose storage is kept.
+    void appended(std::vector<std::string_view>& out) {
+        out.clear();
         for (const std::string& value : edits_.add) {
             const std::string_view compared = words_ ? elementWords(value, scratch_) : value;
             if (edits_.unique ? !seen_.first(compared)
@@ -333,7 +339,6 @@ public:
             out.push_back(value);
         }
         added = out.size();
-        return out;
     }
 
     // Ready for the next list: the same edits, nothing of this list seen.
