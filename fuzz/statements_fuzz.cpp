@@ -4,7 +4,8 @@
 // listed path reads back to its list; findings stand in text order at their
 // lines and columns; a limit only ever cuts the listing short (lists count
 // as they close); the whole-file check gives the listing's findings, a
-// message each; `**` reads every list with the model's values.
+// message each; `**` reads every list with the model's values, and the
+// visits give what the selections hold.
 #include <DnsArray.h>
 
 #include <cstddef>
@@ -140,5 +141,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DnsArray::Selection chosen = DnsArray::selectBlocks(text, path, true);
     require(chosen.outcome != DnsArray::Selection::selected || chosen.message.empty(),
             "a message only on failure");
+
+    // A visit hands out what a selection holds, in the same order: `**` and
+    // the first line as a pattern, lists with their values and places, and
+    // blocks of statements too.
+    for (const std::string& pattern : {std::string("**"), path}) {
+        const DnsArray::Selection held = pattern == "**" ? every : DnsArray::readLists(text, pattern);
+        std::size_t i = 0;
+        const DnsArray::Selection visited =
+            DnsArray::visitLists(text, pattern, [&](const DnsArray::ListView& l) {
+                require(i < held.lists.size(), "a visit gives more lists than the selection");
+                const DnsArray::ListValues& h = held.lists[i++];
+                require(l.block.list.path == h.block.list.path && l.block.list.open == h.block.list.open &&
+                            l.block.list.line == h.block.list.line &&
+                            l.block.list.column == h.block.list.column &&
+                            l.block.elements == h.block.elements && l.size == h.values.size(),
+                        "a visit gives another list than the selection, or elsewhere");
+                for (std::size_t v = 0; v < l.size; ++v) {
+                    require(l.values[v].str() == h.values[v] && l.places[v].begin == h.places[v].begin &&
+                                l.places[v].semicolon == h.places[v].semicolon,
+                            "a visit gives another value than the selection");
+                }
+                return true;
+            });
+        require(i == held.lists.size() && visited.outcome == held.outcome &&
+                    visited.findings.size() == held.findings.size(),
+                "a visit gives every list the selection holds, and its findings");
+    }
+    std::size_t b = 0;
+    struct Each {
+        const DnsArray::Selection& chosen;
+        std::size_t& at;
+        static bool on(void* context, const DnsArray::StatementBlock& block) {
+            Each& e = *static_cast<Each*>(context);
+            require(e.at < e.chosen.blocks.size(), "a visit gives more blocks than the selection");
+            const DnsArray::StatementBlock& h = e.chosen.blocks[e.at++];
+            require(block.list.path == h.list.path && block.list.open == h.list.open &&
+                        block.list.line == h.list.line && block.statements == h.statements &&
+                        block.elements == h.elements,
+                    "a visit gives another block than the selection");
+            return true;
+        }
+    } each{chosen, b};
+    const DnsArray::Selection blocks =
+        DnsArray::visitBlocks(text.data(), text.size(), path.data(), path.size(), true, &Each::on, &each,
+                              DnsArray::StatementRules());
+    require(b == chosen.blocks.size() && blocks.outcome == chosen.outcome, "a visit gives every block");
     return 0;
 }

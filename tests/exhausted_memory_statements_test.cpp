@@ -51,6 +51,38 @@ TEST(ExhaustedMemoryStatements, ListPathsReleasesEverything) {
     EXPECT_GE(points, 8);
 }
 
+// A visit ends with std::bad_alloc (C: -ENOMEM) wherever memory runs out,
+// having handed out only whole lists, and leaves nothing behind.
+TEST(ExhaustedMemoryStatements, AVisitEndsCleanly) {
+    std::size_t values = 0;
+    const long points = sweep([&](long k) {
+        values = 0;
+        return runFailing(k, [&] {
+            DnsArray::visitLists(kText, "**", [&](const DnsArray::ListView& l) {
+                values += l.size;
+                return true;
+            });
+        });
+    });
+    EXPECT_EQ(values, 5U);
+    EXPECT_GE(points, 6);
+    sweep([&](long k) {
+        std::size_t seen = 0;
+        int rc = 0;
+        const Outcome o = runFailingC(k, [&] {
+            return rc = dnsarray_visit_lists(
+                       kText.data(), kText.size(), nullptr, DNSARRAY_NUL_TERMINATED, nullptr,
+                       [](const dnsarray_list_view* l, void* user) {
+                           *static_cast<std::size_t*>(user) += l->count;
+                           return 0;
+                       },
+                       &seen, nullptr);
+        });
+        EXPECT_TRUE(rc == -ENOMEM || (rc == 0 && seen == 5U)) << rc;
+        return o;
+    });
+}
+
 TEST(ExhaustedMemoryStatementsC, GivesEnomemAndTouchesNothing) {
     for (const char* path : {"options allow-query", "acl x"}) {
         SCOPED_TRACE(path);
