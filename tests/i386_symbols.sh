@@ -10,10 +10,10 @@ version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Unoptimised and without debug information, at two thirds of a package build's
-# cost: what is exported is what the version script lets out of the hidden
-# default, the same set at -O0 as at -O2.
-cmake -S "$source" -B "$work/build" -DCMAKE_CXX_COMPILER="$cross_cxx" -DCMAKE_CXX_FLAGS=-O0 \
+# Unoptimised, unhardened and without debug information, at two thirds of a
+# package build's cost: what is exported is what the version script lets out
+# of the hidden default, the same set at -O0 as at -O2.
+cmake -S "$source" -B "$work/build" -DCMAKE_CXX_COMPILER="$cross_cxx" -DCMAKE_CXX_FLAGS=-O0 -DDNSARRAY_HARDEN=OFF \
     -DDNSARRAY_BUILD_TESTS=OFF -DDNSARRAY_BUILD_TOOLS=OFF -DDNSARRAY_BUILD_EXAMPLES=OFF \
     -DDNSARRAY_BUILD_BENCHMARKS=OFF -DDNSARRAY_INSTALL=OFF >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }
