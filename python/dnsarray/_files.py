@@ -34,7 +34,18 @@ from ._capi import (
     _encode,
     _free,
 )
-from ._rules import EditError, Finding, PathError, _FILE_RULES, _findings, _rules, _statement_rules
+from ._rules import (
+    _FILE_RULES,
+    _WORD,
+    EditError,
+    Finding,
+    PathError,
+    _bytes,
+    _findings,
+    _layout,
+    _rules,
+    _statement_rules,
+)
 from ._array import DnsArray, _snapshot
 
 _BOM = b"\xef\xbb\xbf"
@@ -684,15 +695,17 @@ def check_statements(
         if rc == -errno.E2BIG:
             raise ValueError("%s: a limit stopped the reading: %r" % (given_name or "TEXT", rules))
         _check(rc)
-        out = []
-        for i in range(count.value):
-            f = Finding._from_c(found[i].finding)
-            out.append(
-                Finding(f.kind, f.offset, f.line, f.column, f.value, _string(found[i].message), given_name)
-            )
-        return out
+        if not count.value:
+            return []
+        size = ctypes.sizeof(_StatementFinding)
+        at = _StatementFinding.message.offset // _WORD
+        messages = map(_string, _bytes(found, count.value * size).cast("N")[at :: size // _WORD])
+        return _findings(found, count.value, given_name, 0, _STATEMENT_LAYOUT, messages)
     finally:
         _c.dnsarray_statement_findings_free(found, count.value)
+
+
+_STATEMENT_LAYOUT = _layout(_StatementFinding, _StatementFinding.finding.offset)
 
 
 def _edited(rc: int, result: Any) -> bytes:

@@ -198,42 +198,65 @@ _MESSAGES = _Messages()
 # dict.get(value, value): None for the value that stands for none, else itself.
 _NONE_FOR_NO_VALUE: Dict[int, Optional[int]] = {_NO_VALUE: None}
 
-# Where each field of a C finding stands, in words of its own width, and the
-# record's length in those words: a column is then a strided slice of the block.
-_RECORD = ctypes.sizeof(_Finding)
 _WORD = ctypes.sizeof(ctypes.c_size_t)
 _KIND = ctypes.sizeof(ctypes.c_uint)
-_KIND_AT = (_Finding.kind.offset // _KIND, _RECORD // _KIND)
-_FIELDS_AT = tuple(
-    (getattr(_Finding, name).offset // _WORD, _RECORD // _WORD)
-    for name in ("offset", "line", "column", "value")
-)
+
+
+def _layout(record: Any, at: int) -> Tuple[int, Tuple[Tuple[int, int], ...]]:
+    """Where each field of a C finding stands in a block of `record`s, the
+    finding `at` bytes into each: (the kind's index, stride) in words of its
+    width, then the same for offset, line, column and value in size_t words,
+    so that a column is a strided slice of the block."""
+    size = ctypes.sizeof(record)
+    kind = ((at + _Finding.kind.offset) // _KIND, size // _KIND)
+    fields = tuple(
+        ((at + getattr(_Finding, name).offset) // _WORD, size // _WORD)
+        for name in ("offset", "line", "column", "value")
+    )
+    return size, (kind,) + fields
+
+
+_LAYOUT = _layout(_Finding, 0)
+
+
+def _bytes(block: Any, size: int) -> memoryview:
+    """The first `size` bytes at the C pointer `block`, as unsigned bytes."""
+    return memoryview((ctypes.c_char * size).from_address(ctypes.addressof(block.contents))).cast("B")
+
+
 # Runs an iterator to its end, keeping nothing.
 _drain: Any = deque(maxlen=0).extend
 _new: Any = object.__new__
 
 
-def _findings(block: Any, count: int, file: Optional[str] = None, shift: int = 0) -> List[Finding]:
+def _findings(
+    block: Any,
+    count: int,
+    file: Optional[str] = None,
+    shift: int = 0,
+    layout: Tuple[int, Tuple[Tuple[int, int], ...]] = _LAYOUT,
+    messages: Optional[Iterable[str]] = None,
+) -> List[Finding]:
     """The `count` findings of a C block of them, each in `file` and
     `shift` bytes on (the columns of line 1 too), for a text read without
-    its first `shift` bytes.
+    its first `shift` bytes. `layout` (of _layout) and `messages` for a block
+    of records that hold a finding and its own message.
 
     A read may give a finding a value, so this is its cost: the objects are
     made empty at once, then each slot is set down the whole list by map, a
     column at a time from strided views of the block, with no Python code
-    run for a finding. Empty objects are all the collector sees while they
-    are made, and the numbers set after them are untracked, so a million
-    findings set off no collection that walks the ones already made."""
+    run for a finding. The collector's passes while the objects are made walk
+    empty ones, and setting their slots makes only numbers, which it does not
+    track, so it makes no pass then."""
     if not count:
         return []
-    raw = memoryview((ctypes.c_char * (count * _RECORD)).from_address(ctypes.addressof(block.contents)))
-    raw = raw.cast("B")
+    size, ((first, stride), *fields) = layout
+    raw = _bytes(block, count * size)
     words = raw.cast("N")
-    first, stride = _KIND_AT
     kinds: Any = raw.cast("I")[first::stride]
     offsets: Iterable[int]
     columns: Iterable[int]
-    offsets, lines, columns, values = (words[first::stride] for first, stride in _FIELDS_AT)
+    offsets, lines, columns, values = (words[first::stride] for first, stride in fields)
     if shift:
         offsets = [offset + shift for offset in offsets]
         columns = [column + shift if line == 1 else column for line, column in zip(lines, columns)]
@@ -245,7 +268,7 @@ def _findings(block: Any, count: int, file: Optional[str] = None, shift: int = 0
         (set_line, lines),
         (set_column, columns),
         (set_value, map(_NONE_FOR_NO_VALUE.get, values, values)),
-        (set_message, map(_MESSAGES.__getitem__, kinds)),
+        (set_message, map(_MESSAGES.__getitem__, kinds) if messages is None else messages),
         (set_file, repeat(file)),
     ):
         _drain(map(setter, made, column))
