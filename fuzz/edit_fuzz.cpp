@@ -196,6 +196,50 @@ void byPath(const std::string& text, const std::uint8_t* control) {
     }
 }
 
+// Every list at once (`**`), edited in one run, as each would be alone: a
+// list that holds no nested list reads to its own values edited. Removals are
+// of plain values, so that no list goes and the lists stay matched in order.
+// With `create`, through editOrCreatePaths, which creates nothing under `**`
+// (no block lacks what its last word names) and so must edit as editPaths.
+void everyList(const std::string& text, const std::uint8_t* control) {
+    const DnsArray::Selection before = DnsArray::readLists(text, "**");
+    if (before.outcome != DnsArray::Selection::selected) {
+        return;
+    }
+    std::vector<std::string> plain;
+    for (const DnsArray::ListValues& list : before.lists) {
+        for (const std::string& v : list.values) {
+            if (v.find('{') == std::string::npos) {
+                plain.push_back(v);
+            }
+        }
+    }
+    const DnsArray::Edits e = editsFrom(control, plain);
+    const std::vector<std::string> paths(1, "**");
+    std::vector<DnsArray::EditReport> reports;
+    const DnsArray::EditResult r =
+        (control[3] & 1) != 0 ? DnsArray::editOrCreatePaths(text.data(), text.size(), paths, e,
+                                                            DnsArray::StatementRules(), nullptr, &reports)
+                              : DnsArray::editPaths(text.data(), text.size(), paths, e,
+                                                    DnsArray::StatementRules(), nullptr, &reports);
+    if (r.outcome != Outcome::edited) {
+        require(r.text.empty() && !r.message.empty(), "a refusal gives a message and no text");
+        return;
+    }
+    require(reports.size() == 1 && reports[0].lists == before.lists.size(), "a list went unedited");
+    const DnsArray::Selection after = DnsArray::readLists(r.text, "**");
+    require(after.lists.size() == before.lists.size(), "an edit of every list changed their number");
+    for (std::size_t i = 0; i < before.lists.size() && i < after.lists.size(); ++i) {
+        const std::vector<std::string>& was = before.lists[i].values;
+        if (std::none_of(was.begin(), was.end(),
+                         [](const std::string& v) { return v.find('{') != std::string::npos; })) {
+            require(after.lists[i].values == intended(was, e, true),
+                    "an edit of every list reads to other values");
+        }
+    }
+    require(!e.add.empty() || onlyCut(text, r.text), "a removal put bytes in");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -205,6 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data) + 4, size - 4);
     if ((data[2] & 4) != 0) {
         byPath(text, data);
+        if ((data[2] & 8) != 0) {
+            everyList(text, data);
+        }
     } else {
         bare(text, data);
     }

@@ -289,13 +289,17 @@ public:
           present_(0, ValueCompare{edits.ignoreCase}, ValueCompare{edits.ignoreCase}),
           seen_(edits.ignoreCase),
           matched_(edits.remove.size(), false) {
-        keys_.reserve(words_ ? edits.remove.size() + 2 * edits.add.size() : 0);
+        // Every key made here, once: a plan restarted list after list makes
+        // none, so that the views of them the sets hold stay.
+        keys_.reserve(words_ ? edits.remove.size() + edits.add.size() : 0);
         for (std::size_t i = 0; i < edits.remove.size(); ++i) {
             removed_.emplace(key(edits.remove[i]), i);
         }
         if (edits.addIfAbsent && !edits.unique) {
+            addKeys_.reserve(edits.add.size());
             for (const std::string& add : edits.add) {
-                adds_.insert(key(add));
+                addKeys_.push_back(key(add));
+                adds_.insert(addKeys_.back());
             }
         }
     }
@@ -330,10 +334,11 @@ public:
     // The same, into `out`, whose storage is kept.
     void appended(std::vector<std::string_view>& out) {
         out.clear();
-        for (const std::string& value : edits_.add) {
+        for (std::size_t i = 0; i < edits_.add.size(); ++i) {
+            const std::string& value = edits_.add[i];
             const std::string_view compared = words_ ? elementWords(value, scratch_) : value;
             if (edits_.unique ? !seen_.first(compared)
-                              : edits_.addIfAbsent && !present_.insert(key(value)).second) {
+                              : edits_.addIfAbsent && !present_.insert(addKeys_[i]).second) {
                 continue;
             }
             out.push_back(value);
@@ -401,7 +406,8 @@ private:
     ValueSet present_;  // ...and those of them kept or added
     Seen seen_;         // for unique: every value kept so far
     std::vector<bool> matched_;
-    std::vector<std::string> keys_;  // reserved: views of them stay
+    std::vector<std::string> keys_;          // reserved: views of them stay
+    std::vector<std::string_view> addKeys_;  // for addIfAbsent: how each of `add` compares
     mutable std::string scratch_;
 };
 

@@ -585,6 +585,86 @@ TEST(EditPaths, EditsEveryListSelectedOrNone) {
     }
 }
 
+// Each list read back where its splices fall: removals at either end and
+// between kept values, a comment going with its value, a last value with no
+// ';', a nested list edited inside the list that holds it; and each list's
+// edit on its own, with nothing seen in the list before it.
+TEST(EditPaths, EachListOnItsOwnWhereverItsValuesStand) {
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* path;
+        std::vector<std::string> remove;
+        std::vector<std::string> add;
+        bool unique;
+        std::string edited;
+        bool addIfAbsent = false;
+    };
+    const Row rows[] = {
+        {"unique in each list alone",
+         "acl a { x; y; };\nacl b { y; y; x; };",
+         "acl *",
+         {},
+         {},
+         true,
+         "acl a { x; y; };\nacl b { y; x; };"},
+        {"first, between and last, one without ';'",
+         "acl big {\n\t1; # one\n\t2;\n\t/* three */ 3;\n\t4;\n\t5\n};",
+         "acl big",
+         {"1", "3", "5"},
+         {"6"},
+         false,
+         "acl big {\n\t2;\n\t4;\n\t6;\n};"},
+        {"every list, an address with port words",
+         "acl big { 1; 2; 3 port 53; 4; 5; }; acl c { 1; };",
+         "**",
+         {"1", "3", "5"},
+         {},
+         false,
+         "acl big { 2; 4; }; acl c { };"},
+        {"a nested list and the list around it",
+         "acl big { !{ 1; 2; }; 3; { 4; }; };",
+         "**",
+         {"1", "4"},
+         {"9"},
+         false,
+         "acl big { !{ 2; 9; }; 3; { 9; }; 9; };"},
+        {"every value of a list",
+         "acl a {\r\n\t1;\r\n\t2;\r\n};\r\n",
+         "acl a",
+         {"1", "2"},
+         {},
+         false,
+         "acl a {\r\n};\r\n"},
+        // What the plan compares an addition by is made once, not once a list.
+        {"if absent, by words, list after list",
+         "zone a { allow-transfer { }; };\nzone b { allow-transfer { key k; }; };\n"
+         "zone c { allow-transfer { }; };\nzone d { allow-transfer { }; };",
+         "zone * allow-transfer",
+         {},
+         {"key \"k\"", "key \"j\""},
+         false,
+         "zone a { allow-transfer { key \"k\"; key \"j\"; }; };\nzone b { allow-transfer { key k; key \"j\"; "
+         "}; };\n"
+         "zone c { allow-transfer { key \"k\"; key \"j\"; }; };\nzone d { allow-transfer { key \"k\"; key "
+         "\"j\"; }; };",
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DnsArray::Edits edits;
+        edits.remove = row.remove;
+        edits.add = row.add;
+        edits.unique = row.unique;
+        edits.addIfAbsent = row.addIfAbsent;
+        const DnsArray::EditResult r =
+            DnsArray::editPaths(row.text.data(), row.text.size(), {row.path}, edits,
+                                DnsArray::StatementRules(), nullptr, nullptr);
+        ASSERT_EQ(r.outcome, Outcome::edited) << r.message;
+        EXPECT_EQ(r.text, row.edited);
+    }
+}
+
 }  // namespace
 
 // A list missing from its block is created there, laid out as the block's
