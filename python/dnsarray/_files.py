@@ -685,7 +685,11 @@ def check_statements(
             files = tree.files()
         finally:
             tree.close()
-        return [f._in(name) for name, data in files for f in check_statements(text=data, **rules)]
+        return [
+            Finding(f.kind, f.offset, f.line, f.column, f.value, f.message, name)
+            for name, data in files
+            for f in check_statements(text=data, **rules)
+        ]
     data, given_name = _statement_input(file, text)
     c_rules = _statement_rules(rules)
     found = ctypes.POINTER(_StatementFinding)()
