@@ -878,6 +878,8 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
         {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
         {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+        // --list looks at each value read as the written form does.
+        {{"--if-absent", "--list", "-a", "a", "-a", "c", "{ a;\n b; }"}, "", "a\nb\nc\n", "", 0},
         // --create makes the missing list in its block, and finds it there the next time.
         {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" {\r\n\ttype primary;\r\n};\r\n"}, {"zone \"b\" {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n"}},
         {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},
