@@ -269,14 +269,21 @@ __attribute__((always_inline)) inline RuleClasses classifyRulesSse2(const char* 
 #endif
 
 #if defined(__SSE2__)
+// Written out as classifySse2 is, for the same reason.
+__attribute__((always_inline)) inline void classifyBraces16(const char* from, unsigned shift,
+                                                            RuleClasses& classes) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i closes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'));
+    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), closes);
+    classes.braces |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(braces))) << shift;
+    classes.closes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(closes))) << shift;
+}
+
 inline void classifyBracesSse2(const char* block, RuleClasses& classes) {
-    for (unsigned i = 0; i < kBlock; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-        const __m128i closes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'));
-        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), closes);
-        classes.braces |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(braces))) << i;
-        classes.closes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(closes))) << i;
-    }
+    classifyBraces16(block, 0, classes);
+    classifyBraces16(block + 16, 16, classes);
+    classifyBraces16(block + 32, 32, classes);
+    classifyBraces16(block + 48, 48, classes);
 }
 #endif
 

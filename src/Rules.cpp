@@ -494,15 +494,6 @@ void RulesReader::settleBraces(const RuleClasses& classes, const BraceRun& run, 
     }
 }
 
-// The open value's run still in the text goes to its buffer: the byte engine
-// and the next piece see only the buffer.
-void RulesReader::materialize() {
-    if (pending_ != nullptr) {
-        openBytes_.append(pending_, pendingLength_);
-        pending_ = nullptr;
-    }
-}
-
 // Bytes [0, count) of the block at p, each a kept byte, white space or ';'.
 // No limit can be reached here (see fast). When `checked`, it stops before
 // the first value that may hold a finding (words joined, an empty value, a
@@ -735,12 +726,21 @@ void RulesReader::appendBits(const char* block, std::uint64_t bits) {
     }
     if (oneRun(bits)) {
         openBytes_.append(block + lowest(bits), span(bits));
-        return;
-    }
-    if (shuffle_) {
+    } else if (shuffle_) {
         openBytes_.added(packWithin(true, block, bits, openBytes_.room(kPackRoom)));
-        return;
+    } else {
+        appendRuns(block, bits);
     }
+}
+
+// The open value's run still in the text goes to its buffer: the byte engine
+// and the next piece see only the buffer.
+void RulesReader::materializeRun() {
+    openBytes_.append(pending_, pendingLength_);
+    pending_ = nullptr;
+}
+
+void RulesReader::appendRuns(const char* block, std::uint64_t bits) {
     while (bits != 0) {
         const std::size_t low = lowest(bits);
         const std::uint64_t shifted = ~(bits >> low);

@@ -140,8 +140,20 @@ private:
     std::size_t carryTail(const char* p, const BlockLines& lines, std::uint64_t tail, std::uint64_t whiteTail,
                           std::uint64_t braceTail, std::size_t from, std::size_t count,
                           std::uint64_t newlines);
+    // Not inline: inlined in the block path, where its call is a twentieth of
+    // the command's instructions on long text, it grew the path past what the
+    // inliner allows, and the list's append became a call (6-13% more
+    // instructions a value read into a list on typical and short text).
     void appendBits(const char* block, std::uint64_t bits);
-    void materialize();
+    // The check inline: the block path asks before each block of a long
+    // value, and the call alone was 2.5% of the command's instructions there.
+    void materialize() {
+        if (pending_ != nullptr) {
+            materializeRun();
+        }
+    }
+    void materializeRun();
+    void appendRuns(const char* block, std::uint64_t bits);
     bool continues(const char* p, std::uint64_t bits) const;
     bool kept(const char* bytes, std::size_t count, Pos at);
     void notable(char c, Pos at);

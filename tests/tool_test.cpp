@@ -519,6 +519,13 @@ TEST(Tool, StatementFiles) {
         // A path read past a finding may not be what the file means: each finding is said, status 1.
         {{"--paths"}, "acl a { 192.0.2.1; };\n}\n", "-:1:1: acl a\n", "dnsarray: -:2:1: unbalanced brace: a '}' with none open, or a '{' never closed; the paths listed may not be what the file means\ndnsarray: -:2:2: no ';' after the last value; the paths listed may not be what the file means\n", 1},
         {{"--paths"}, "options {\n  recursion yes\n  allow-query { any; };\n};\n", "-:2:3: options recursion yes allow-query\n", "dnsarray: -:2:16: words run across a line end into the next statement's block: a ';' likely missing; the paths listed may not be what the file means\n", 1},
+        // Values read past a finding may not be what the file means either: each is said, status 1, the values still given.
+        {{"--at", "acl a", "-l"}, "acl a { 192.0.2.1; 192.0.2.2 };\n", "192.0.2.1\n192.0.2.2\n", "dnsarray: -:1:29: no ';' after the last value; the values read may not be what the file means\n", 1},
+        {{"--at", "**", "-l"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "zone x also-notify\t192.0.2.9\nzone x acl b\t192.0.2.7\n", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
+        {{"--at", "** acl b", "--contains", "192.0.2.7"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
+        // A pattern that selects nothing says so: an empty answer would pass for empty lists.
+        {{"--at", "zone * also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "0\n", "dnsarray: -: the pattern `zone * also-notify` selects no list\n", 1},
+        {{"--at", "** also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "1\n", "", 0},
         // --at in every reading mode.
         {{"--at", "options forwarders", "-f", "FILE1"}, "", "{ 192.0.2.53; 198.51.100.53; }\n", "", 0, {conf}},
         {{"--at", "zone example.com allow-transfer", "-l", "-f", "FILE1"}, "", "key \"xfr-key\"\n192.0.2.2\n", "", 0, {conf}},
@@ -869,6 +876,8 @@ TEST(Tool, IfAbsentMakesARunTwiceTheRunOnce) {
         {{"--if-absent", "-I", "-a", "A", "-a", "c", "-a", "c", "{ a; b; }"}, "", "{ a; b; c; }\n", "", 0},
         {{"--if-absent", "-r", "a", "-a", "a", "{ a; b; }"}, "", "{ b; a; }\n", "", 0},
         {{"--if-absent", "-i", "-f", "FILE1", "-a", "x"}, "", "", "", 0, {"{ a; x; }"}},
+        // --list looks at each value read as the written form does.
+        {{"--if-absent", "--list", "-a", "a", "-a", "c", "{ a;\n b; }"}, "", "a\nb\nc\n", "", 0},
         // --create makes the missing list in its block, and finds it there the next time.
         {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" {\r\n\ttype primary;\r\n};\r\n"}, {"zone \"b\" {\r\n\ttype primary;\r\n\talso-notify { 192.0.2.10; };\r\n};\r\n"}},
         {{"-i", "--create", "--if-absent", "--at", "zone b also-notify", "-f", "FILE1", "-a", "192.0.2.10"}, "", "", "", 0, {"zone \"b\" { also-notify { 192.0.2.10; }; };"}},

@@ -127,7 +127,8 @@ int Writer::end() {
             out_.put(std::to_string(count_) + "\n");
             break;
         case Output::contains:
-            return missing_.empty() ? 0 : 1;
+            out_.flush();
+            return missing_.empty() && findings_ == 0 ? 0 : 1;
         case Output::list:
             break;
         case Output::paths:
@@ -138,7 +139,7 @@ int Writer::end() {
             return findings_ == 0 ? 0 : options_.strict ? 2 : 1;
     }
     out_.flush();
-    return 0;
+    return findings_ == 0 ? 0 : 1;  // a doubt said on standard error
 }
 
 }  // namespace tool

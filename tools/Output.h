@@ -208,7 +208,8 @@ public:
         out_.put(line);
     }
 
-    // A finding under --paths: said on standard error, and the status is 1.
+    // A finding beside a statement file's paths or values, or a pattern that
+    // selects nothing: said on standard error, and the status is 1.
     void doubt(const std::string& message) {
         ++findings_;
         note(message);

@@ -210,18 +210,26 @@ struct InputTree {
     const bool failed;
 };
 
+// A finding of a file read under --at: what the read found beside it may not
+// be what the file means (a brace never closed moves every list after it), so
+// it is said and the status is 1, as under --paths.
+void doubt(Writer& writer, const std::string& name, const DnsArray::Finding& finding) {
+    writer.doubt(findingLine(name, finding) + "; the values read may not be what the file means");
+}
+
 // A read mode over every list that a pattern selects, in one read: --list
 // gives each value after its list's path and a tab (-z: the path and the
 // value each ending in NUL), --json an object a list with its values; the
 // other modes take every value of every list as one list. Each list is
 // written as the read passes it, its values views of the text.
 bool readPattern(const Options& options, const std::string& name, std::string_view text,
-                 const DnsArray::StatementRules& rules, Writer& writer) {
+                 const DnsArray::StatementRules& rules, Writer& writer, std::size_t& selected) {
     static std::size_t jsonLists = 0;  // across the inputs: one JSON array
     Lines lines(text);
     std::string object;
     bool more = true;
     auto visit = [&](const DnsArray::ListView& l) {
+        ++selected;
         const std::string& path = l.block.list.path;
         if (options.output == Output::list) {
             for (std::size_t i = 0; i != l.size; ++i) {
@@ -243,14 +251,13 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
         } else if (writer.countsAlone()) {
             writer.addCount(l.size);
         } else {
-            for (std::size_t i = 0; i != l.size; ++i) {
+            // --contains reads on once it has found every value: a finding
+            // later in the file (a brace never closed) may undo the answer.
+            for (std::size_t i = 0; i != l.size && more; ++i) {
                 const std::size_t offset = l.places[i].begin;
                 writer.take(std::string_view(l.values[i].data, l.values[i].size),
                             [&] { return located(name, lines.at(offset)); });
-                if (writer.done()) {
-                    more = false;
-                    return false;
-                }
+                more = !writer.done();
             }
         }
         return true;
@@ -269,6 +276,8 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
             writer.finding(name, finding);
         } else if (options.strict) {
             fail(findingLine(name, finding));
+        } else {
+            doubt(writer, name, finding);
         }
     }
     if (s.outcome != DnsArray::Selection::selected) {
@@ -399,10 +408,16 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     }
     const std::vector<std::size_t> holders = in.tree.holding(options.at);
     if (isPattern(options.at)) {
+        std::size_t selected = 0;
         for (const std::size_t i : holders) {
-            if (!readPattern(options, in.nameOf(i), in.tree.text(i), rules, writer)) {
+            if (!readPattern(options, in.nameOf(i), in.tree.text(i), rules, writer, selected)) {
                 return false;
             }
+        }
+        if (selected == 0 && options.output != Output::check) {
+            // Nothing printed would pass for lists that are empty: say so,
+            // and the status tells, as grep's does.
+            writer.doubt(in.name + ": the pattern `" + options.at + "` selects no list");
         }
         in.finish(writer);
         return true;
@@ -416,6 +431,10 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
         checkTree(in, writer);  // the same findings, each saying what to fix
     } else if (options.strict && !at.findings.empty()) {
         fail(findingLine(name, at.findings.front()));
+    } else {
+        for (const DnsArray::Finding& finding : at.findings) {
+            doubt(writer, name, finding);
+        }
     }
     if (at.outcome != DnsArray::ListLookup::found) {
         failInput(name + ": " + at.message);

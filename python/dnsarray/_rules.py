@@ -141,10 +141,6 @@ class Finding:
         value = None if finding.value == _NO_VALUE else finding.value
         return cls(_NAMES[bit], finding.offset, finding.line, finding.column, value, _MESSAGES[bit])
 
-    def _in(self, file: str) -> "Finding":
-        """The same finding, in the file `file`."""
-        return Finding(self.kind, self.offset, self.line, self.column, self.value, self.message, file)
-
     def _key(self) -> Tuple[Any, ...]:
         return (self.kind, self.offset, self.line, self.column, self.value, self.message, self.file)
 
