@@ -481,6 +481,7 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
     std::vector<Note> notes;
     StatementParser parser(text, length, rules, out.findings);
     parser.noteInto(notes);
+    parser.keepSpans(spans != nullptr);
     if (valid) {
         parser.seek(parsed);
     }

@@ -172,6 +172,9 @@ public:
     }
     // A visit ended the read.
     bool halted() const { return halted_; }
+    // Whether the chosen list keeps each element's kind and span (40 bytes
+    // an element, which only the edit engine reads).
+    void keepSpans(bool spans) { spans_ = spans; }
     // To keep every include statement or element, in text order.
     void includesInto(std::vector<Include>& includes) { includes_ = &includes; }
     // To keep the words of the findings that name them.

@@ -114,15 +114,36 @@ void appendJson(std::string& out, const std::string& name, std::string_view valu
     out += '"';
 }
 
-std::string json(const std::string& name, std::string_view value) {
-    std::string out;
-    appendJson(out, name, value);
-    return out;
+// Writes `n` in decimal from `at` (at most 20 bytes), giving the end.
+char* decimal(char* at, std::size_t n) {
+    char digits[20];
+    std::size_t k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0 && k < sizeof digits);
+    while (k != 0) {
+        *at++ = digits[--k];
+    }
+    return at;
 }
 
-std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b) {
-    return "\"path\":" + json(name, b.list.path) + ",\"file\":" + json(name, name) +
-           ",\"line\":" + std::to_string(b.list.line) + ",\"column\":" + std::to_string(b.list.column);
+void appendNumber(std::string& out, std::size_t n) {
+    char digits[20];
+    out.append(digits, static_cast<std::size_t>(decimal(digits, n) - digits));
+}
+
+// Appends a block's "path", "file", "line" and "column" members: once a list
+// or block, so built in place.
+void appendJsonPlace(std::string& out, const std::string& name, const DnsArray::StatementBlock& b) {
+    out += "\"path\":";
+    appendJson(out, name, b.list.path);
+    out += ",\"file\":";
+    appendJson(out, name, name);
+    out += ",\"line\":";
+    appendNumber(out, b.list.line);
+    out += ",\"column\":";
+    appendNumber(out, b.list.column);
 }
 
 // --paths: the lists of the input (those that --at selects, when given), with
@@ -130,15 +151,32 @@ std::string jsonPlace(const std::string& name, const DnsArray::StatementBlock& b
 // in NUL, or with --json a JSON object a line. Each is written as the read
 // passes it, so that a file of a million lists holds none of them.
 void listBlocks(const Options& options, const std::string& name, std::string_view text, Writer& writer) {
+    std::string line;  // one line's bytes, kept from one block to the next
     auto write = [&](const DnsArray::StatementBlock& b) {
         if (options.pathsJson) {
-            writer.line("{" + jsonPlace(name, b) + ",\"kind\":\"" + (b.statements ? "statements" : "list") +
-                        "\",\"elements\":" + std::to_string(b.elements) + "}\n");
+            line.assign(1, '{');
+            appendJsonPlace(line, name, b);
+            line.append(b.statements ? ",\"kind\":\"statements\",\"elements\":"
+                                     : ",\"kind\":\"list\",\"elements\":");
+            appendNumber(line, b.elements);
+            line.append("}\n");
+            writer.line(line);
         } else if (options.nul) {
-            writer.line(b.list.path + '\0');
+            line.assign(b.list.path).append(1, '\0');
+            writer.line(line);
         } else {
-            writer.line(located(name, {b.list.line, b.list.column}) + ": " + b.list.path +
-                        (b.statements ? " (block of statements)\n" : "\n"));
+            // As located() writes a place: FILE:LINE:COL.
+            char place[44];  // ":LINE:COL: ", appended at once
+            char* at = place;
+            *at++ = ':';
+            at = decimal(at, b.list.line);
+            *at++ = ':';
+            at = decimal(at, b.list.column);
+            *at++ = ':';
+            *at++ = ' ';
+            line.assign(name).append(place, static_cast<std::size_t>(at - place)).append(b.list.path);
+            line.append(b.statements ? " (block of statements)\n" : "\n");
+            writer.line(line);
         }
         return true;
     };
@@ -238,8 +276,9 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
                 writer.line(object);
             }
         } else if (options.output == Output::json) {
-            object = (jsonLists++ != 0 ? "," : "") + std::string(options.pretty ? "\n  " : "") + "{" +
-                     jsonPlace(name, l.block) + ",\"values\":[";
+            object.assign(jsonLists++ != 0 ? "," : "").append(options.pretty ? "\n  " : "").append(1, '{');
+            appendJsonPlace(object, name, l.block);
+            object += ",\"values\":[";
             for (std::size_t i = 0; i != l.size; ++i) {
                 if (i != 0) {
                     object += ',';

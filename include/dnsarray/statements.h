@@ -110,7 +110,8 @@
 ///
 /// Memory without limits: the text is never copied; reading a list keeps
 /// its values, an open block costs 40 bytes of stack, a finding 40, and
-/// a listed list its path. The default has no limit.
+/// a listed list its path; a visit keeps the list at hand and 8 bytes a
+/// list visited. The default has no limit.
 struct DnsArray::StatementRules {
     std::size_t maxValues;      ///< at most this many values, or lists listed
     std::size_t maxValueBytes;  ///< at most this many bytes in a word, value or path
