@@ -237,7 +237,7 @@ struct Carried {
     std::size_t first = 0;
     std::size_t last = 0;
     std::size_t packed = 0;  // bytes in `buffer`, once there is a gap
-    char buffer[kRoom + kPackRoom];
+    char* buffer;            // kRoom + kPackRoom bytes
 
     // `keptBits` of `block`, which stands at `base` of the text and from which
     // `readable` bytes may be read. Without kBytes only whether a value is
@@ -282,7 +282,7 @@ struct Carried {
         if (!gap) {
             sink.run(text + first, last - first + 1, length - first);
         } else if (!overflow) {
-            sink.buffered(buffer, packed, sizeof buffer);
+            sink.buffered(buffer, packed, kRoom + kPackRoom);
         } else {
             sink.template across<kShuffle>(text + first, last - first + 1, length - first);
         }
@@ -293,7 +293,8 @@ struct Carried {
 // How far a pass has read: the next block, and the value it cuts.
 struct Progress {
     std::size_t base = 0;
-    Carried carried;
+    Carried carried{};
+    char buffer[Carried::kRoom + kPackRoom];
 };
 
 // The pass, with the packer chosen by kShuffle, from `progress` on while the
@@ -301,7 +302,10 @@ struct Progress {
 template <bool kShuffle, typename Sink>
 __attribute__((always_inline)) inline void readBlocks(Sink& sink, const char* text, std::size_t length,
                                                       Progress& progress) {
-    Carried& carried = progress.carried;
+    // A copy, whose address never escapes, so that its fields stay in
+    // registers across the sink's calls; the bytes it packs stay in progress.
+    Carried carried = progress.carried;
+    carried.buffer = progress.buffer;
     std::size_t base = progress.base;
     while (base < length && sink.room()) {
         const char* block = text + base;
@@ -357,6 +361,7 @@ __attribute__((always_inline)) inline void readBlocks(Sink& sink, const char* te
     if (base >= length) {
         carried.appendTo<kShuffle>(sink, text, length);
     }
+    progress.carried = carried;
 }
 
 using ReadFunction = void (*)(Elements&, const char*, std::size_t);
