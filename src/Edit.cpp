@@ -999,8 +999,8 @@ private:
                 inside.push_back({mine_[next].at - w.from.at, mine_[next].length, mine_[next].insert});
             }
             const std::string_view stretch = text_.substr(w.from.at, w.to.at - w.from.at);
-            fault = readBack(stretch, inside, s, w.from.before, w.to.before, keptBefore,
-                             w.adds ? added : std::vector<std::string_view>());
+            fault =
+                readBack(stretch, inside, s, w.from.before, w.to.before, keptBefore, w.adds ? added : none_);
             if (!fault.empty()) {
                 return;
             }
@@ -1020,18 +1020,24 @@ private:
     std::string readBack(std::string_view stretch, const std::vector<Splice>& inside, const State& s,
                          std::size_t from, std::size_t to, std::size_t keptBefore,
                          const std::vector<std::string_view>& added) {
-        const std::string_view before = to > from ? stretch : std::string_view();
-        applyInto(edited_, stretch, inside);
-        kept_.assign(s.kept.begin() + static_cast<std::ptrdiff_t>(from),
-                     s.kept.begin() + static_cast<std::ptrdiff_t>(to));
+        const auto keptFrom = s.kept.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto keptTo = s.kept.begin() + static_cast<std::ptrdiff_t>(to);
+        const auto sameSplice = [](const Splice& a, const Splice& b) {
+            return a.at == b.at && a.length == b.length && a.insert == b.insert;
+        };
         // The reading is a function of these alone: a stretch like the last
-        // one read back, byte for byte (as the same value added to every
-        // zone's list makes them), reads back alike, and is not read again.
-        if (memo_.valid && memo_.edited == edited_ && memo_.before == before && memo_.kept == kept_ &&
+        // one read back, byte for byte, with the same splices (as the same
+        // value added to every zone's list makes them), reads back alike, and
+        // is not read again.
+        if (memo_.valid && memo_.stretch == stretch &&
+            std::equal(inside.begin(), inside.end(), memo_.inside.begin(), memo_.inside.end(), sameSplice) &&
+            std::equal(keptFrom, keptTo, memo_.kept.begin(), memo_.kept.end()) &&
             std::equal(added.begin(), added.end(), memo_.added.begin(), memo_.added.end())) {
             return std::string();
         }
         memo_.valid = false;
+        applyInto(edited_, stretch, inside);
+        kept_.assign(keptFrom, keptTo);
         old_.clear();
         oldFindings_.clear();
         if (to > from && (!stretch_.read(stretch, old_, oldFindings_) || old_.size() != to - from)) {
@@ -1055,8 +1061,8 @@ private:
             return "the edited list would read with a finding it did not have";
         }
         memo_.valid = true;
-        memo_.edited = edited_;
-        memo_.before.assign(before.data(), before.size());
+        memo_.stretch.assign(stretch.data(), stretch.size());
+        memo_.inside = inside;
         memo_.kept = kept_;
         memo_.added.assign(added.begin(), added.end());
         return std::string();
@@ -1078,8 +1084,8 @@ private:
     // The last stretch read back and found right.
     struct Memo {
         bool valid = false;
-        std::string edited;
-        std::string before;
+        std::string stretch;
+        std::vector<Splice> inside;
         std::vector<bool> kept;
         std::vector<std::string> added;
     } memo_;
@@ -1101,6 +1107,7 @@ private:
     static constexpr std::size_t kChunk = 4096;
     std::vector<Window> windows_;
     std::vector<std::string_view> added_;
+    const std::vector<std::string_view> none_;  // what a stretch without the additions adds
     std::vector<std::vector<Splice>> chunks_;
     std::vector<Splice> mine_;
     std::vector<Splice> inside_;

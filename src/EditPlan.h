@@ -306,6 +306,9 @@ public:
 
     // Whether the next value of the list stays.
     bool keeps(std::string_view value) {
+        if (removed_.empty() && !edits_.unique && adds_.empty()) {
+            return true;  // nothing to remove, and nothing to note: no value's words needed
+        }
         if (!removed_.empty() || words_) {
             value = words_ ? elementWords(value, scratch_) : value;
             if (!removed_.empty() && (hits(value) || (words_ && hits(addressOf(value))))) {

@@ -284,9 +284,15 @@ int editInPlace(const Options& options) {
     for (std::size_t input = 0; input < options.files.size(); ++input) {
         const IncludedFiles* tree = options.at != nullptr ? treeList[input] : nullptr;
         std::vector<DnsArray::EditReport> reports;
-        const std::vector<Made> made = editInput(options, files, names, tree, first, edits, reports);
+        const std::size_t start = first;
+        const std::vector<Made> made = editInput(options, files, names, tree, start, edits, reports);
         first += tree != nullptr ? tree->size() : 1;
-        const bool missed = noteMisses(named(options.files[input]), merged(reports));
+        // A miss is said in the file that holds the lists, when one does.
+        std::size_t holder = made.empty() ? start : made.front().file;
+        for (const Made& m : made) {
+            holder = m.file == holder ? holder : start;
+        }
+        const bool missed = noteMisses(names[holder], merged(reports));
         bool changes = false;
         for (const Made& m : made) {
             const std::string& path = names[m.file];

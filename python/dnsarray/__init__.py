@@ -37,7 +37,8 @@ pattern such as '** also-notify' selects, with pattern=), read_lists() the
 values of every list a pattern selects in one read, select_blocks() its
 blocks with their kinds, check_statements() checks a whole statement file,
 each of them on text= as well as a file, and edit_file() and edit_text() edit
-a list keeping every other byte.
+a list keeping every other byte. On a file, includes=True (and root=) follows
+its include statements as the dnsarray command does, by the same code.
 
 The library is found by its SONAME, libdnsarray.so.0, or at the path in the
 environment variable DNSARRAY_LIBRARY (for a build that is not installed);

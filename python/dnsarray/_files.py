@@ -657,7 +657,12 @@ def read_lists(
 
 
 def check_statements(
-    file: Optional[FileName] = None, *, text: Optional[Value] = None, **rules: Any
+    file: Optional[FileName] = None,
+    *,
+    text: Optional[Value] = None,
+    includes: bool = False,
+    root: Optional[FileName] = None,
+    **rules: Any,
 ) -> List[Finding]:
     """The whole-file check of the statement file `file` (or of text=): every
     finding, in file order, each message saying what to fix (str() gives
@@ -667,7 +672,24 @@ def check_statements(
     For example, text='options {\n  recursion yes\n  allow-query { any; };\n};\n'
     gives one finding, 'run_on_statement' at 2:16: a ';' likely missing after
     `recursion yes`.
+
+    includes=True (with a file; `root` as read_file() takes it) checks every
+    file the include statements reach, in the order `dnsarray --check` does,
+    each finding carrying its file.
     """
+    if includes or root is not None:
+        if file is None:
+            raise TypeError("includes= follows a file's includes: it needs a file")
+        tree = _IncludeTree(file, root, includes)
+        try:
+            files = tree.files()
+        finally:
+            tree.close()
+        return [
+            Finding(f.kind, f.offset, f.line, f.column, f.value, f.message, name)
+            for name, data in files
+            for f in check_statements(text=data, **rules)
+        ]
     data, given_name = _statement_input(file, text)
     c_rules = _statement_rules(rules)
     found = ctypes.POINTER(_StatementFinding)()

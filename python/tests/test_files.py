@@ -594,12 +594,17 @@ def test_the_command_and_python_agree_on_include_trees(tmp_path, monkeypatch):
         dry_run=True,
     )
     assert "--- zones/in.conf\n" in out and "--- zones/out.conf\n" in out
+    with open("zones/out.conf", "w") as stream:
+        stream.write('zone "b.example" {\n\ttype secondary\n\talso-notify { 192.0.2.1; };\n};\n')
+    rc, out, _ = run_command("--check", "-f", "named.conf")
+    found = [str(f) + "\n" for f in dnsarray.check_statements("named.conf", includes=True)]
+    assert rc == 1 and out.startswith("zones/out.conf:2:16: ") and out == "".join(found)
     # The same refusals, in the same words.
     with open("zones/out.conf", "a") as stream:
         stream.write('include "named.conf";\ninclude "gone.conf";\n')
     rc, _, err = run_command("-i", *edit, "-f", "named.conf")
     assert rc == 2 and err.startswith(
-        "dnsarray: zones/out.conf:2:1: include 'named.conf': named.conf leads back"
+        "dnsarray: zones/out.conf:5:1: include 'named.conf': named.conf leads back"
     )
     with pytest.raises(OSError) as raised:
         dnsarray.edit_file("named.conf", at="** also-notify", add=["x"], includes=True)
