@@ -765,6 +765,15 @@ public:
     /// theirs), never the text's other lists. Throws std::bad_alloc, and what
     /// `visit` throws, which ends the read.
     typedef bool (*ListVisit)(void* context, const ListView& list);
+    /// `readList` without building the list: the lookup as `readList` gives
+    /// it, and, when it is found, its values handed to `visit` once as a
+    /// ListView (valid for the call; `visit`'s result is not asked), none
+    /// appended anywhere; the lookup's `places` stay empty, as the view
+    /// holds them. Memory: 40 bytes a value of the list found, not a string
+    /// each. Throws std::bad_alloc, and what `visit` throws.
+    static ListLookup visitList(const char* text, std::size_t length, const char* path,
+                                std::size_t pathLength, ListVisit visit, void* context,
+                                const StatementRules& rules);
     static Selection visitLists(const char* text, std::size_t length, const char* pattern,
                                 std::size_t patternLength, ListVisit visit, void* context,
                                 const StatementRules& rules, bool numbered);

@@ -352,7 +352,8 @@ void explain(ListLookup& out, const StatementParser& parser, const Path& path, c
 
 // A pattern's lookup: found when it selects exactly one list.
 ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t length, const Path& path,
-                         const StatementRules& rules, std::vector<ElementSpan>* spans) {
+                         const StatementRules& rules, std::vector<ElementSpan>* spans,
+                         std::size_t* elementCount = nullptr) {
     ListLookup out;
     std::vector<FoundList> found;
     bool whole = true;
@@ -381,6 +382,9 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
     out.outcome = ListLookup::found;
     out.list = found.front().block.list;
     FoundList& list = found.front();
+    if (elementCount != nullptr) {
+        *elementCount = list.block.elements;
+    }
     out.places = std::move(list.places);
     if (spans != nullptr) {
         *spans = std::move(list.elements);
@@ -395,7 +399,7 @@ ListLookup lookUpPattern(Elements& elements, const char* text, std::size_t lengt
 // when a ';' seems to be missing, whose words would then read as left out.
 bool leftOut(ListLookup& out, Elements& elements, const StatementParser& parser, const Path& path,
              const std::vector<Note>& notes, const char* text, std::size_t length,
-             const StatementRules& rules, std::vector<ElementSpan>* spans) {
+             const StatementRules& rules, std::vector<ElementSpan>* spans, std::size_t* elementCount) {
     if (!parser.matches().empty() || !parser.notLists().empty() || path.index != 0 ||
         path.words.size() * 2 > kMaxPatternWords ||
         std::any_of(notes.begin(), notes.end(), [](const Note& n) { return n.kind == kRunOnStatement; })) {
@@ -414,7 +418,7 @@ bool leftOut(ListLookup& out, Elements& elements, const StatementParser& parser,
     }
     loose.pattern = true;
     Elements values;
-    ListLookup found = lookUpPattern(values, text, length, loose, rules, spans);
+    ListLookup found = lookUpPattern(values, text, length, loose, rules, spans, elementCount);
     if (found.outcome == ListLookup::found) {
         found.list.path = pathOf(path);
         elements.splice(elements.end(), values);
@@ -463,8 +467,25 @@ std::string messageOf(const char* text, std::size_t length, const Finding& f, co
 
 }  // namespace
 
+namespace {
+
+// A list found by a pattern, or by words left out, comes as strings: handed
+// to `sink` as views of them.
+void handStrings(const StatementList& list, const Elements& values, const std::vector<Place>& places,
+                 std::size_t elements, const ChosenSink& sink) {
+    std::vector<DnsArray::View> views;
+    views.reserve(values.size());
+    for (const std::string& v : values) {
+        views.push_back(DnsArray::View{v.data(), v.size()});
+    }
+    sink(list, views.data(), places.data(), views.size(), elements);
+}
+
+}  // namespace
+
 ListLookup readList(Elements& elements, const char* text, std::size_t length, const char* path,
-                    std::size_t pathLength, const StatementRules& rules, std::vector<ElementSpan>* spans) {
+                    std::size_t pathLength, const StatementRules& rules, std::vector<ElementSpan>* spans,
+                    const ChosenSink* sink) {
     ListLookup out;
     if (text == nullptr) {
         text = "";
@@ -476,7 +497,17 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
     std::string error;
     const bool valid = parsePath(path, pathLength, parsed, error);
     if (valid && parsed.pattern) {
-        return lookUpPattern(elements, text, length, parsed, rules, spans);
+        if (sink == nullptr) {
+            return lookUpPattern(elements, text, length, parsed, rules, spans);
+        }
+        Elements values;
+        std::size_t count = 0;
+        out = lookUpPattern(values, text, length, parsed, rules, spans, &count);
+        if (out.outcome == ListLookup::found) {
+            handStrings(out.list, values, out.places, count, *sink);
+            out.places.clear();
+        }
+        return out;
     }
     std::vector<Note> notes;
     StatementParser parser(text, length, rules, out.findings);
@@ -500,17 +531,30 @@ ListLookup readList(Elements& elements, const char* text, std::size_t length, co
         out.outcome = ListLookup::found;
         out.list = StatementList{pathOf(parsed), m.first, 0, 0, m.open, m.close};
         Locator(text, length).locate(m.first, out.list.line, out.list.column);
-        out.places = std::move(parser.places());
         if (spans != nullptr) {
             *spans = std::move(parser.spans());
         }
+        if (sink != nullptr) {
+            parser.handChosen(out.list, *sink);
+            return out;
+        }
+        out.places = std::move(parser.places());
         parser.takeValues(elements);
         return out;
-    } else if (!leftOut(out, elements, parser, parsed, notes, text, length, rules, spans)) {
-        explain(out, parser, parsed, text, length, rules);
-        out.message += missingSemicolonHint(text, length, notes);
     } else {
-        return out;
+        Elements values;
+        std::size_t count = 0;
+        if (!leftOut(out, values, parser, parsed, notes, text, length, rules, spans, &count)) {
+            explain(out, parser, parsed, text, length, rules);
+            out.message += missingSemicolonHint(text, length, notes);
+        } else if (sink != nullptr) {
+            handStrings(out.list, values, out.places, count, *sink);
+            out.places.clear();
+            return out;
+        } else {
+            elements.splice(elements.end(), values);
+            return out;
+        }
     }
     for (const std::size_t i : parser.valueFindings()) {
         out.findings[i].value = kNoPosition;
@@ -746,6 +790,19 @@ Selection visitBlocks(const char* text, std::size_t length, const char* pattern,
 DnsArray::ListLookup DnsArray::readList(const char* text, std::size_t length, const char* path,
                                         std::size_t pathLength, const StatementRules& rules) {
     return dnsarray_internal::readList(elements_, text, length, path, pathLength, rules);
+}
+
+DnsArray::ListLookup DnsArray::visitList(const char* text, std::size_t length, const char* path,
+                                         std::size_t pathLength, ListVisit visit, void* context,
+                                         const StatementRules& rules) {
+    dnsarray_internal::Elements none;
+    const dnsarray_internal::ChosenSink sink = [&](const StatementList& found, const View* values,
+                                                   const Place* places, std::size_t size,
+                                                   std::size_t elements) {
+        const ListView list{StatementBlock{found, false, elements}, values, places, size};
+        visit(context, list);
+    };
+    return dnsarray_internal::readList(none, text, length, path, pathLength, rules, nullptr, &sink);
 }
 
 std::vector<DnsArray::StatementList> DnsArray::listPaths(const char* text, std::size_t length,

@@ -187,6 +187,8 @@ public:
     const std::vector<Named>& notLists() const { return notLists_; }
     // The values of the chosen list, as strings of their own, appended.
     void takeValues(Elements& values) const;
+    // The chosen list, `list`, handed to `sink` with its values as views.
+    void handChosen(const StatementList& list, const ChosenSink& sink);
     std::vector<Place>& places() { return chosen_.places; }
     std::vector<ElementSpan>& spans() { return chosen_.spans; }
     // The findings that name a value of the chosen list.
@@ -327,6 +329,7 @@ private:
     std::vector<Level> levels_;
     std::vector<Collection> collections_;
     Collection chosen_;
+    std::size_t chosenElements_ = 0;
 
     // The open entry: its words are looked at as they come, never kept.
     std::size_t entryWords_ = 0;

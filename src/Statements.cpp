@@ -1012,6 +1012,7 @@ void StatementParser::closeLevel(std::size_t close) {
             }
         } else {
             chosen_ = std::move(c);
+            chosenElements_ = level.elements;
             collections_.pop_back();
         }
     }
@@ -1083,6 +1084,15 @@ void StatementParser::closeCollection() {
         spare_.push_back(std::move(c));
     }
     collections_.pop_back();
+}
+
+void StatementParser::handChosen(const StatementList& list, const ChosenSink& sink) {
+    views_.clear();
+    views_.reserve(chosen_.values.size());
+    for (const ValueRef& r : chosen_.values) {
+        views_.push_back(DnsArray::View{bytesOf(chosen_, r), r.size});
+    }
+    sink(list, views_.data(), chosen_.places.data(), views_.size(), chosenElements_);
 }
 
 void StatementParser::handOut(Block& block, const Collection& c) {

@@ -54,12 +54,18 @@ struct FoundList {
     std::vector<ElementSpan> elements;
 };
 
+// Takes the list a lookup found: its place, its values as views (valid for
+// the call), their places, and its count of elements.
+using ChosenSink = std::function<void(const StatementList& list, const DnsArray::View* values,
+                                      const Place* places, std::size_t size, std::size_t elements)>;
+
 // As DnsArray::readList: appends to `elements` only on a `found` outcome, and
-// then gives each element's kind and span in `spans` (when not null).
-// Throws std::bad_alloc with `elements` unchanged.
+// then gives each element's kind and span in `spans` (when not null). With
+// `sink`, the list found goes to it instead, nothing appended and the
+// lookup's places left empty. Throws std::bad_alloc with `elements` unchanged.
 ListLookup readList(Elements& elements, const char* text, std::size_t length, const char* path,
                     std::size_t pathLength, const StatementRules& rules,
-                    std::vector<ElementSpan>* spans = nullptr);
+                    std::vector<ElementSpan>* spans = nullptr, const ChosenSink* sink = nullptr);
 
 // As DnsArray::listPaths (the lists of values); `*whole` (when not null) says
 // whether the whole text was read, no limit stopping it. Throws std::bad_alloc.

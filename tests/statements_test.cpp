@@ -760,6 +760,53 @@ TEST(Statements, VisitsGiveWhatSelectionsHold) {
     }
 }
 
+// One list by path as views: what readList gives, by a literal path, a
+// pattern and words left out, and no visit when no list is found.
+TEST(Statements, OneListVisitedAsReadListReadsIt) {
+    const std::string text =
+        "zone \"a.example\" IN { also-notify port 53 { 192.0.2.1;  192.0.2.2 port 53; !{ x; }; }; };\n"
+        "acl x { 1; };\nacl x { 2; };\n";
+    for (const char* path : {"zone a.example IN also-notify port 53", "zone a.example also-notify",
+                             "zone * ** also-notify **", "acl x #2", "acl x", "acl y", "\"open"}) {
+        SCOPED_TRACE(path);
+        DnsArray read;
+        const Lookup want = read.readList(text, path);
+        std::vector<std::string> got;
+        std::vector<std::size_t> begins;
+        std::size_t calls = 0;
+        struct Seen {
+            std::vector<std::string>& got;
+            std::vector<std::size_t>& begins;
+            std::size_t& calls;
+            const Lookup* want;
+            static bool on(void* context, const DnsArray::ListView& l) {
+                Seen& s = *static_cast<Seen*>(context);
+                ++s.calls;
+                for (std::size_t i = 0; i != l.size; ++i) {
+                    s.got.push_back(l.values[i].str());
+                    s.begins.push_back(l.places[i].begin);
+                }
+                EXPECT_EQ(l.block.list.path, s.want->list.path);
+                EXPECT_EQ(l.block.list.open, s.want->list.open);
+                EXPECT_EQ(l.block.list.line, s.want->list.line);
+                return true;
+            }
+        } seen{got, begins, calls, &want};
+        const Lookup at = DnsArray::visitList(text.data(), text.size(), path, std::strlen(path), &Seen::on,
+                                              &seen, DnsArray::StatementRules());
+        EXPECT_EQ(at.outcome, want.outcome);
+        EXPECT_EQ(at.message, want.message);
+        EXPECT_EQ(at.findings.size(), want.findings.size());
+        EXPECT_TRUE(at.places.empty());
+        EXPECT_EQ(calls, want.outcome == Lookup::found ? 1U : 0U);
+        EXPECT_EQ(got, values(read));
+        ASSERT_EQ(begins.size(), want.places.size());
+        for (std::size_t i = 0; i < begins.size(); ++i) {
+            EXPECT_EQ(begins[i], want.places[i].begin);
+        }
+    }
+}
+
 TEST(Statements, AVisitEndsWhenAsked) {
     const std::string text = "acl a { 1; };\nacl b { 2; { 3; }; };\nacl a { 4; };\n";
     std::vector<std::string> seen;

@@ -463,6 +463,45 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     }
     const std::string name = in.nameOf(holders.front());
     const std::string_view text = in.tree.text(holders.front());
+    if (!options.strict && (options.output == Output::count || options.output == Output::contains)) {
+        // Modes that refuse no value, so that nothing need be said before
+        // the values are taken: as views of the list found, never strings
+        // of their own. (A refusal must come after the file's findings.)
+        Lines lines(text);
+        bool more = true;
+        auto visit = [&](const DnsArray::ListView& l) {
+            if (writer.countsAlone()) {
+                writer.addCount(l.size);
+                return true;
+            }
+            for (std::size_t i = 0; i != l.size && more; ++i) {
+                const std::size_t offset = l.places[i].begin;
+                writer.take(std::string_view(l.values[i].data, l.values[i].size),
+                            [&] { return located(name, lines.at(offset)); });
+                more = !writer.done();
+            }
+            return more;
+        };
+        using Visit = decltype(visit);
+        struct Call {
+            static bool on(void* context, const DnsArray::ListView& l) {
+                return (*static_cast<Visit*>(context))(l);
+            }
+        };
+        const DnsArray::ListLookup at = DnsArray::visitList(
+            text.data(), text.size(), options.at, std::strlen(options.at), &Call::on, &visit, rules);
+        for (const DnsArray::Finding& finding : at.findings) {
+            doubt(writer, name, finding);
+        }
+        if (at.outcome != DnsArray::ListLookup::found) {
+            failInput(name + ": " + at.message);
+        }
+        if (!more) {
+            return false;
+        }
+        in.finish(writer);
+        return true;
+    }
     DnsArray values;
     const DnsArray::ListLookup at =
         values.readList(text.data(), text.size(), options.at, std::strlen(options.at), rules);
