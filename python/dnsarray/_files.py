@@ -396,16 +396,25 @@ def read_file(
     outside it is not followed (a UserWarning says so); a file missing is
     FileNotFoundError, a cycle OSError (errno ELOOP). The list is read from
     the one file of the tree that holds it, and its findings carry that
-    file; PathError when two files hold it.
+    file; PathError when two files hold it (a pattern's lists too).
     """
     if includes or root is not None:
         if at is None or file is None:
             raise TypeError("includes= follows a statement file's includes: it needs a file and at=")
         tree = _IncludeTree(file, root, includes)
         try:
-            name, data = tree.files()[tree.holding(at)[0]]
+            files = tree.files()
+            holders = tree.holding(at)
         finally:
             tree.close()
+        if len(holders) > 1:
+            # One list is read: a pattern's lists in several files would
+            # pass for one file's alone.
+            names = [files[i][0] for i in holders]
+            raise PathError(
+                "%s: `%s` selects lists in %s and %s" % (files[0][0], at, ", ".join(names[:-1]), names[-1])
+            )
+        name, data = files[holders[0]]
         return _read_list(data, name, name, at, rules)
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name

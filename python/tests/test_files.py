@@ -491,6 +491,10 @@ def test_includes_are_followed_as_the_command_follows_them(tmp_path):
     assert list(array) == ["192.0.2.2"] and findings == []
     with pytest.raises(PathError, match="no list at `zone z also-notify`"):
         read_file(main, at="zone z also-notify")  # the file alone, as before
+    # One list is read: a pattern whose lists stand in two files is refused, never one file's given.
+    with pytest.raises(PathError, match="selects lists in .*named.conf and .*zones.conf"):
+        read_file(main, at="** *", includes=True)
+    assert list(read_file(main, at="** also-notify", includes=True)[0]) == ["192.0.2.2"]
     # The list is edited in the file that holds it; the main file is kept.
     assert dnsarray.edit_file(main, at="zone z also-notify", add=["192.0.2.9"], includes=True)
     assert (tmp_path / "zones.conf").read_text() == 'zone "z" { also-notify { 192.0.2.2; 192.0.2.9; }; };\n'
