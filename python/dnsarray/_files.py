@@ -14,6 +14,7 @@ from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tup
 from ._capi import (
     FileName,
     Value,
+    _Finding,
     _EDIT_ADD_IF_ABSENT,
     _EDIT_CREATE,
     _EDIT_IGNORE_CASE,
@@ -39,6 +40,7 @@ from ._rules import (
     _WORD,
     EditError,
     Finding,
+    FindingWarning,
     PathError,
     _bytes,
     _findings,
@@ -47,6 +49,18 @@ from ._rules import (
     _statement_rules,
 )
 from ._array import DnsArray, _snapshot
+
+
+def _warn_findings(block: Any, count: int, name: str) -> None:
+    """Each finding of a C block said as a FindingWarning, then the block freed:
+    what listing paths or blocks read past one may not be what the file means."""
+    try:
+        for finding in _findings(block, count, name):
+            warnings.warn(FindingWarning(finding), stacklevel=3)
+    finally:
+        if block:
+            _free(ctypes.cast(block, ctypes.c_void_p))
+
 
 _BOM = b"\xef\xbb\xbf"
 
@@ -509,21 +523,36 @@ def list_paths(
         return [
             FileListPath(name, *listed)
             for name, data in files
-            for listed in list_paths(text=data, pattern=pattern, **rules)
-        ]
-    if pattern is not None:
-        return [
-            ListPath(b.path, b.line, b.column, b.offset)
-            for b in select_blocks(file, text=text, pattern=pattern, **rules)
+            for listed in _listed(data, name, pattern, rules)
         ]
     data, given_name = _statement_input(file, text)
-    name = "TEXT" if given_name is None else given_name
+    return _listed(data, "TEXT" if given_name is None else given_name, pattern, rules)
+
+
+def _listed(data: bytes, name: str, pattern: Optional[str], rules: Dict[str, Any]) -> List[ListPath]:
+    """list_paths() of one text, its findings named as in `name`."""
+    if pattern is not None:
+        return [
+            ListPath(b.path, b.line, b.column, b.offset) for b in _selected(data, name, pattern, False, rules)
+        ]
     c_rules = _statement_rules(rules)
     lists = ctypes.POINTER(_StatementList)()
     count = ctypes.c_size_t()
+    found = ctypes.POINTER(_Finding)()
+    found_count = ctypes.c_size_t()
     rc = _c.dnsarray_list_paths(
-        data, len(data), c_rules, ctypes.byref(lists), ctypes.byref(count), None, None
+        data,
+        len(data),
+        c_rules,
+        ctypes.byref(lists),
+        ctypes.byref(count),
+        ctypes.byref(found),
+        ctypes.byref(found_count),
     )
+    if rc == 0:  # a limit's stop is raised below, with what it stopped
+        _warn_findings(found, found_count.value, name)
+    elif found:
+        _free(ctypes.cast(found, ctypes.c_void_p))
     try:
         if rc == -errno.E2BIG:
             raise ValueError("%s: a limit stopped the reading: %r" % (name, rules))
@@ -557,12 +586,20 @@ def select_blocks(
     line=1, column=12, offset=11, kind='list', elements=1)].
     """
     data, given_name = _statement_input(file, text)
-    name = "TEXT" if given_name is None else given_name
+    return _selected(data, "TEXT" if given_name is None else given_name, pattern, statements, rules)
+
+
+def _selected(
+    data: bytes, name: str, pattern: Optional[str], statements: bool, rules: Dict[str, Any]
+) -> List[Block]:
+    """select_blocks() of one text, its findings named as in `name`."""
     c_rules = _statement_rules(rules)
     encoded = None if pattern is None else _encode(pattern, "pattern")
     blocks = ctypes.POINTER(_StatementBlock)()
     count = ctypes.c_size_t()
     message = ctypes.c_void_p()
+    found = ctypes.POINTER(_Finding)()
+    found_count = ctypes.c_size_t()
     rc = _c.dnsarray_select_blocks(
         data,
         len(data),
@@ -573,7 +610,13 @@ def select_blocks(
         ctypes.byref(blocks),
         ctypes.byref(count),
         ctypes.byref(message),
+        ctypes.byref(found),
+        ctypes.byref(found_count),
     )
+    if rc == 0:  # a limit's stop is raised below, with what it stopped
+        _warn_findings(found, found_count.value, name)
+    elif found:
+        _free(ctypes.cast(found, ctypes.c_void_p))
     try:
         if rc in (-errno.EBADMSG, -errno.E2BIG):
             raise ValueError("%s: %s" % (name, _string(message.value)))
@@ -645,6 +688,8 @@ def read_lists(
         return 0
 
     message = ctypes.c_void_p()
+    said = ctypes.POINTER(_Finding)()
+    said_count = ctypes.c_size_t()
     rc = _c.dnsarray_visit_lists(
         data,
         len(data),
@@ -654,7 +699,13 @@ def read_lists(
         _ListVisit(visit),
         None,
         ctypes.byref(message),
+        ctypes.byref(said),
+        ctypes.byref(said_count),
     )
+    if rc == 0:  # a limit's stop is raised below, with what it stopped
+        _warn_findings(said, said_count.value, name)
+    elif said:
+        _free(ctypes.cast(said, ctypes.c_void_p))
     try:
         if rc in (-errno.EBADMSG, -errno.E2BIG):
             raise ValueError("%s: %s" % (name, _string(message.value)))
