@@ -103,6 +103,24 @@ FILES_PROTOTYPES = [
         "dnsarray_includes_edit",
         ("dnsarray_include_tree * const *", "size_t", "dnsarray_edited_files **", "char **"),
     ),
+    (
+        "int",
+        "dnsarray_includes_paths",
+        (
+            "const dnsarray_include_tree *",
+            "const char *",
+            "size_t",
+            "size_t",
+            "char **",
+            "size_t *",
+            "char **",
+        ),
+    ),
+    (
+        "int",
+        "dnsarray_includes_in_list",
+        ("const dnsarray_include_tree *", "size_t", "const char *", "size_t", "size_t *"),
+    ),
     ("void", "dnsarray_includes_close", ("dnsarray_include_tree *",)),
     ("int", "dnsarray_output_open", ("const char *", "dnsarray_output_file **", "int *", "char **")),
     ("int", "dnsarray_output_commit", ("dnsarray_output_file *", "char **")),
@@ -119,6 +137,8 @@ class _IncludedFile(ctypes.Structure):
         ("parent", ctypes.c_size_t),
         ("line", ctypes.c_size_t),
         ("column", ctypes.c_size_t),
+        ("within", ctypes.c_char_p),
+        ("in_list", ctypes.c_int),
     ]
 
 
@@ -237,6 +257,17 @@ class _EditedFiles:
             self._handle = ctypes.c_void_p()
 
 
+def _nul_separated(address: Optional[int], count: int) -> List[bytes]:
+    """`count` strings, each ending in NUL, one after the other from `address`."""
+    out = []
+    at = address or 0
+    for _ in range(count):
+        one = ctypes.string_at(at)
+        out.append(one)
+        at += len(one) + 1
+    return out
+
+
 class _IncludeTree:
     """A statement file and the files its includes reach, by the file
     library's rule (the command's): one root, by default the file's folder;
@@ -279,6 +310,55 @@ class _IncludeTree:
             (_decode(f.name), ctypes.string_at(f.text, f.length) if f.length else b"")
             for f in (files[i] for i in range(count.value))
         ]
+
+    def withins(self) -> List[str]:
+        """The path of the block each file's include stands in ('' at the top)."""
+        files = ctypes.POINTER(_IncludedFile)()
+        count = ctypes.c_size_t()
+        self._lib.dnsarray_includes_files(self._handle, ctypes.byref(files), ctypes.byref(count))
+        return [_decode(files[i].within) for i in range(count.value)]
+
+    def local_paths(self, path: str, i: int) -> List[str]:
+        """What `path` of the whole is inside file `i` (dnsarray_includes_paths)."""
+        encoded = _encode(path, "path")
+        paths = ctypes.c_void_p()
+        count = ctypes.c_size_t()
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_includes_paths(
+            self._handle,
+            encoded,
+            len(encoded),
+            i,
+            ctypes.byref(paths),
+            ctypes.byref(count),
+            ctypes.byref(message),
+        )
+        _files_failed(rc, message)
+        try:
+            return [_decode(p) for p in _nul_separated(paths.value, count.value)]
+        finally:
+            _free(paths)
+
+    def included_in(self, i: int, path: str) -> Optional[str]:
+        """The name of a file included inside file `i`'s list `path`, else None."""
+        encoded = _encode(path, "path")
+        included = ctypes.c_size_t()
+        self._lib.dnsarray_includes_in_list(self._handle, i, encoded, len(encoded), ctypes.byref(included))
+        if included.value == ctypes.c_size_t(-1).value:
+            return None
+        return self.files()[included.value][0]
+
+    def refuse_included(self, i: int, paths: List[str], data: bytes) -> None:
+        """EditError when a list that `paths` select in file `i` holds an include."""
+        for path in paths:
+            for b in select_blocks(text=data, pattern=path):
+                name = self.included_in(i, b.path)
+                if name is not None:
+                    raise EditError(
+                        "%s:%d:%d: the list `%s` includes %s, whose elements an edit would not see; "
+                        "edit that file alone; nothing written"
+                        % (self.files()[i][0], b.line, b.column, b.path, name)
+                    )
 
     def holding(self, path: str) -> List[int]:
         """The files that hold the lists `path` names (dnsarray_includes_holding)."""
@@ -403,10 +483,19 @@ def read_file(
             raise TypeError("includes= follows a statement file's includes: it needs a file and at=")
         tree = _IncludeTree(file, root, includes)
         try:
-            name, data = tree.files()[tree.holding(at)[0]]
+            holder = tree.holding(at)[0]
+            name, data = tree.files()[holder]
+            local = tree.local_paths(at, holder) or [at]
+            read = _read_list(data, name, name, local[0], rules)
+            included = tree.included_in(holder, local[0])
         finally:
             tree.close()
-        return _read_list(data, name, name, at, rules)
+        if included is not None:
+            raise PathError(
+                "%s: the list `%s` includes %s, whose elements are not read as its own: "
+                "the values read would not be the whole list" % (name, local[0], included)
+            )
+        return read
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name
     if at is not None:
@@ -495,13 +584,23 @@ def list_paths(
         tree = _IncludeTree(file, root)
         try:
             files = tree.files()
+            withins = tree.withins()
+            locals_: List[List[Optional[str]]] = [
+                [None] if pattern is None else list(tree.local_paths(pattern, i)) for i in range(len(files))
+            ]
         finally:
             tree.close()
-        return [
-            FileListPath(name, *listed)
-            for name, data in files
-            for listed in list_paths(text=data, pattern=pattern, **rules)
-        ]
+        out = []
+        for (name, data), within, local in zip(files, withins, locals_):
+            seen = set()  # a list that two of a file's patterns select, once
+            for one in local:
+                for listed in list_paths(text=data, pattern=one, **rules):
+                    if (listed.line, listed.column) in seen:
+                        continue
+                    seen.add((listed.line, listed.column))
+                    path = within + " " + listed.path if within else listed.path
+                    out.append(FileListPath(name, path, listed.line, listed.column, listed.offset))
+        return out
     if pattern is not None:
         return [
             ListPath(b.path, b.line, b.column, b.offset)
@@ -1088,13 +1187,14 @@ def _edit_tree(
         held: Dict[int, List[str]] = {}
         for path in paths:
             for i in tree.holding(path):
-                held.setdefault(i, []).append(path)
+                held.setdefault(i, []).extend(tree.local_paths(path, i) or [path])
         files = _EditedFiles(None, tree)
         try:
             names = [name for name, _ in tree.files()]
             made = []
             for i in sorted(held):
                 data = files.text(i)
+                tree.refuse_included(i, held[i], data)
                 try:
                     edited, _ = edit_text_report(data, at=held[i], ignore_case=ignore_case, **edits, **rules)
                 except EditError as error:
