@@ -476,7 +476,10 @@ def read_file(
     outside it is not followed (a UserWarning says so); a file missing is
     FileNotFoundError, a cycle OSError (errno ELOOP). The list is read from
     the one file of the tree that holds it, and its findings carry that
-    file; PathError when two files hold it.
+    file, each file read where its include stands (its lists' paths those
+    of the block around its include, then their own); PathError when two
+    files hold it, or when the list includes a file, whose elements would
+    be missing. edit_file(includes=True) refuses such a list (EditError).
     """
     if includes or root is not None:
         if at is None or file is None:
@@ -576,7 +579,8 @@ def list_paths(
 
     includes=True (with a file; `root` as read_file() takes it) lists the
     lists of every file the include statements reach, each a FileListPath
-    that names its file, each file's paths its own.
+    that names its file, each file read where its include stands: a file
+    included in `view "inside" { ... }` has paths 'view inside zone ...'.
     """
     if includes:
         if file is None:
