@@ -241,9 +241,11 @@ void dnsarray_statement_blocks_free(dnsarray_statement_block* blocks, size_t cou
 
 int dnsarray_select_blocks(const char* text, size_t length, const char* pattern, size_t pattern_length,
                            int statements, const dnsarray_statement_rules* rules,
-                           dnsarray_statement_block** blocks, size_t* count, char** message) {
+                           dnsarray_statement_block** blocks, size_t* count, char** message,
+                           dnsarray_finding** findings, size_t* finding_count) {
     const bool every = dnsarray_internal::absent(pattern, pattern_length);
-    if (blocks == nullptr || count == nullptr || !dnsarray_internal::measureText(text, length) ||
+    if (blocks == nullptr || count == nullptr || ((findings == nullptr) != (finding_count == nullptr)) ||
+        !dnsarray_internal::measureText(text, length) ||
         (!every && !dnsarray_internal::measureText(pattern, pattern_length))) {
         return -EINVAL;
     }
@@ -279,10 +281,21 @@ int dnsarray_select_blocks(const char* text, size_t length, const char* pattern,
                 }
             }
         }
+        dnsarray_finding* foundBlock = nullptr;
+        if (findings != nullptr &&
+            !exportBlock(found.findings, &foundBlock, [](const Finding& f) { return toC(f); })) {
+            dnsarray_statement_blocks_free(block, found.blocks.size());
+            std::free(said);
+            return -ENOMEM;
+        }
         *blocks = block;
         *count = found.blocks.size();
         if (message != nullptr) {
             *message = said;
+        }
+        if (findings != nullptr) {
+            *findings = foundBlock;
+            *finding_count = found.findings.size();
         }
         return rc;
     } catch (const std::bad_alloc&) {
@@ -292,11 +305,18 @@ int dnsarray_select_blocks(const char* text, size_t length, const char* pattern,
 
 int dnsarray_visit_lists(const char* text, size_t length, const char* pattern, size_t pattern_length,
                          const dnsarray_statement_rules* rules,
-                         int (*visit)(const dnsarray_list_view* list, void* user), void* user,
-                         char** message) {
+                         int (*visit)(const dnsarray_list_view* list, void* user), void* user, char** message,
+                         dnsarray_finding** findings, size_t* finding_count) {
     const bool every = dnsarray_internal::absent(pattern, pattern_length);
+    if ((findings == nullptr) != (finding_count == nullptr)) {
+        return -EINVAL;
+    }
     if (message != nullptr) {
         *message = nullptr;
+    }
+    if (findings != nullptr) {
+        *findings = nullptr;
+        *finding_count = 0;
     }
     if (visit == nullptr || !dnsarray_internal::measureText(text, length) ||
         (!every && !dnsarray_internal::measureText(pattern, pattern_length))) {
@@ -325,6 +345,14 @@ int dnsarray_visit_lists(const char* text, size_t length, const char* pattern, s
                 return stop == 0;
             },
             toRules(rules), true);
+        if (findings != nullptr) {
+            dnsarray_finding* foundBlock = nullptr;
+            if (!exportBlock(found.findings, &foundBlock, [](const Finding& f) { return toC(f); })) {
+                return -ENOMEM;
+            }
+            *findings = foundBlock;
+            *finding_count = found.findings.size();
+        }
         if (stop != 0) {
             return stop;
         }
@@ -334,6 +362,11 @@ int dnsarray_visit_lists(const char* text, size_t length, const char* pattern, s
                 rc == -EBADMSG ? found.error
                                : "the read stopped at " + dnsarray_internal::findingAt(found.findings.back());
             if ((*message = dnsarray_internal::cMessage(why)) == nullptr) {
+                if (findings != nullptr) {
+                    std::free(*findings);
+                    *findings = nullptr;
+                    *finding_count = 0;
+                }
                 return -ENOMEM;
             }
         }

@@ -222,14 +222,16 @@ static void nested_lists_and_patterns(void) {
     dnsarray_statement_block *blocks = NULL;
     size_t n = 0;
     char *why = NULL;
-    CHECK(dnsarray_select_blocks(conf, NUL, "**", NUL, 0, NULL, &blocks, &n, &why) == 0 && why == NULL);
+    CHECK(dnsarray_select_blocks(conf, NUL, "**", NUL, 0, NULL, &blocks, &n, &why, NULL, NULL) == 0 &&
+          why == NULL);
     CHECK(n == 3 && strcmp(blocks[1].list.path, "acl x {1}") == 0 && blocks[0].elements == 2);
     CHECK(strcmp(blocks[2].list.path, "zone A.example IN also-notify") == 0 && !blocks[2].statements);
     dnsarray_statement_blocks_free(blocks, n);
-    CHECK(dnsarray_select_blocks(conf, NUL, NULL, NUL, 1, NULL, &blocks, &n, NULL) == 0);
+    CHECK(dnsarray_select_blocks(conf, NUL, NULL, NUL, 1, NULL, &blocks, &n, NULL, NULL, NULL) == 0);
     CHECK(n == 5 && blocks[4].statements && strcmp(blocks[4].list.path, "key k") == 0);
     dnsarray_statement_blocks_free(blocks, n);
-    CHECK(dnsarray_select_blocks(conf, NUL, "acl * #2", NUL, 0, NULL, &blocks, &n, &why) == -EBADMSG);
+    CHECK(dnsarray_select_blocks(conf, NUL, "acl * #2", NUL, 0, NULL, &blocks, &n, &why, NULL, NULL) ==
+          -EBADMSG);
     CHECK(n == 0 && blocks == NULL && why != NULL && strstr(why, "takes no #N") != NULL);
     free(why);
 }
@@ -262,25 +264,57 @@ static void visits_every_list(void) {
         "acl x { e; };\n";
     struct seen seen = {"", 0, 0};
     char *why = NULL;
-    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, note_list, &seen, &why) == 0 && why == NULL);
+    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, note_list, &seen, &why, NULL, NULL) == 0 &&
+          why == NULL);
     CHECK(strcmp(seen.text,
                  "acl x #1:1:2=!{ a; b; }@8,c d@21,|acl x {1}:1:2=a@11,b@14,|acl x #2:2:1=e@39,|") == 0);
     struct seen first = {"", 0, 1};
-    CHECK(dnsarray_visit_lists(conf, NUL, "acl *", NUL, NULL, note_list, &first, NULL) == 42);
+    CHECK(dnsarray_visit_lists(conf, NUL, "acl *", NUL, NULL, note_list, &first, NULL, NULL, NULL) == 42);
     CHECK(first.lists == 1);
     struct seen none = {"", 0, 0};
-    CHECK(dnsarray_visit_lists(conf, NUL, "acl * #2", NUL, NULL, note_list, &none, &why) == -EBADMSG);
+    CHECK(dnsarray_visit_lists(conf, NUL, "acl * #2", NUL, NULL, note_list, &none, &why, NULL, NULL) ==
+          -EBADMSG);
     CHECK(none.lists == 0 && why != NULL && strstr(why, "takes no #N") != NULL);
     free(why);
     dnsarray_statement_rules few = {1, 0, 0, 0};
-    CHECK(dnsarray_visit_lists(conf, NUL, "**", NUL, &few, note_list, &none, &why) == -E2BIG);
+    CHECK(dnsarray_visit_lists(conf, NUL, "**", NUL, &few, note_list, &none, &why, NULL, NULL) == -E2BIG);
     CHECK(why != NULL && strstr(why, "the read stopped at") != NULL);
     free(why);
-    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, NULL, &none, NULL) == -EINVAL);
-    CHECK(dnsarray_visit_lists(NULL, 3, NULL, NUL, NULL, note_list, &none, NULL) == -EINVAL);
+    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, NULL, &none, NULL, NULL, NULL) == -EINVAL);
+    CHECK(dnsarray_visit_lists(NULL, 3, NULL, NUL, NULL, note_list, &none, NULL, NULL, NULL) == -EINVAL);
+}
+
+/* A brace never closed moves every list after it: a selection and a visit give
+ * the findings, so that their caller can tell the lists may not be what the
+ * file means, where a return of 0 alone would not. */
+static void selections_give_their_findings(void) {
+    const char conf[] = "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n";
+    dnsarray_statement_block *blocks = NULL;
+    size_t n = 0;
+    dnsarray_finding *findings = NULL;
+    size_t found = 0;
+    CHECK(dnsarray_select_blocks(conf, NUL, "**", NUL, 0, NULL, &blocks, &n, NULL, &findings, &found) == 0);
+    CHECK(n == 2 && strcmp(blocks[1].list.path, "zone x acl b") == 0);
+    CHECK(found == 1 && findings[0].kind == DNSARRAY_FINDING_UNBALANCED_BRACE && findings[0].line == 1);
+    dnsarray_statement_blocks_free(blocks, n);
+    free(findings);
+    struct seen seen = {"", 0, 0};
+    findings = NULL;
+    found = 0;
+    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, note_list, &seen, NULL, &findings, &found) == 0);
+    CHECK(seen.lists == 2 && found == 1 && findings[0].kind == DNSARRAY_FINDING_UNBALANCED_BRACE);
+    free(findings);
+    CHECK(dnsarray_select_blocks("acl a { b; };", NUL, NULL, NUL, 0, NULL, &blocks, &n, NULL, &findings,
+                                 &found) == 0);
+    CHECK(found == 0 && findings == NULL);
+    dnsarray_statement_blocks_free(blocks, n);
+    CHECK(dnsarray_visit_lists(conf, NUL, NULL, NUL, NULL, note_list, &seen, NULL, &findings, NULL) ==
+          -EINVAL);
+    CHECK(dnsarray_select_blocks(conf, NUL, NULL, NUL, 0, NULL, &blocks, &n, NULL, NULL, &found) == -EINVAL);
 }
 
 int main(void) {
+    selections_give_their_findings();
     reads_by_path();
     errors_name_the_candidates();
     limits_and_findings();

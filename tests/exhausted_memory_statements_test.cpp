@@ -76,7 +76,7 @@ TEST(ExhaustedMemoryStatements, AVisitEndsCleanly) {
                            *static_cast<std::size_t*>(user) += l->count;
                            return 0;
                        },
-                       &seen, nullptr);
+                       &seen, nullptr, nullptr, nullptr);
         });
         EXPECT_TRUE(rc == -ENOMEM || (rc == 0 && seen == 5U)) << rc;
         return o;

@@ -78,10 +78,10 @@ std::string lexical(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
-bool passBy(void*, const DnsArray::StatementBlock&) { return true; }
+bool passBy(void*, const DnsArray::ListView&) { return true; }
 
 // The first list selected ends the read: all that a holder needs.
-bool firstOne(void* found, const DnsArray::StatementBlock&) {
+bool firstOne(void* found, const DnsArray::ListView&) {
     *static_cast<bool*>(found) = true;
     return false;
 }
@@ -92,9 +92,10 @@ std::vector<DnsArray::StatementInclude> includesOf(std::string_view text) {
     if (text.find("include") == std::string_view::npos) {
         return {};
     }
-    // Visited, not selected: the lists pass and none is kept.
-    return DnsArray::visitBlocks(text.data(), text.size(), nullptr, 0, false, &passBy, nullptr,
-                                 DnsArray::StatementRules())
+    // Visited, not selected: the lists pass and none is kept; unnumbered,
+    // in one read.
+    return DnsArray::visitLists(text.data(), text.size(), nullptr, 0, &passBy, nullptr,
+                                DnsArray::StatementRules(), false)
         .includes;
 }
 
@@ -408,8 +409,8 @@ std::vector<std::size_t> IncludeTree::holding(std::string_view path) const {
             bool selects = false;
             for (const std::string& local : localPaths(path, i)) {
                 const DnsArray::Selection s =
-                    DnsArray::visitBlocks(text.data(), text.size(), local.data(), local.size(), false,
-                                          &firstOne, &selects, DnsArray::StatementRules());
+                    DnsArray::visitLists(text.data(), text.size(), local.data(), local.size(), &firstOne,
+                                         &selects, DnsArray::StatementRules(), false);
                 if (s.outcome == DnsArray::Selection::badPattern) {
                     return {0};  // said there, as for a file alone
                 }

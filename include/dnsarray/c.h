@@ -623,20 +623,28 @@ typedef struct dnsarray_statement_block {
  *   const char *conf = "zone \"a\" { also-notify { 192.0.2.1; }; };\n"
  *                      "zone \"b\" { also-notify { 192.0.2.2; }; };";
  *   int rc = dnsarray_select_blocks(conf, DNSARRAY_NUL_TERMINATED, "zone * also-notify",
- *                                   DNSARRAY_NUL_TERMINATED, 0, NULL, &blocks, &n, NULL);
+ *                                   DNSARRAY_NUL_TERMINATED, 0, NULL, &blocks, &n, NULL, NULL, NULL);
  *   // rc == 0; n == 2; strcmp(blocks[1].list.path, "zone b also-notify") == 0; blocks[1].elements == 1
  *   dnsarray_statement_blocks_free(blocks, n);
  * @endcode
  *
+ * With `findings` and `finding_count` not NULL, *findings gets the findings of
+ * the whole text, as dnsarray_list_paths gives them (a block from malloc, NULL
+ * when none, the caller's to free()): a block read past a brace never closed
+ * or a ';' missing may not be what the file means, and a return of 0 does not
+ * say there was none.
+ *
  * Returns 0; -EBADMSG for a malformed pattern (nothing selected), -E2BIG when
  * a limit stopped the read (the blocks before it are given), each with *message
  * (when `message` is not NULL) a malloc'd line saying why, the caller's to
- * free(), else NULL; -EINVAL for a null `blocks` or `count` or an invalid null
- * `text`; -ENOMEM, with nothing left allocated and no output touched. */
+ * free(), else NULL; -EINVAL for a null `blocks` or `count`, only one of
+ * `findings` and `finding_count`, or an invalid null `text`; -ENOMEM, with
+ * nothing left allocated and no output touched. */
 DNSARRAY_C_API int dnsarray_select_blocks(const char *text, size_t length, const char *pattern,
                                           size_t pattern_length, int statements,
                                           const dnsarray_statement_rules *rules,
-                                          dnsarray_statement_block **blocks, size_t *count, char **message);
+                                          dnsarray_statement_block **blocks, size_t *count, char **message,
+                                          dnsarray_finding **findings, size_t *finding_count);
 
 /** Releases what dnsarray_select_blocks gave: each path, then the block. NULL
  * does nothing. */
@@ -663,16 +671,23 @@ typedef struct dnsarray_list_view {
  * apart: a callback that adds up `list->count` counts every value of the
  * file in the memory of its longest list.
  *
+ * With `findings` and `finding_count` not NULL, *findings gets the findings
+ * of the text read, as dnsarray_select_blocks gives them (a block from malloc,
+ * NULL when none, the caller's to free(); the findings before the stop when
+ * `visit` stopped the read): they are known only once the text is read, so a
+ * list handed out before a brace never closed may not be what the file means.
+ *
  * Stops at the first non-zero return of `visit` and returns it as it is; 0
  * after the whole text; -EBADMSG for a malformed pattern (nothing visited),
  * -E2BIG when a limit stopped the read (the lists before it visited), each
  * with *message (when `message` is not NULL) a malloc'd line saying why,
- * the caller's to free(), else NULL; -EINVAL for a null `visit` or an invalid
- * null `text`; -ENOMEM, the lists before the failure visited. */
+ * the caller's to free(), else NULL; -EINVAL for a null `visit`, only one of
+ * `findings` and `finding_count`, or an invalid null `text`; -ENOMEM, the
+ * lists before the failure visited, no finding given. */
 DNSARRAY_C_API int dnsarray_visit_lists(const char *text, size_t length, const char *pattern,
                                         size_t pattern_length, const dnsarray_statement_rules *rules,
                                         int (*visit)(const dnsarray_list_view *list, void *user), void *user,
-                                        char **message);
+                                        char **message, dnsarray_finding **findings, size_t *finding_count);
 
 /** A finding of the whole-file check, with its message. */
 typedef struct dnsarray_statement_finding {

@@ -16,10 +16,11 @@
 /// reused from one batch to the next), the reader's own pass and the visitor,
 /// which the compiler inlines: the library is called once per batch of about
 /// 256 values (a piece of 16 KiB of text under other rules), not once per
-/// value. Under the text form's rule, counting takes 13-50 instructions a
-/// value and handing every value out 60-110, where building the list takes
-/// 260-380 (bench/README.md); a value with dropped bytes inside costs the copy
-/// of its kept bytes, so long values with spaces inside take about 600.
+/// value. Under the text form's rule, counting takes 7-45 instructions a
+/// value and handing every value out (each written to a buffer) 75-150, where
+/// building the list takes 260-370 (bench/README.md); a value with dropped
+/// bytes inside costs the copy of its kept bytes, so long values with spaces
+/// inside take about 500.
 // The class comes first, whole: DnsArray.h defines it, then includes this.
 #include <DnsArray.h>
 

@@ -74,7 +74,7 @@ from ._files import (
     read_lists,
     select_blocks,
 )
-from ._rules import KINDS, EditError, Finding, PathError, ReadError
+from ._rules import KINDS, EditError, Finding, FindingWarning, PathError, ReadError
 from ._versioning import module_version
 from ._views import count, values
 
@@ -83,6 +83,7 @@ __all__ = [
     "EditError",
     "EditReport",
     "Finding",
+    "FindingWarning",
     "KINDS",
     "Block",
     "ListPath",
@@ -113,6 +114,7 @@ for _public in [
     DnsArray,
     EditError,
     Finding,
+    FindingWarning,
     Block,
     ListPath,
     ListValues,

@@ -281,6 +281,8 @@ PROTOTYPES = (
             "dnsarray_statement_block **",
             "size_t *",
             "char **",
+            "dnsarray_finding **",
+            "size_t *",
         ),
     ),
     ("void", "dnsarray_statement_blocks_free", ("dnsarray_statement_block *", "size_t")),
@@ -296,6 +298,8 @@ PROTOTYPES = (
             "int (*)(const dnsarray_list_view *, void *)",
             "void *",
             "char **",
+            "dnsarray_finding **",
+            "size_t *",
         ),
     ),
     (

@@ -14,6 +14,7 @@ from typing import Any, Dict, Iterable, List, Literal, NamedTuple, Optional, Tup
 from ._capi import (
     FileName,
     Value,
+    _Finding,
     _EDIT_ADD_IF_ABSENT,
     _EDIT_CREATE,
     _EDIT_IGNORE_CASE,
@@ -39,6 +40,7 @@ from ._rules import (
     _WORD,
     EditError,
     Finding,
+    FindingWarning,
     PathError,
     _bytes,
     _findings,
@@ -47,6 +49,18 @@ from ._rules import (
     _statement_rules,
 )
 from ._array import DnsArray, _snapshot
+
+
+def _warn_findings(block: Any, count: int, name: str) -> None:
+    """Each finding of a C block said as a FindingWarning, then the block freed:
+    what listing paths or blocks read past one may not be what the file means."""
+    try:
+        for finding in _findings(block, count, name):
+            warnings.warn(FindingWarning(finding), stacklevel=3)
+    finally:
+        if block:
+            _free(ctypes.cast(block, ctypes.c_void_p))
+
 
 _BOM = b"\xef\xbb\xbf"
 
@@ -478,27 +492,35 @@ def read_file(
     the one file of the tree that holds it, and its findings carry that
     file, each file read where its include stands (its lists' paths those
     of the block around its include, then their own); PathError when two
-    files hold it, or when the list includes a file, whose elements would
-    be missing. edit_file(includes=True) refuses such a list (EditError).
+    files hold it (a pattern's lists too), or when the list includes a
+    file, whose elements would be missing. edit_file(includes=True) refuses
+    such a list (EditError).
     """
     if includes or root is not None:
         if at is None or file is None:
             raise TypeError("includes= follows a statement file's includes: it needs a file and at=")
         tree = _IncludeTree(file, root, includes)
         try:
-            holder = tree.holding(at)[0]
-            name, data = tree.files()[holder]
-            local = tree.local_paths(at, holder) or [at]
-            read = _read_list(data, name, name, local[0], rules)
-            included = tree.included_in(holder, local[0])
+            files = tree.files()
+            holders = tree.holding(at)
+            local = tree.local_paths(at, holders[0]) or [at]
+            included = tree.included_in(holders[0], local[0])
         finally:
             tree.close()
+        if len(holders) > 1:
+            # One list is read: a pattern's lists in several files would
+            # pass for one file's alone.
+            names = [files[i][0] for i in holders]
+            raise PathError(
+                "%s: `%s` selects lists in %s and %s" % (files[0][0], at, ", ".join(names[:-1]), names[-1])
+            )
+        name, data = files[holders[0]]
         if included is not None:
             raise PathError(
                 "%s: the list `%s` includes %s, whose elements are not read as its own: "
                 "the values read would not be the whole list" % (name, local[0], included)
             )
-        return read
+        return _read_list(data, name, name, local[0], rules)
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name
     if at is not None:
@@ -598,26 +620,41 @@ def list_paths(
         for (name, data), within, local in zip(files, withins, locals_):
             seen = set()  # a list that two of a file's patterns select, once
             for one in local:
-                for listed in list_paths(text=data, pattern=one, **rules):
+                for listed in _listed(data, name, one, rules):
                     if (listed.line, listed.column) in seen:
                         continue
                     seen.add((listed.line, listed.column))
                     path = within + " " + listed.path if within else listed.path
                     out.append(FileListPath(name, path, listed.line, listed.column, listed.offset))
         return out
+    data, given_name = _statement_input(file, text)
+    return _listed(data, "TEXT" if given_name is None else given_name, pattern, rules)
+
+
+def _listed(data: bytes, name: str, pattern: Optional[str], rules: Dict[str, Any]) -> List[ListPath]:
+    """list_paths() of one text, its findings named as in `name`."""
     if pattern is not None:
         return [
-            ListPath(b.path, b.line, b.column, b.offset)
-            for b in select_blocks(file, text=text, pattern=pattern, **rules)
+            ListPath(b.path, b.line, b.column, b.offset) for b in _selected(data, name, pattern, False, rules)
         ]
-    data, given_name = _statement_input(file, text)
-    name = "TEXT" if given_name is None else given_name
     c_rules = _statement_rules(rules)
     lists = ctypes.POINTER(_StatementList)()
     count = ctypes.c_size_t()
+    found = ctypes.POINTER(_Finding)()
+    found_count = ctypes.c_size_t()
     rc = _c.dnsarray_list_paths(
-        data, len(data), c_rules, ctypes.byref(lists), ctypes.byref(count), None, None
+        data,
+        len(data),
+        c_rules,
+        ctypes.byref(lists),
+        ctypes.byref(count),
+        ctypes.byref(found),
+        ctypes.byref(found_count),
     )
+    if rc == 0:  # a limit's stop is raised below, with what it stopped
+        _warn_findings(found, found_count.value, name)
+    elif found:
+        _free(ctypes.cast(found, ctypes.c_void_p))
     try:
         if rc == -errno.E2BIG:
             raise ValueError("%s: a limit stopped the reading: %r" % (name, rules))
@@ -651,12 +688,20 @@ def select_blocks(
     line=1, column=12, offset=11, kind='list', elements=1)].
     """
     data, given_name = _statement_input(file, text)
-    name = "TEXT" if given_name is None else given_name
+    return _selected(data, "TEXT" if given_name is None else given_name, pattern, statements, rules)
+
+
+def _selected(
+    data: bytes, name: str, pattern: Optional[str], statements: bool, rules: Dict[str, Any]
+) -> List[Block]:
+    """select_blocks() of one text, its findings named as in `name`."""
     c_rules = _statement_rules(rules)
     encoded = None if pattern is None else _encode(pattern, "pattern")
     blocks = ctypes.POINTER(_StatementBlock)()
     count = ctypes.c_size_t()
     message = ctypes.c_void_p()
+    found = ctypes.POINTER(_Finding)()
+    found_count = ctypes.c_size_t()
     rc = _c.dnsarray_select_blocks(
         data,
         len(data),
@@ -667,7 +712,13 @@ def select_blocks(
         ctypes.byref(blocks),
         ctypes.byref(count),
         ctypes.byref(message),
+        ctypes.byref(found),
+        ctypes.byref(found_count),
     )
+    if rc == 0:  # a limit's stop is raised below, with what it stopped
+        _warn_findings(found, found_count.value, name)
+    elif found:
+        _free(ctypes.cast(found, ctypes.c_void_p))
     try:
         if rc in (-errno.EBADMSG, -errno.E2BIG):
             raise ValueError("%s: %s" % (name, _string(message.value)))
@@ -739,6 +790,8 @@ def read_lists(
         return 0
 
     message = ctypes.c_void_p()
+    said = ctypes.POINTER(_Finding)()
+    said_count = ctypes.c_size_t()
     rc = _c.dnsarray_visit_lists(
         data,
         len(data),
@@ -748,7 +801,13 @@ def read_lists(
         _ListVisit(visit),
         None,
         ctypes.byref(message),
+        ctypes.byref(said),
+        ctypes.byref(said_count),
     )
+    if rc == 0:  # a limit's stop is raised below, with what it stopped
+        _warn_findings(said, said_count.value, name)
+    elif said:
+        _free(ctypes.cast(said, ctypes.c_void_p))
     try:
         if rc in (-errno.EBADMSG, -errno.E2BIG):
             raise ValueError("%s: %s" % (name, _string(message.value)))

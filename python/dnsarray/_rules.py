@@ -280,6 +280,18 @@ class ReadError(ValueError):
         self.finding = finding
 
 
+class FindingWarning(UserWarning):
+    """A finding of a statement file whose paths, blocks or lists were given
+    anyway (a brace never closed, a ';' missing): what was read past it may
+    not be what the file means, as the command says with status 1. .finding
+    is the Finding; warnings.simplefilter("error", FindingWarning) refuses
+    such a file instead."""
+
+    def __init__(self, finding: Finding) -> None:
+        super().__init__("%s; what was read past it may not be what the file means" % (finding,))
+        self.finding = finding
+
+
 class PathError(LookupError):
     """A statement path selects no list, several lists, or a statement with
     no list: str() says which, naming the candidates with LINE:COL."""

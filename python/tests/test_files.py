@@ -8,6 +8,8 @@ import shutil
 import stat
 import subprocess
 
+import warnings
+
 import pytest
 
 import dnsarray
@@ -155,6 +157,30 @@ def test_reading_every_list_in_one_read(tmp_path):
         dnsarray.read_lists(path, pattern="acl * #2")
     with pytest.raises(ValueError, match="stopped"):
         dnsarray.read_lists(path, max_values=1)
+
+
+def test_listings_say_the_findings_they_read_past(tmp_path):
+    # A brace never closed makes the acl a zone's: each listing warns, as the command says it with
+    # status 1, and a clean file gives no warning.
+    broken = write(
+        tmp_path, b'zone "x" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n', "broken.conf"
+    )
+    for listing in (
+        lambda: dnsarray.list_paths(broken),
+        lambda: dnsarray.list_paths(broken, pattern="**"),
+        lambda: dnsarray.select_blocks(broken),
+        lambda: dnsarray.read_lists(broken),
+    ):
+        with pytest.warns(dnsarray.FindingWarning) as said:
+            listed = listing()
+        assert len(listed) == 2
+        assert [w.message.finding.kind for w in said] == ["unbalanced_brace"]
+        assert str(said[0].message).startswith(str(broken) + ":1:10: unbalanced brace")
+    clean = write(tmp_path, STATEMENTS, "named.conf")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        dnsarray.list_paths(clean)
+        dnsarray.read_lists(clean)
 
 
 @pytest.mark.parametrize(
@@ -491,6 +517,10 @@ def test_includes_are_followed_as_the_command_follows_them(tmp_path):
     assert list(array) == ["192.0.2.2"] and findings == []
     with pytest.raises(PathError, match="no list at `zone z also-notify`"):
         read_file(main, at="zone z also-notify")  # the file alone, as before
+    # One list is read: a pattern whose lists stand in two files is refused, never one file's given.
+    with pytest.raises(PathError, match="selects lists in .*named.conf and .*zones.conf"):
+        read_file(main, at="** *", includes=True)
+    assert list(read_file(main, at="** also-notify", includes=True)[0]) == ["192.0.2.2"]
     # The list is edited in the file that holds it; the main file is kept.
     assert dnsarray.edit_file(main, at="zone z also-notify", add=["192.0.2.9"], includes=True)
     assert (tmp_path / "zones.conf").read_text() == 'zone "z" { also-notify { 192.0.2.2; 192.0.2.9; }; };\n'
