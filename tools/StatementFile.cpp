@@ -560,7 +560,7 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
                             [&] { return located(name, lines.at(offset)); });
                 more = !writer.done();
             }
-            return more;
+            return true;  // read on for the findings, as for a pattern
         };
         using Visit = decltype(visit);
         struct Call {
