@@ -191,7 +191,7 @@ static void within_blocks(void) {
         size_t count = 99;
         char *why = NULL;
         const int rc = dnsarray_includes_paths(tree, cases[c].path, strlen(cases[c].path), cases[c].file,
-                                               &local, &count, &why);
+                                               (size_t)-1, &local, &count, &why);
         size_t bytes = 0;
         for (size_t k = 0; rc == 0 && k < count; ++k) {
             bytes += strlen(local + bytes) + 1;
@@ -219,7 +219,27 @@ static void within_blocks(void) {
     size_t included = 0;
     CHECK(dnsarray_includes_in_list(tree, 0, "acl x", 5, &included) == 0 && included == 2);
     CHECK(dnsarray_includes_in_list(tree, 0, "acl y", 5, &included) == 0 && included == (size_t)-1);
-    CHECK(dnsarray_includes_paths(tree, full, strlen(full), 3, NULL, &count, &why) == -EINVAL);
+    CHECK(dnsarray_includes_paths(tree, full, strlen(full), 3, (size_t)-1, NULL, &count, &why) == -EINVAL);
+    free(why);
+    dnsarray_includes_close(tree);
+
+    /* One file included in two views stands in both, read once. */
+    put("named.conf", "view \"a\" { include \"zones.conf\"; };\nview \"b\" { include \"zones.conf\"; };\n");
+    tree = open_tree("named.conf", NULL);
+    CHECK(dnsarray_includes_files(tree, &files, &n) == 0 && n == 2);
+    CHECK(n == 2 && files[1].standing_count == 2 && strcmp(files[1].standings[0], "view a") == 0 &&
+          strcmp(files[1].standings[1], "view b") == 0 && strcmp(files[1].within, "view a") == 0);
+    const char *in_b = "view b zone in.example also-notify";
+    char *local = NULL;
+    CHECK(dnsarray_includes_paths(tree, in_b, strlen(in_b), 1, (size_t)-1, &local, &count, &why) == 0 &&
+          count == 1 && strcmp(local, "zone in.example also-notify") == 0);
+    free(local);
+    CHECK(dnsarray_includes_paths(tree, "view b **", 9, 1, 0, &local, &count, &why) == 0 && count == 0);
+    free(local);
+    CHECK(dnsarray_includes_paths(tree, "view b **", 9, 1, 1, &local, &count, &why) == 0 && count == 1 &&
+          strcmp(local, "**") == 0);
+    free(local);
+    CHECK(dnsarray_includes_paths(tree, "view b **", 9, 1, 2, &local, &count, &why) == -EINVAL);
     free(why);
     dnsarray_includes_close(tree);
 }

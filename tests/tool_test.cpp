@@ -576,7 +576,7 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "--list"}, "acl x { !{ a; { b; }; }; c  d; };\nacl x { e; };\n", "acl x #1\t!{ a; { b; }; }\nacl x #1\tc d\nacl x {1}\ta\nacl x {1}\t{ b; }\nacl x {1} {1}\tb\nacl x #2\te\n", "", 0},
         {{"--paths", "--blocks"}, "view v { a { { n; }; b { c; }; }; };\nacl y { { m; }; };\n", "-:1:1: view v (block of statements)\n-:1:10: view v a (block of statements)\n-:1:14: view v a {1}\n-:1:22: view v a b\n-:2:1: acl y\n-:2:9: acl y {1}\n", "", 0},
         // --paths follows include statements, each file's lists under its name, each file once; a cycle or a file missing is an error.
-        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE3:1:12: view v zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
+        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE2:1:1: view v acl a\nFILE3:1:12: view v zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
         {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
         {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl b\n", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle\n", 2, {"include \"f2\";\n", "acl b { x; };\ninclude \"f1\";\n"}},
         {{"--paths", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:1: include 'f1x': No such file or directory (resolved as FILE1x)\n", 2, {"include \"f1x\";\n"}},

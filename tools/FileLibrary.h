@@ -65,11 +65,14 @@ public:
         return holders;
     }
     // What `path` of the whole is inside file `i` (dnsarray_includes_paths).
-    std::vector<std::string> localPaths(std::string_view path, std::size_t i) const {
+    // `standing` one of the file's standings, or (size_t)-1 for all.
+    std::vector<std::string> localPaths(std::string_view path, std::size_t i,
+                                        std::size_t standing = static_cast<std::size_t>(-1)) const {
         char* all = nullptr;
         std::size_t n = 0;
         char* message = nullptr;
-        check(dnsarray_includes_paths(tree_, path.data(), path.size(), i, &all, &n, &message), message);
+        check(dnsarray_includes_paths(tree_, path.data(), path.size(), i, standing, &all, &n, &message),
+              message);
         std::vector<std::string> out;
         const char* at = all;
         for (std::size_t k = 0; k < n; ++k) {

@@ -194,18 +194,14 @@ std::string_view withoutIndex(std::string_view path) {
                : path;
 }
 
-}  // namespace
-
-std::vector<std::string> IncludeTree::localPaths(std::string_view path, std::size_t i) const {
-    const File& file = files_[i];
-    if (file.within.empty()) {
+// The paths that select, in a file read alone, what `path` selects in the
+// whole when the file stands in the block `within`.
+std::vector<std::string> derivative(std::string_view path, const std::string& within) {
+    if (within.empty()) {
         return {std::string(path)};
     }
-    if (file.inList) {
-        return {};  // its elements are a list's: it holds no list of its own
-    }
     const std::vector<Word> words = wordsOf(path);
-    const std::vector<Word> block = wordsOf(file.within);
+    const std::vector<Word> block = wordsOf(within);
     if (!isPattern(path)) {
         // A path names its list by its words in order, some left out: the
         // block takes as many of them as it holds, the file the rest.
@@ -256,13 +252,52 @@ std::vector<std::string> IncludeTree::localPaths(std::string_view path, std::siz
     return out;
 }
 
+}  // namespace
+
+std::vector<std::string> IncludeTree::localPaths(std::string_view path, std::size_t i,
+                                                 std::size_t standing) const {
+    const File& file = files_[i];
+    if (file.inList) {
+        return {};  // its elements are a list's: it holds no list of its own
+    }
+    if (standing != kNone) {
+        return derivative(path, file.standings[standing]);
+    }
+    std::vector<std::string> all;
+    for (const std::string& within : file.standings) {
+        for (std::string& local : derivative(path, within)) {
+            if (std::find(all.begin(), all.end(), local) == all.end()) {
+                all.push_back(std::move(local));
+            }
+        }
+    }
+    if (!isPattern(path)) {
+        // The standing whose block takes most of a path's words first: the
+        // words left out are the fewest there.
+        std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+            return wordsOf(a).size() < wordsOf(b).size();
+        });
+        // A path names one list: the first way that names one is the path
+        // here, so that a read or an edit of it takes that one.
+        for (std::size_t k = 0; all.size() > 1 && k < all.size(); ++k) {
+            DnsArray values;
+            const DnsArray::ListLookup at = values.readList(file.text.data(), file.text.size(), all[k].data(),
+                                                            all[k].size(), DnsArray::StatementRules());
+            if (at.outcome == DnsArray::ListLookup::found) {
+                return {all[k]};
+            }
+        }
+        all.resize(std::min<std::size_t>(all.size(), 1));
+    }
+    return all;
+}
+
 std::size_t IncludeTree::includedInList(std::size_t i, std::string_view listPath) const {
     const std::string_view list = withoutIndex(listPath);
-    for (std::size_t c = i + 1; c < files_.size(); ++c) {
-        const File& f = files_[c];
-        if (f.parent == i && f.inList && f.includedAt.compare(0, list.size(), list) == 0 &&
-            (f.includedAt.size() == list.size() || f.includedAt[list.size()] == ' ')) {
-            return c;
+    for (const Edge& e : edges_) {
+        if (e.parent == i && e.inList && e.at.compare(0, list.size(), list) == 0 &&
+            (e.at.size() == list.size() || e.at[list.size()] == ' ')) {
+            return e.child;
         }
     }
     return kNone;
@@ -298,7 +333,27 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
                : given == "/"                  ? "/" + file
                                                : given + "/" + file;
     };
+    first.standings.assign(1, std::string());
     files_.push_back(std::move(first));
+    std::vector<FileId> ids(1,
+                            FileId{static_cast<dev_t>(-1), static_cast<ino_t>(-1)});  // of each file listed
+    if (!seen.empty()) {
+        ids.front() = seen.front();
+    }
+    // Whether the block `within` of file `from` is a list: an include
+    // inside a list gives it elements, not statements.
+    const auto listHolds = [&](std::size_t from, const std::string& within) {
+        if (within.empty()) {
+            return false;
+        }
+        const std::string_view parent =
+            from == 0 && text != nullptr ? files_.front().text : std::string_view(files_[from].held);
+        DnsArray values;
+        const DnsArray::ListLookup list = values.readList(parent.data(), parent.size(), within.data(),
+                                                          within.size(), DnsArray::StatementRules());
+        return list.outcome == DnsArray::ListLookup::found ||
+               list.outcome == DnsArray::ListLookup::severalLists;
+    };
     // Each text a view of its file's own string once the list stops
     // growing, since a string moved with the list may move its bytes.
     const struct Views {
@@ -366,10 +421,18 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
                                      " leads back to a file that includes it: a cycle"});
             continue;
         }
+        const auto known = std::find(ids.begin(), ids.end(), id);
+        if (known != ids.end()) {
+            // Listed already, by another include: read once, it stands here too.
+            edges_.push_back({from, static_cast<std::size_t>(known - ids.begin()), include.within,
+                              listHolds(from, include.within)});
+            continue;
+        }
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
-            continue;  // listed already, by another include
+            continue;  // the first file, named again
         }
         seen.push_back(id);
+        ids.push_back(id);
         File file;
         file.path = target;
         file.name = named(shownAs(include.file));
@@ -377,24 +440,48 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         file.parent = from;
         file.line = include.line;
         file.column = include.column;
-        file.within = files_[from].within;
-        if (!include.within.empty()) {
-            file.within.append(file.within.empty() ? "" : " ").append(include.within);
-            file.includedAt = include.within;
-            const std::string_view parent =
-                from == 0 && text != nullptr ? files_.front().text : std::string_view(files_[from].held);
-            DnsArray values;
-            const DnsArray::ListLookup list =
-                values.readList(parent.data(), parent.size(), include.within.data(), include.within.size(),
-                                DnsArray::StatementRules());
-            file.inList = list.outcome == DnsArray::ListLookup::found ||
-                          list.outcome == DnsArray::ListLookup::severalLists;
-        }
+        edges_.push_back({from, files_.size(), include.within, listHolds(from, include.within)});
         std::vector<FileId> chain = at.chain;  // `at` may move once the stack grows
         chain.push_back(id);
         std::vector<DnsArray::StatementInclude> more = includesOf(file.held);
         files_.push_back(std::move(file));
         stack.push_back(Visit{files_.size() - 1, std::move(more), 0, std::move(chain)});
+    }
+    stand();
+}
+
+void IncludeTree::stand() {
+    // Each file stands where each standing of each file that includes it
+    // has its include; the includes form no cycle, so a pass a level settles.
+    constexpr std::size_t kMostStandings = 256;
+    bool grew = true;
+    for (std::size_t pass = 0; grew && pass <= files_.size(); ++pass) {
+        grew = false;
+        for (const Edge& e : edges_) {
+            for (std::size_t k = 0; k < files_[e.parent].standings.size(); ++k) {
+                std::string within = files_[e.parent].standings[k];
+                if (!e.at.empty()) {
+                    within.append(within.empty() ? "" : " ").append(e.at);
+                }
+                std::vector<std::string>& mine = files_[e.child].standings;
+                if (std::find(mine.begin(), mine.end(), within) != mine.end()) {
+                    continue;
+                }
+                if (mine.size() == kMostStandings) {
+                    errno = E2BIG;
+                    fail(files_[e.child].name + " is included in more than " +
+                         std::to_string(kMostStandings) + " places of the configuration: too many to follow");
+                }
+                mine.push_back(std::move(within));
+                grew = true;
+            }
+        }
+    }
+    for (const Edge& e : edges_) {
+        files_[e.child].inList = files_[e.child].inList || e.inList;
+    }
+    for (File& f : files_) {
+        f.within = f.standings.empty() ? std::string() : f.standings.front();
     }
 }
 
@@ -428,16 +515,25 @@ std::vector<std::size_t> IncludeTree::holding(std::string_view path) const {
         if (local.empty()) {
             continue;
         }
-        DnsArray values;
         const std::string_view text = files_[i].text;
-        const DnsArray::ListLookup at = values.readList(text.data(), text.size(), local.front().data(),
-                                                        local.front().size(), DnsArray::StatementRules());
-        if (at.outcome == DnsArray::ListLookup::found) {
+        bool here = false;
+        for (const std::string& one : local) {
+            DnsArray values;
+            const DnsArray::ListLookup at =
+                values.readList(text.data(), text.size(), one.data(), one.size(), DnsArray::StatementRules());
+            if (at.outcome == DnsArray::ListLookup::found) {
+                here = true;
+                break;
+            }
+            if (at.outcome == DnsArray::ListLookup::badPath) {
+                return {0};
+            }
+            if (at.outcome != DnsArray::ListLookup::noList && other == kNone) {
+                other = i;
+            }
+        }
+        if (here) {
             found.push_back(i);
-        } else if (at.outcome == DnsArray::ListLookup::badPath) {
-            return {0};
-        } else if (at.outcome != DnsArray::ListLookup::noList && other == kNone) {
-            other = i;
         }
     }
     if (found.size() > 1) {

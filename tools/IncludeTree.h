@@ -44,12 +44,13 @@ public:
         std::size_t parent = kNone;  // the file whose include names it
         std::size_t line = 0;        // of that include
         std::size_t column = 0;
-        // The path of the block its include stands in, down the whole tree
-        // ("" at the top): its lists' paths in the configuration are this
-        // followed by their own.
-        std::string within;
-        std::string includedAt;  // the include's block in its parent's own paths
-        bool inList = false;     // the include stands inside a list: its elements are that list's
+        // The paths of the blocks its includes stand in, down the whole tree
+        // ("" at the top), the first include's first: its lists' paths in
+        // the configuration are each of these followed by their own. A file
+        // included in two views stands in both.
+        std::vector<std::string> standings;
+        std::string within;   // the first of them
+        bool inList = false;  // an include of it stands inside a list: its elements are that list's
     };
     struct Problem {
         int error;  // ENOENT (or what failed) for a file missing, ELOOP for a cycle, 0 outside the root
@@ -81,7 +82,10 @@ public:
     // the whole configuration, file `i` read where its include stands: the
     // path less the words of its block (for a pattern, every way to match
     // them). None when it can select nothing there.
-    std::vector<std::string> localPaths(std::string_view path, std::size_t i) const;
+    // `standing` picks one of the file's standings; kNone takes them all,
+    // each path once.
+    std::vector<std::string> localPaths(std::string_view path, std::size_t i,
+                                        std::size_t standing = kNone) const;
 
     // A file whose include stands inside the list `listPath` of file `i`
     // (or inside a list nested in it), else kNone.
@@ -94,7 +98,17 @@ public:
     void movedTo(std::size_t i, std::string_view now) { files_[i].text = now; }
 
 private:
+    void stand();
+
+    // An include followed, or one that names a file listed already.
+    struct Edge {
+        std::size_t parent;
+        std::size_t child;
+        std::string at;  // its block, in the parent's own paths
+        bool inList;
+    };
     std::vector<File> files_;
+    std::vector<Edge> edges_;
     std::vector<Problem> problems_;
 };
 

@@ -492,17 +492,20 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     const InputTree in(options, pathOf(source), source.name(), input.text());
     if (options.output == Output::paths) {
         for (std::size_t i = 0; i < in.tree.size(); ++i) {
-            const std::string within = in.tree.file(i).within;
-            if (options.at == nullptr || i == 0) {
-                listBlocks(options, options.at, Standing{within, nullptr}, in.nameOf(i), in.tree.text(i),
-                           writer);
-                continue;
-            }
-            const std::vector<std::string> local = in.tree.localPaths(options.at, i);
-            std::vector<std::pair<std::size_t, std::size_t>> seen;
-            for (const std::string& at : local) {
-                listBlocks(options, at.c_str(), Standing{within, local.size() > 1 ? &seen : nullptr},
-                           in.nameOf(i), in.tree.text(i), writer);
+            const dnsarray_included_file& file = in.tree.file(i);
+            for (std::size_t k = 0; k < file.standing_count; ++k) {
+                const std::string within = file.standings[k];
+                if (options.at == nullptr || i == 0) {
+                    listBlocks(options, options.at, Standing{within, nullptr}, in.nameOf(i), in.tree.text(i),
+                               writer);
+                    continue;
+                }
+                const std::vector<std::string> local = in.tree.localPaths(options.at, i, k);
+                std::vector<std::pair<std::size_t, std::size_t>> seen;
+                for (const std::string& at : local) {
+                    listBlocks(options, at.c_str(), Standing{within, local.size() > 1 ? &seen : nullptr},
+                               in.nameOf(i), in.tree.text(i), writer);
+                }
             }
         }
         in.finish(writer);
@@ -516,14 +519,18 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     if (isPattern(options.at)) {
         std::size_t selected = 0;
         for (const std::size_t i : holders) {
-            const std::string within = in.tree.file(i).within;
-            const std::vector<std::string> local =
-                i == 0 ? std::vector<std::string>{options.at} : in.tree.localPaths(options.at, i);
-            std::vector<std::pair<std::size_t, std::size_t>> seen;
-            for (const std::string& at : local) {
-                if (!readPattern(options, at.c_str(), Standing{within, local.size() > 1 ? &seen : nullptr},
-                                 in.tree, i, in.nameOf(i), in.tree.text(i), rules, writer, selected)) {
-                    return false;
+            const dnsarray_included_file& file = in.tree.file(i);
+            for (std::size_t k = 0; k < file.standing_count; ++k) {
+                const std::string within = file.standings[k];
+                const std::vector<std::string> local =
+                    i == 0 ? std::vector<std::string>{options.at} : in.tree.localPaths(options.at, i, k);
+                std::vector<std::pair<std::size_t, std::size_t>> seen;
+                for (const std::string& at : local) {
+                    if (!readPattern(options, at.c_str(),
+                                     Standing{within, local.size() > 1 ? &seen : nullptr}, in.tree, i,
+                                     in.nameOf(i), in.tree.text(i), rules, writer, selected)) {
+                        return false;
+                    }
                 }
             }
         }

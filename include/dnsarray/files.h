@@ -148,9 +148,14 @@ typedef struct dnsarray_included_file {
     size_t parent; /**< the index of the file whose include names it; (size_t)-1 for the first */
     size_t line;   /**< of that include's word `include`, 1-based; 0 for the first */
     size_t column; /**< 1-based, in bytes; 0 for the first */
-    const char
-        *within; /**< the path of the block its include stands in, down the tree; "" at the top level */
-    int in_list; /**< nonzero when its include stands inside a list, whose elements it holds */
+    /** The path of the block its include stands in, down the tree; "" at the top level. */
+    const char *within;
+    /** Nonzero when an include of it stands inside a list, whose elements it holds. */
+    int in_list;
+    /** Every such path, `within` first, `standing_count` of them: a file included in two views
+     * stands in both, read once. */
+    const char *const *standings;
+    size_t standing_count;
 } dnsarray_included_file;
 
 /** An include of the tree not followed. */
@@ -197,15 +202,17 @@ DNSARRAY_FILES_API int dnsarray_includes_holding(const dnsarray_include_tree *tr
 
 /** The paths that select, in file `file` of `tree` read alone, what the
  * path or pattern path[0, length) selects in the whole configuration: the
- * path less the words of the file's `within` (a pattern may give several,
- * which may select one list twice; none when it selects nothing there).
+ * path less the words of the file's standing number `standing`, or of each
+ * of its standings, each path once, for (size_t)-1 (a pattern may give
+ * several, which may select one list twice; none when it selects nothing
+ * there).
  * `view inside zone in.example also-notify` is `zone in.example also-notify`
  * in a file included in `view "inside"`, and `** also-notify` stays
  * `** also-notify`. On success *paths is the caller's, to release with
  * free(): *count paths, each ending in NUL. */
 DNSARRAY_FILES_API int dnsarray_includes_paths(const dnsarray_include_tree *tree, const char *path,
-                                               size_t length, size_t file, char **paths, size_t *count,
-                                               char **message);
+                                               size_t length, size_t file, size_t standing, char **paths,
+                                               size_t *count, char **message);
 
 /** Whether the list of file `file` at its own path path[0, length) (as a
  * read of that file gives it, `#N` and all) holds an include, in it or in a

@@ -125,6 +125,7 @@ FILES_PROTOTYPES = [
             "const char *",
             "size_t",
             "size_t",
+            "size_t",
             "char **",
             "size_t *",
             "char **",
@@ -153,6 +154,8 @@ class _IncludedFile(ctypes.Structure):
         ("column", ctypes.c_size_t),
         ("within", ctypes.c_char_p),
         ("in_list", ctypes.c_int),
+        ("standings", ctypes.POINTER(ctypes.c_char_p)),
+        ("standing_count", ctypes.c_size_t),
     ]
 
 
@@ -325,15 +328,19 @@ class _IncludeTree:
             for f in (files[i] for i in range(count.value))
         ]
 
-    def withins(self) -> List[str]:
-        """The path of the block each file's include stands in ('' at the top)."""
+    def standings(self) -> List[List[str]]:
+        """Where each file stands: the paths of the blocks its includes stand in ('' at the top)."""
         files = ctypes.POINTER(_IncludedFile)()
         count = ctypes.c_size_t()
         self._lib.dnsarray_includes_files(self._handle, ctypes.byref(files), ctypes.byref(count))
-        return [_decode(files[i].within) for i in range(count.value)]
+        return [
+            [_decode(f.standings[k]) for k in range(f.standing_count)]
+            for f in (files[i] for i in range(count.value))
+        ]
 
-    def local_paths(self, path: str, i: int) -> List[str]:
-        """What `path` of the whole is inside file `i` (dnsarray_includes_paths)."""
+    def local_paths(self, path: str, i: int, standing: int = -1) -> List[str]:
+        """What `path` of the whole is inside file `i` standing at `standing`
+        (-1: at each), as dnsarray_includes_paths gives it."""
         encoded = _encode(path, "path")
         paths = ctypes.c_void_p()
         count = ctypes.c_size_t()
@@ -343,6 +350,7 @@ class _IncludeTree:
             encoded,
             len(encoded),
             i,
+            ctypes.c_size_t(standing).value,
             ctypes.byref(paths),
             ctypes.byref(count),
             ctypes.byref(message),
@@ -610,14 +618,16 @@ def list_paths(
         tree = _IncludeTree(file, root)
         try:
             files = tree.files()
-            withins = tree.withins()
-            locals_: List[List[Optional[str]]] = [
-                [None] if pattern is None else list(tree.local_paths(pattern, i)) for i in range(len(files))
+            # Each file at each place it stands, by what the pattern is there.
+            stands: List[Tuple[str, bytes, str, List[Optional[str]]]] = [
+                (name, data, within, [None] if pattern is None else list(tree.local_paths(pattern, i, k)))
+                for i, ((name, data), withins) in enumerate(zip(files, tree.standings()))
+                for k, within in enumerate(withins)
             ]
         finally:
             tree.close()
         out = []
-        for (name, data), within, local in zip(files, withins, locals_):
+        for name, data, within, local in stands:
             seen = set()  # a list that two of a file's patterns select, once
             for one in local:
                 for listed in _listed(data, name, one, rules):

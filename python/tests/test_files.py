@@ -682,6 +682,19 @@ def test_a_file_included_in_a_block_stands_there_for_both(tmp_path, monkeypatch)
         )
         assert rc == (1 if out else 0) and out == diff, at
         assert ("--- zones/in.conf\n" in out) == (at != ["zone * IN also-notify"]), at
+    # One file included in two views stands in both.
+    with open("two.conf", "w") as stream:
+        stream.write('view "a" { include "zones/in.conf"; };\nview "b" { include "zones/in.conf"; };\n')
+    rc, out, _ = run_command("--paths", "--json", "-f", "two.conf")
+    listed = [(p["file"], p["path"]) for p in map(json.loads, out.splitlines())]
+    assert rc == 0 and listed == [(p.file, p.path) for p in dnsarray.list_paths("two.conf", includes=True)]
+    assert [row[1] for row in listed] == [
+        "view a zone a.example also-notify",
+        "view b zone a.example also-notify",
+    ]
+    rc, out, _ = run_command("--at", "view b zone a.example also-notify", "-f", "two.conf")
+    read = read_file("two.conf", at="view b zone a.example also-notify", includes=True)[0]
+    assert rc == 0 and out == "{ 192.0.2.1; 192.0.2.2; }\n" and list(read) == ["192.0.2.1", "192.0.2.2"]
     # A list that includes a file: the read says so, the edit refuses, alike.
     with open("named.conf", "a", newline="") as stream:
         stream.write('acl x { 127.0.0.1; include "more.acl"; };\r\n')
