@@ -50,8 +50,8 @@ struct dnsarray_include_tree {
                           bool follow)
         : tree(path, text, length, root, follow) {
         for (const tool::IncludeTree::File& f : tree.files()) {
-            files.push_back(
-                {f.path.c_str(), f.name.c_str(), f.text.data(), f.text.size(), f.parent, f.line, f.column});
+            files.push_back({f.path.c_str(), f.name.c_str(), f.text.data(), f.text.size(), f.parent, f.line,
+                             f.column, f.within.c_str(), f.inList ? 1 : 0});
         }
         for (const tool::IncludeTree::Problem& p : tree.problems()) {
             problems.push_back({p.error, p.file, p.message.c_str()});
@@ -201,6 +201,39 @@ int dnsarray_includes_holding(const dnsarray_include_tree* tree, const char* pat
         std::copy(found.begin(), found.end(), holders);
         *count = found.size();
     });
+}
+
+int dnsarray_includes_paths(const dnsarray_include_tree* tree, const char* path, size_t length, size_t file,
+                            char** paths, size_t* count, char** message) {
+    if (tree == nullptr || path == nullptr || paths == nullptr || count == nullptr ||
+        file >= tree->files.size()) {
+        return invalid(message, "no tree, path or file given");
+    }
+    *paths = nullptr;
+    *count = 0;
+    return guarded(message, [&] {
+        std::string all;
+        const std::vector<std::string> local = tree->tree.localPaths(std::string_view(path, length), file);
+        for (const std::string& p : local) {
+            all.append(p).append(1, '\0');
+        }
+        char* out = static_cast<char*>(std::malloc(all.size() + 1));
+        if (out == nullptr) {
+            throw std::bad_alloc();
+        }
+        std::memcpy(out, all.data(), all.size());
+        *paths = out;
+        *count = local.size();
+    });
+}
+
+int dnsarray_includes_in_list(const dnsarray_include_tree* tree, size_t file, const char* path, size_t length,
+                              size_t* included) {
+    if (tree == nullptr || path == nullptr || included == nullptr || file >= tree->files.size()) {
+        return -EINVAL;
+    }
+    *included = tree->tree.includedInList(file, std::string_view(path, length));
+    return 0;
 }
 
 int dnsarray_includes_edit(dnsarray_include_tree* const* trees, size_t count, dnsarray_edited_files** files,

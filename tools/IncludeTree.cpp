@@ -99,7 +99,174 @@ std::vector<DnsArray::StatementInclude> includesOf(std::string_view text) {
         .includes;
 }
 
+// A word of a path as written, and what it stands for: the path syntax's
+// words (include/dnsarray/statements.h), told apart as the library tells
+// them, so that a path less some words is written back as it was given.
+struct Word {
+    enum Kind { literal, one, any, nested, index } kind;
+    std::string_view written;
+    std::string value;  // a literal's bytes, quotes and escapes resolved; a nested word's N
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<Word> wordsOf(std::string_view path) {
+    std::vector<Word> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < path.size() && isSpace(path[i])) {
+            ++i;
+        }
+        if (i == path.size()) {
+            return words;
+        }
+        const std::size_t start = i;
+        Word w{Word::literal, {}, {}};
+        if (path[i] == '"') {
+            for (++i; i < path.size() && path[i] != '"'; ++i) {
+                if (path[i] == '\\' && i + 1 < path.size()) {
+                    ++i;
+                }
+                w.value += path[i];
+            }
+            i = std::min(i + 1, path.size());
+        } else {
+            while (i < path.size() && !isSpace(path[i]) && path[i] != '"') {
+                ++i;
+            }
+            w.value.assign(path.data() + start, i - start);
+            const std::string& v = w.value;
+            w.kind = v == "*"                                              ? Word::one
+                     : v == "**"                                           ? Word::any
+                     : v[0] == '#'                                         ? Word::index
+                     : v.size() > 2 && v.front() == '{' && v.back() == '}' ? Word::nested
+                                                                           : Word::literal;
+        }
+        w.written = path.substr(start, i - start);
+        words.push_back(std::move(w));
+    }
+}
+
+// Whether a word of a block's path is the pattern's word `p`: DNS names (the
+// word after `zone` or `view`) compare without ASCII case, as the reader
+// compares them.
+bool sameWord(const Word& p, const Word& block, bool name) {
+    if (block.kind == Word::nested) {
+        return p.kind == Word::nested && p.value == block.value;
+    }
+    if (p.kind != Word::literal || p.value.size() != block.value.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < p.value.size(); ++k) {
+        char a = p.value[k];
+        char b = block.value[k];
+        if (name) {
+            a = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
+            b = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b;
+        }
+        if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isName(const std::vector<Word>& block, std::size_t j) {
+    return j > 0 && block[j - 1].kind == Word::literal &&
+           (block[j - 1].value == "zone" || block[j - 1].value == "view");
+}
+
+std::string joined(const std::vector<Word>& words, std::size_t from) {
+    std::string out;
+    for (std::size_t k = from; k < words.size(); ++k) {
+        out.append(out.empty() ? "" : " ").append(words[k].written);
+    }
+    return out;
+}
+
+// The offsets of a list's `#N` gone: a path's list stands in its block's
+// text whichever of its name's lists it is.
+std::string_view withoutIndex(std::string_view path) {
+    const std::size_t hash = path.rfind(" #");
+    return hash != std::string_view::npos &&
+                   path.find_first_not_of("0123456789", hash + 2) == std::string_view::npos
+               ? path.substr(0, hash)
+               : path;
+}
+
 }  // namespace
+
+std::vector<std::string> IncludeTree::localPaths(std::string_view path, std::size_t i) const {
+    const File& file = files_[i];
+    if (file.within.empty()) {
+        return {std::string(path)};
+    }
+    if (file.inList) {
+        return {};  // its elements are a list's: it holds no list of its own
+    }
+    const std::vector<Word> words = wordsOf(path);
+    const std::vector<Word> block = wordsOf(file.within);
+    if (!isPattern(path)) {
+        // A path names its list by its words in order, some left out: the
+        // block takes as many of them as it holds, the file the rest.
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < block.size() && at < words.size(); ++j) {
+            if (sameWord(words[at], block[j], isName(block, j))) {
+                ++at;
+            }
+        }
+        if (at == words.size() || words[at].kind == Word::index) {
+            return {};  // the block itself, or a block on the way to it
+        }
+        return {joined(words, at)};
+    }
+    // Every position the pattern may stand at after the block's words.
+    std::vector<bool> at(words.size() + 1, false);
+    const auto close = [&words](std::vector<bool>& set) {
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (set[k] && words[k].kind == Word::any) {
+                set[k + 1] = true;
+            }
+        }
+    };
+    at[0] = true;
+    close(at);
+    for (std::size_t j = 0; j < block.size(); ++j) {
+        std::vector<bool> next(words.size() + 1, false);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (!at[k]) {
+                continue;
+            }
+            if (words[k].kind == Word::any) {
+                next[k] = true;
+            } else if (words[k].kind == Word::one || sameWord(words[k], block[j], isName(block, j))) {
+                next[k + 1] = true;
+            }
+        }
+        close(next);
+        at.swap(next);
+    }
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        // What a `**` selects from here, the words after it select too.
+        if (at[k] && !(k > 0 && at[k - 1] && words[k - 1].kind == Word::any)) {
+            out.push_back(joined(words, k));
+        }
+    }
+    return out;
+}
+
+std::size_t IncludeTree::includedInList(std::size_t i, std::string_view listPath) const {
+    const std::string_view list = withoutIndex(listPath);
+    for (std::size_t c = i + 1; c < files_.size(); ++c) {
+        const File& f = files_[c];
+        if (f.parent == i && f.inList && f.includedAt.compare(0, list.size(), list) == 0 &&
+            (f.includedAt.size() == list.size() || f.includedAt[list.size()] == ' ')) {
+            return c;
+        }
+    }
+    return kNone;
+}
 
 IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length, const char* root,
                          bool follow) {
@@ -210,6 +377,19 @@ IncludeTree::IncludeTree(const char* path, const char* text, std::size_t length,
         file.parent = from;
         file.line = include.line;
         file.column = include.column;
+        file.within = files_[from].within;
+        if (!include.within.empty()) {
+            file.within.append(file.within.empty() ? "" : " ").append(include.within);
+            file.includedAt = include.within;
+            const std::string_view parent =
+                from == 0 && text != nullptr ? files_.front().text : std::string_view(files_[from].held);
+            DnsArray values;
+            const DnsArray::ListLookup list =
+                values.readList(parent.data(), parent.size(), include.within.data(), include.within.size(),
+                                DnsArray::StatementRules());
+            file.inList = list.outcome == DnsArray::ListLookup::found ||
+                          list.outcome == DnsArray::ListLookup::severalLists;
+        }
         std::vector<FileId> chain = at.chain;  // `at` may move once the stack grows
         chain.push_back(id);
         std::vector<DnsArray::StatementInclude> more = includesOf(file.held);
@@ -227,24 +407,31 @@ std::vector<std::size_t> IncludeTree::holding(std::string_view path) const {
         for (std::size_t i = 0; i < files_.size(); ++i) {
             const std::string_view text = files_[i].text;
             bool selects = false;
-            const DnsArray::Selection s =
-                DnsArray::visitLists(text.data(), text.size(), path.data(), path.size(), &firstOne, &selects,
-                                     DnsArray::StatementRules(), false);
-            if (s.outcome == DnsArray::Selection::badPattern) {
-                return {0};  // said there, as for a file alone
-            }
-            if (selects) {
-                found.push_back(i);
+            for (const std::string& local : localPaths(path, i)) {
+                const DnsArray::Selection s =
+                    DnsArray::visitLists(text.data(), text.size(), local.data(), local.size(), &firstOne,
+                                         &selects, DnsArray::StatementRules(), false);
+                if (s.outcome == DnsArray::Selection::badPattern) {
+                    return {0};  // said there, as for a file alone
+                }
+                if (selects) {
+                    found.push_back(i);
+                    break;
+                }
             }
         }
         return found.empty() ? std::vector<std::size_t>{0} : found;
     }
     std::size_t other = kNone;  // the first file where the path names something but its list
     for (std::size_t i = 0; i < files_.size(); ++i) {
+        const std::vector<std::string> local = localPaths(path, i);
+        if (local.empty()) {
+            continue;
+        }
         DnsArray values;
         const std::string_view text = files_[i].text;
-        const DnsArray::ListLookup at =
-            values.readList(text.data(), text.size(), path.data(), path.size(), DnsArray::StatementRules());
+        const DnsArray::ListLookup at = values.readList(text.data(), text.size(), local.front().data(),
+                                                        local.front().size(), DnsArray::StatementRules());
         if (at.outcome == DnsArray::ListLookup::found) {
             found.push_back(i);
         } else if (at.outcome == DnsArray::ListLookup::badPath) {

@@ -44,6 +44,12 @@ public:
         std::size_t parent = kNone;  // the file whose include names it
         std::size_t line = 0;        // of that include
         std::size_t column = 0;
+        // The path of the block its include stands in, down the whole tree
+        // ("" at the top): its lists' paths in the configuration are this
+        // followed by their own.
+        std::string within;
+        std::string includedAt;  // the include's block in its parent's own paths
+        bool inList = false;     // the include stands inside a list: its elements are that list's
     };
     struct Problem {
         int error;  // ENOENT (or what failed) for a file missing, ELOOP for a cycle, 0 outside the root
@@ -70,6 +76,16 @@ public:
     // reading or editing there gives the usual error. Fails (ENOTUNIQ) when
     // the lists of a path are in several files.
     std::vector<std::size_t> holding(std::string_view path) const;
+
+    // The paths that select, in file `i` read alone, what `path` selects in
+    // the whole configuration, file `i` read where its include stands: the
+    // path less the words of its block (for a pattern, every way to match
+    // them). None when it can select nothing there.
+    std::vector<std::string> localPaths(std::string_view path, std::size_t i) const;
+
+    // A file whose include stands inside the list `listPath` of file `i`
+    // (or inside a list nested in it), else kNone.
+    std::size_t includedInList(std::size_t i, std::string_view listPath) const;
 
     // File `i`'s text read here, for an edit to take over; then `now` is
     // where it stands.
