@@ -529,6 +529,7 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "-l"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "zone x also-notify\t192.0.2.9\nzone x acl b\t192.0.2.7\n", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
         {{"--at", "** acl b", "--contains", "192.0.2.7"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
         {{"--at", "acl b", "--contains", "192.0.2.7"}, "acl b { 192.0.2.7; };\nzone \"x\" { also-notify { 192.0.2.9; };\n", "", "dnsarray: -:2:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
+        {{"--at", "acl *", "--json", "--pretty"}, "acl a { 1; };\nacl b { 2; };\n", "[\n  {\"path\":\"acl a\",\"file\":\"-\",\"line\":1,\"column\":1,\"values\":[\"1\"]},\n  {\"path\":\"acl b\",\"file\":\"-\",\"line\":2,\"column\":1,\"values\":[\"2\"]}\n]\n", "", 0},
         // A pattern that selects nothing says so: an empty answer would pass for empty lists.
         {{"--at", "zone * also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "0\n", "dnsarray: -: the pattern `zone * also-notify` selects no list\n", 1},
         {{"--at", "** also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "1\n", "", 0},

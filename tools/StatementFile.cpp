@@ -343,6 +343,7 @@ bool readPattern(const Options& options, const char* at, const Standing& standin
             }
             object += "]}";
             writer.line(object);
+            writer.addCount(1);  // an object written: --pretty closes the array on a line of its own
         } else if (writer.countsAlone()) {
             writer.addCount(l.size);
         } else {
