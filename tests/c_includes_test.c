@@ -225,6 +225,100 @@ static void spans_from_a_source(void) {
     free(why);
 }
 
+/* A file included inside a block stands there: a path of the whole, less
+ * the block's words, inside it; a file included inside a list is told. */
+static void within_blocks(void) {
+    put("named.conf",
+        "view \"inside\" {\n  include \"zones.conf\";\n};\nacl x { 127.0.0.1; include \"f.conf\"; };\n");
+    put("zones.conf", "zone \"in.example\" { also-notify { 10.0.0.2; }; };\n");
+    put("f.conf", "10.0.0.1;\n");
+    dnsarray_include_tree *tree = open_tree("named.conf", NULL);
+    const dnsarray_included_file *files = NULL;
+    size_t n = 0;
+    CHECK(dnsarray_includes_files(tree, &files, &n) == 0 && n == 3);
+    if (n != 3) {
+        dnsarray_includes_close(tree);
+        return;
+    }
+    CHECK(strcmp(files[0].within, "") == 0 && !files[0].in_list);
+    CHECK(strcmp(files[1].within, "view inside") == 0 && !files[1].in_list);
+    CHECK(strcmp(files[2].within, "acl x") == 0 && files[2].in_list);
+    static const struct {
+        const char *path;
+        size_t file;
+        const char *local; /* each path ending in NUL */
+        size_t count;
+    } cases[] = {
+        {"view inside zone in.example also-notify", 1, "zone in.example also-notify", 1},
+        {"view INSIDE zone x", 1, "zone x", 1},
+        {"view * zone in.example also-notify", 1, "zone in.example also-notify", 1},
+        {"view inside **", 1, "**", 1},
+        {"** zone ** also-notify", 1, "** zone ** also-notify", 1},
+        {"** inside **", 1, "** inside **\0**", 2},
+        {"zone * also-notify", 1, "", 0},
+        {"view outside **", 1, "", 0},
+        {"view inside", 1, "", 0},
+        {"** also-notify", 2, "", 0},
+        {"zone * also-notify", 0, "zone * also-notify", 1},
+    };
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        char *local = NULL;
+        size_t count = 99;
+        char *why = NULL;
+        const int rc = dnsarray_includes_paths(tree, cases[c].path, strlen(cases[c].path), cases[c].file,
+                                               (size_t)-1, &local, &count, &why);
+        size_t bytes = 0;
+        for (size_t k = 0; rc == 0 && k < count; ++k) {
+            bytes += strlen(local + bytes) + 1;
+        }
+        const size_t want =
+            cases[c].count == 0 ? 0 : strlen(cases[c].local) + 1 + (cases[c].count == 2 ? 3 : 0);
+        if (rc != 0 || count != cases[c].count || bytes != want ||
+            memcmp(local, cases[c].local, bytes) != 0) {
+            fprintf(stderr, "dnsarray_includes_paths(%s, %zu): %d, %zu paths\n", cases[c].path, cases[c].file,
+                    rc, count);
+            CHECK(0);
+        }
+        free(local);
+        free(why);
+    }
+    size_t holders[3];
+    size_t count = 0;
+    char *why = NULL;
+    const char *full = "view inside zone in.example also-notify";
+    CHECK(dnsarray_includes_holding(tree, full, strlen(full), holders, &count, &why) == 0 && count == 1 &&
+          holders[0] == 1);
+    const char *pattern = "** also-notify";
+    CHECK(dnsarray_includes_holding(tree, pattern, strlen(pattern), holders, &count, &why) == 0 &&
+          count == 1 && holders[0] == 1);
+    size_t included = 0;
+    CHECK(dnsarray_includes_in_list(tree, 0, "acl x", 5, &included) == 0 && included == 2);
+    CHECK(dnsarray_includes_in_list(tree, 0, "acl y", 5, &included) == 0 && included == (size_t)-1);
+    CHECK(dnsarray_includes_paths(tree, full, strlen(full), 3, (size_t)-1, NULL, &count, &why) == -EINVAL);
+    free(why);
+    dnsarray_includes_close(tree);
+
+    /* One file included in two views stands in both, read once. */
+    put("named.conf", "view \"a\" { include \"zones.conf\"; };\nview \"b\" { include \"zones.conf\"; };\n");
+    tree = open_tree("named.conf", NULL);
+    CHECK(dnsarray_includes_files(tree, &files, &n) == 0 && n == 2);
+    CHECK(n == 2 && files[1].standing_count == 2 && strcmp(files[1].standings[0], "view a") == 0 &&
+          strcmp(files[1].standings[1], "view b") == 0 && strcmp(files[1].within, "view a") == 0);
+    const char *in_b = "view b zone in.example also-notify";
+    char *local = NULL;
+    CHECK(dnsarray_includes_paths(tree, in_b, strlen(in_b), 1, (size_t)-1, &local, &count, &why) == 0 &&
+          count == 1 && strcmp(local, "zone in.example also-notify") == 0);
+    free(local);
+    CHECK(dnsarray_includes_paths(tree, "view b **", 9, 1, 0, &local, &count, &why) == 0 && count == 0);
+    free(local);
+    CHECK(dnsarray_includes_paths(tree, "view b **", 9, 1, 1, &local, &count, &why) == 0 && count == 1 &&
+          strcmp(local, "**") == 0);
+    free(local);
+    CHECK(dnsarray_includes_paths(tree, "view b **", 9, 1, 2, &local, &count, &why) == -EINVAL);
+    free(why);
+    dnsarray_includes_close(tree);
+}
+
 static void arguments(void) {
     dnsarray_include_tree *tree = NULL;
     char *why = NULL;
@@ -257,6 +351,7 @@ int main(void) {
     }
     tree_and_problems();
     holding_and_edit();
+    within_blocks();
     arguments();
     spans_from_a_source();
     const char *names[] = {"named.conf", "zones.conf", "f.conf"};

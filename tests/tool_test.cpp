@@ -505,6 +505,11 @@ TEST(Tool, StatementFiles) {
         "// resolver\r\noptions {\r\n\tallow-query { trusted; localhost; };\r\n\tforwarders "
         "{\r\n\t\t198.51.100.53;\r\n\t\t203.0.113.53;\r\n\t};\r\n};\r\nacl \"trusted\" { 192.0.2.0/24; "
         "localhost; };\r\nzone \"example.com\" { allow-transfer { key \"xfr-key\"; 192.0.2.2; }; };";
+    // A view's zones in a file of their own, included inside the view.
+    const std::string view =
+        "view \"inside\" {\n  match-clients { 10.0.0.0/8; };\n  include \"f2\";\n};\n"
+        "zone \"top.example\" { also-notify { 192.0.2.1; }; };\n";
+    const std::string zones = "zone \"in.example\" { also-notify { 10.0.0.2; }; };\n";
     const std::string transfer =
         "// resolver\r\noptions {\r\n\tallow-query { trusted; localhost; };\r\n\tforwarders "
         "{\r\n\t\t192.0.2.53;   # primary\r\n\t\t198.51.100.53;\r\n\t};\r\n};\r\nacl \"trusted\" { "
@@ -524,6 +529,7 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "-l"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "zone x also-notify\t192.0.2.9\nzone x acl b\t192.0.2.7\n", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
         {{"--at", "** acl b", "--contains", "192.0.2.7"}, "zone \"x\" { also-notify { 192.0.2.9; };\nacl b { 192.0.2.7; };\n", "", "dnsarray: -:1:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
         {{"--at", "acl b", "--contains", "192.0.2.7"}, "acl b { 192.0.2.7; };\nzone \"x\" { also-notify { 192.0.2.9; };\n", "", "dnsarray: -:2:10: unbalanced brace: a '}' with none open, or a '{' never closed; the values read may not be what the file means\n", 1},
+        {{"--at", "acl *", "--json", "--pretty"}, "acl a { 1; };\nacl b { 2; };\n", "[\n  {\"path\":\"acl a\",\"file\":\"-\",\"line\":1,\"column\":1,\"values\":[\"1\"]},\n  {\"path\":\"acl b\",\"file\":\"-\",\"line\":2,\"column\":1,\"values\":[\"2\"]}\n]\n", "", 0},
         // A pattern that selects nothing says so: an empty answer would pass for empty lists.
         {{"--at", "zone * also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "0\n", "dnsarray: -: the pattern `zone * also-notify` selects no list\n", 1},
         {{"--at", "** also-notify", "-c"}, "zone \"a\" IN { also-notify { 192.0.2.5; }; };\n", "1\n", "", 0},
@@ -571,7 +577,7 @@ TEST(Tool, StatementFiles) {
         {{"--at", "**", "--list"}, "acl x { !{ a; { b; }; }; c  d; };\nacl x { e; };\n", "acl x #1\t!{ a; { b; }; }\nacl x #1\tc d\nacl x {1}\ta\nacl x {1}\t{ b; }\nacl x {1} {1}\tb\nacl x #2\te\n", "", 0},
         {{"--paths", "--blocks"}, "view v { a { { n; }; b { c; }; }; };\nacl y { { m; }; };\n", "-:1:1: view v (block of statements)\n-:1:10: view v a (block of statements)\n-:1:14: view v a {1}\n-:1:22: view v a b\n-:2:1: acl y\n-:2:9: acl y {1}\n", "", 0},
         // --paths follows include statements, each file's lists under its name, each file once; a cycle or a file missing is an error.
-        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE3:1:12: zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
+        {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl a\nFILE2:1:1: view v acl a\nFILE3:1:12: view v zone z also-notify\n", "", 0, {"include \"f2\";\nview \"v\" { include \"f3\"; };\n", "acl a { 192.0.2.1; };\n", "zone \"z\" { also-notify { 192.0.2.2; }; };\ninclude \"f2\";\n"}},
         {{"--paths", "--no-includes", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "acl a { 192.0.2.1; };\n"}},
         {{"--paths", "-f", "FILE1"}, "", "FILE2:1:1: acl b\n", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle\n", 2, {"include \"f2\";\n", "acl b { x; };\ninclude \"f1\";\n"}},
         {{"--paths", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:1: include 'f1x': No such file or directory (resolved as FILE1x)\n", 2, {"include \"f1x\";\n"}},
@@ -596,6 +602,25 @@ TEST(Tool, StatementFiles) {
         {{"-i", "--at", "acl b", "-a", "x", "-f", "FILE1"}, "", "", "dnsarray: FILE2:2:1: include 'f1': FILE1 leads back to a file that includes it: a cycle; nothing written\n", 2, {"include \"f2\";\n", "acl b { y; };\ninclude \"f1\";\n"}},
         {{"-i", "--at", "acl c", "-a", "x", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `acl c`; lists under `acl`: `acl a` (1:1); nothing written\n", 2, {"acl a { y; };\ninclude \"f2\";\n", "acl b { y; };\n"}},
         {{"-i", "--at", "zone z also-notify", "--create", "-a", "192.0.2.9", "-f", "FILE1"}, "", "", "", 0, {"include \"f2\";\n", "zone \"z\" {\n\ttype secondary;\n};\n"}, {"include \"f2\";\n", "zone \"z\" {\n\ttype secondary;\n\talso-notify { 192.0.2.9; };\n};\n"}},
+        // A file included inside a block stands there: its lists' paths are the block's and its own, in every mode.
+        {{"--paths", "-f", "FILE1"}, "", "FILE1:2:3: view inside match-clients\nFILE1:5:22: zone top.example also-notify\nFILE2:1:21: view inside zone in.example also-notify\n", "", 0, {view, zones}},
+        {{"--paths", "-z", "--at", "view * **", "-f", "FILE1"}, "", std::string("view inside match-clients\0view inside zone in.example also-notify\0", 66), "", 0, {view, zones}},
+        {{"--at", "zone * also-notify", "-l", "-f", "FILE1"}, "", "zone top.example also-notify\t192.0.2.1\n", "", 0, {view, zones}},
+        {{"--at", "view inside **", "-l", "-f", "FILE1"}, "", "view inside match-clients\t10.0.0.0/8\nview inside zone in.example also-notify\t10.0.0.2\n", "", 0, {view, zones}},
+        {{"--at", "** zone ** also-notify", "--json", "-f", "FILE1"}, "", "[{\"path\":\"zone top.example also-notify\",\"file\":\"FILE1\",\"line\":5,\"column\":22,\"values\":[\"192.0.2.1\"]},{\"path\":\"view inside zone in.example also-notify\",\"file\":\"FILE2\",\"line\":1,\"column\":21,\"values\":[\"10.0.0.2\"]}]\n", "", 0, {view, zones}},
+        {{"--at", "view INSIDE zone IN.example also-notify", "-f", "FILE1"}, "", "{ 10.0.0.2; }\n", "", 0, {view, zones}},
+        {{"--at", "view outside zone in.example also-notify", "-f", "FILE1"}, "", "", "dnsarray: FILE1: no list at `view outside zone in.example also-notify`; lists ending in `also-notify`: `zone top.example also-notify` (5:22)\n", 2, {view, zones}},
+        {{"-i", "--at", "** zone ** also-notify", "-a", "192.0.2.9", "-f", "FILE1"}, "", "", "", 0, {view, zones}, {"view \"inside\" {\n  match-clients { 10.0.0.0/8; };\n  include \"f2\";\n};\nzone \"top.example\" { also-notify { 192.0.2.1; 192.0.2.9; }; };\n", "zone \"in.example\" { also-notify { 10.0.0.2; 192.0.2.9; }; };\n"}},
+        {{"-i", "--dry-run", "--at", "view inside zone * also-notify", "-r", "10.0.0.2", "-f", "FILE1"}, "", "--- FILE2\n+++ FILE2\n@@ -1 +1 @@\n-zone \"in.example\" { also-notify { 10.0.0.2; }; };\n+zone \"in.example\" { also-notify { }; };\n", "", 1, {view, zones}},
+        {{"-i", "--at", "view inside zone in.example also-notify", "--at", "zone * also-notify", "-r", "10.0.0.2", "-r", "192.0.2.1", "-f", "FILE1"}, "", "", "", 0, {view, zones}, {"view \"inside\" {\n  match-clients { 10.0.0.0/8; };\n  include \"f2\";\n};\nzone \"top.example\" { also-notify { }; };\n", "zone \"in.example\" { also-notify { }; };\n"}},
+        {{"-i", "--create", "--at", "view inside zone * allow-transfer", "-a", "10.1.1.1", "-f", "FILE1"}, "", "", "", 0, {view, zones}, {view, "zone \"in.example\" { also-notify { 10.0.0.2; }; allow-transfer { 10.1.1.1; }; };\n"}},
+        // Two levels down: a file included in a zone of a file included in a view.
+        {{"--paths", "-f", "FILE1"}, "", "FILE3:1:1: view v zone z also-notify\n", "", 0, {"view \"v\" { include \"f2\"; };\n", "zone \"z\" { include \"f3\"; };\n", "also-notify { 192.0.2.3; };\n"}},
+        {{"-i", "--at", "view V zone Z also-notify", "-a", "192.0.2.4", "-f", "FILE1"}, "", "", "", 0, {"view \"v\" { include \"f2\"; };\n", "zone \"z\" { include \"f3\"; };\n", "also-notify { 192.0.2.3; };\n"}, {"view \"v\" { include \"f2\"; };\n", "zone \"z\" { include \"f3\"; };\n", "also-notify { 192.0.2.3; 192.0.2.4; };\n"}},
+        // An include inside a list: its elements are not read as the list's, so a read says so and an edit refuses.
+        {{"--at", "acl x", "-f", "FILE1"}, "", "{ 127.0.0.1; }\n", "dnsarray: FILE1:1:1: the list `acl x` includes FILE2, whose elements are not read as its own: the values read are not the whole list\n", 1, {"acl x { 127.0.0.1; include \"f2\"; };\n", "10.0.0.1;\n10.0.0.2;\n"}},
+        {{"--at", "** acl *", "--count", "-f", "FILE1"}, "", "1\n", "dnsarray: FILE1:1:1: the list `acl x` includes FILE2, whose elements are not read as its own: the values read are not the whole list\n", 1, {"acl x { 127.0.0.1; include \"f2\"; };\n", "10.0.0.1;\n10.0.0.2;\n"}},
+        {{"-i", "--at", "acl x", "-r", "10.0.0.1", "-f", "FILE1"}, "", "", "dnsarray: FILE1:1:1: the list `acl x` includes FILE2, whose elements an edit would not see; edit that file alone; nothing written\n", 2, {"acl x { 127.0.0.1; include \"f2\"; };\n", "10.0.0.1;\n10.0.0.2;\n"}},
         // Read modes without --at refuse a statement file; --check checks it whole.
         {{"--contains", "192.0.2.2", "-f", "FILE1"}, "", "", "dnsarray: FILE1:2:1: this text reads as a statement file, not one list: name a list of it with --at PATH (see --paths); nothing read\n", 2, {conf}},
         {{"--check", "-f", "FILE1"}, "", "", "", 0, {conf}},

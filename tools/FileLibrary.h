@@ -64,6 +64,30 @@ public:
         holders.resize(n);
         return holders;
     }
+    // What `path` of the whole is inside file `i` (dnsarray_includes_paths).
+    // `standing` one of the file's standings, or (size_t)-1 for all.
+    std::vector<std::string> localPaths(std::string_view path, std::size_t i,
+                                        std::size_t standing = static_cast<std::size_t>(-1)) const {
+        char* all = nullptr;
+        std::size_t n = 0;
+        char* message = nullptr;
+        check(dnsarray_includes_paths(tree_, path.data(), path.size(), i, standing, &all, &n, &message),
+              message);
+        std::vector<std::string> out;
+        const char* at = all;
+        for (std::size_t k = 0; k < n; ++k) {
+            out.emplace_back(at);
+            at += out.back().size() + 1;
+        }
+        std::free(all);
+        return out;
+    }
+    // A file included inside file `i`'s list `path`, else (size_t)-1.
+    std::size_t includedInList(std::size_t i, std::string_view path) const {
+        std::size_t included = static_cast<std::size_t>(-1);
+        dnsarray_includes_in_list(tree_, i, path.data(), path.size(), &included);
+        return included;
+    }
     // For an edit, which takes the texts read over (dnsarray_includes_edit).
     dnsarray_include_tree* tree() { return tree_; }
 

@@ -45,13 +45,21 @@ struct dnsarray_include_tree {
     tool::IncludeTree tree;
     std::vector<dnsarray_included_file> files;
     std::vector<dnsarray_include_problem> problems;
+    std::vector<std::vector<const char*>> standings;  // each file's, as C strings
 
     dnsarray_include_tree(const char* path, const char* text, std::size_t length, const char* root,
                           bool follow)
         : tree(path, text, length, root, follow) {
         for (const tool::IncludeTree::File& f : tree.files()) {
-            files.push_back(
-                {f.path.c_str(), f.name.c_str(), f.text.data(), f.text.size(), f.parent, f.line, f.column});
+            standings.emplace_back();
+            for (const std::string& within : f.standings) {
+                standings.back().push_back(within.c_str());
+            }
+        }
+        for (const tool::IncludeTree::File& f : tree.files()) {
+            const std::vector<const char*>& mine = standings[files.size()];
+            files.push_back({f.path.c_str(), f.name.c_str(), f.text.data(), f.text.size(), f.parent, f.line,
+                             f.column, f.within.c_str(), f.inList ? 1 : 0, mine.data(), mine.size()});
         }
         for (const tool::IncludeTree::Problem& p : tree.problems()) {
             problems.push_back({p.error, p.file, p.message.c_str()});
@@ -228,6 +236,41 @@ int dnsarray_includes_holding(const dnsarray_include_tree* tree, const char* pat
         std::copy(found.begin(), found.end(), holders);
         *count = found.size();
     });
+}
+
+int dnsarray_includes_paths(const dnsarray_include_tree* tree, const char* path, size_t length, size_t file,
+                            size_t standing, char** paths, size_t* count, char** message) {
+    if (tree == nullptr || path == nullptr || paths == nullptr || count == nullptr ||
+        file >= tree->files.size() ||
+        (standing != static_cast<size_t>(-1) && standing >= tree->files[file].standing_count)) {
+        return invalid(message, "no tree, path or file given");
+    }
+    *paths = nullptr;
+    *count = 0;
+    return guarded(message, [&] {
+        std::string all;
+        const std::vector<std::string> local =
+            tree->tree.localPaths(std::string_view(path, length), file, standing);
+        for (const std::string& p : local) {
+            all.append(p).append(1, '\0');
+        }
+        char* out = static_cast<char*>(std::malloc(all.size() + 1));
+        if (out == nullptr) {
+            throw std::bad_alloc();
+        }
+        std::memcpy(out, all.data(), all.size());
+        *paths = out;
+        *count = local.size();
+    });
+}
+
+int dnsarray_includes_in_list(const dnsarray_include_tree* tree, size_t file, const char* path, size_t length,
+                              size_t* included) {
+    if (tree == nullptr || path == nullptr || included == nullptr || file >= tree->files.size()) {
+        return -EINVAL;
+    }
+    *included = tree->tree.includedInList(file, std::string_view(path, length));
+    return 0;
 }
 
 int dnsarray_includes_edit(dnsarray_include_tree* const* trees, size_t count, dnsarray_edited_files** files,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -163,6 +164,42 @@ DnsArray::EditReport merged(const std::vector<DnsArray::EditReport>& reports) {
     return all;
 }
 
+// A list that holds an include holds that file's elements too, which the
+// edit would not see: a removal would miss them and an addition repeat
+// them. Refused before anything is written.
+void refuseIncludedElements(const IncludedFiles& tree, std::size_t i, const std::string& name,
+                            std::string_view text, const std::vector<std::string>& paths) {
+    bool any = false;
+    for (std::size_t c = 1; c < tree.size(); ++c) {
+        any = any || (tree.file(c).parent == i && tree.file(c).in_list != 0);
+    }
+    if (!any) {
+        return;
+    }
+    struct Seen {
+        const IncludedFiles& tree;
+        std::size_t file;
+        std::size_t included;
+        DnsArray::StatementList list;
+    } seen{tree, i, static_cast<std::size_t>(-1), {}};
+    const auto visit = [](void* context, const DnsArray::StatementBlock& b) {
+        Seen& s = *static_cast<Seen*>(context);
+        s.included = s.tree.includedInList(s.file, b.list.path);
+        s.list = b.list;
+        return s.included == static_cast<std::size_t>(-1);
+    };
+    for (const std::string& at : paths) {
+        DnsArray::visitBlocks(text.data(), text.size(), at.data(), at.size(), false, visit, &seen,
+                              DnsArray::StatementRules());
+        if (seen.included != static_cast<std::size_t>(-1)) {
+            errno = EINVAL;
+            fail(located(name, {seen.list.line, seen.list.column}) + ": the list `" + seen.list.path +
+                 "` includes " + tree.file(seen.included).name +
+                 ", whose elements an edit would not see; edit that file alone; nothing written");
+        }
+    }
+}
+
 // One file's edit: the splices that make it, from its text as read.
 struct Made {
     std::size_t file;
@@ -178,6 +215,16 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
                             std::vector<DnsArray::EditReport>& reports) {
     const std::size_t count = tree != nullptr ? tree->size() : 1;
     std::vector<std::vector<std::string>> pathsOf(count);
+    std::vector<std::vector<std::string>> givenOf(count);  // the --at each path of a file comes from
+    // Each file edited by the paths of the whole as it reads them alone.
+    const auto localOf = [&](const std::string& at, std::size_t i) {
+        std::vector<std::string> local = i == 0 ? std::vector<std::string>{at} : tree->localPaths(at, i);
+        return local.empty() ? std::vector<std::string>{at} : local;  // the usual error there
+    };
+    const auto add = [&](std::size_t i, const std::string& at, const std::vector<std::string>& local) {
+        pathsOf[i].insert(pathsOf[i].end(), local.begin(), local.end());
+        givenOf[i].insert(givenOf[i].end(), local.size(), at);
+    };
     if (tree != nullptr && options.create && count > 1) {
         // Where a path creates lists is where its blocks are: each file is
         // asked, a pattern going to every file where it edits or creates a
@@ -193,12 +240,20 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
             }
             bool placed = false;
             for (const std::size_t i : order) {
+                if (i != 0 && tree->localPaths(at, i).empty()) {
+                    continue;  // nothing of it can stand in that file
+                }
+                const std::vector<std::string> local = localOf(at, i);
                 const std::string_view text = files.text(first + i);
                 std::vector<DnsArray::EditReport> probe;
                 const DnsArray::EditResult r = DnsArray::editOrCreatePaths(
-                    text.data(), text.size(), {at}, edits, DnsArray::StatementRules(), nullptr, &probe);
-                if (r.outcome == DnsArray::EditResult::edited && !probe.empty() && probe.front().lists > 0) {
-                    pathsOf[i].push_back(at);
+                    text.data(), text.size(), local, edits, DnsArray::StatementRules(), nullptr, &probe);
+                std::size_t lists = 0;
+                for (const DnsArray::EditReport& one : probe) {
+                    lists += one.lists;
+                }
+                if (r.outcome == DnsArray::EditResult::edited && lists > 0) {
+                    add(i, at, local);
                     placed = true;
                     if (!isPattern(at)) {
                         break;
@@ -206,13 +261,13 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
                 }
             }
             if (!placed) {
-                pathsOf[holding.front()].push_back(at);
+                add(holding.front(), at, localOf(at, holding.front()));
             }
         }
     } else if (tree != nullptr) {
         for (const std::string& at : options.ats) {
             for (const std::size_t i : tree->holding(at)) {
-                pathsOf[i].push_back(at);
+                add(i, at, localOf(at, i));
             }
         }
     }
@@ -226,6 +281,9 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
         const std::string_view text = files.text(f);
         if (options.strict) {
             refuseAnyFinding(path, text, options);
+        }
+        if (tree != nullptr) {
+            refuseIncludedElements(*tree, i, path, text, pathsOf[i]);
         }
         // The changes alone: the file is written from its text as read, so
         // that the edit holds the file once, not beside a new copy.
@@ -241,6 +299,9 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
         const std::size_t at = f;
         if (result.outcome != DnsArray::EditResult::edited) {
             refused(path, result, options);
+        }
+        for (std::size_t r = 0; tree != nullptr && r < got.size() && r < givenOf[i].size(); ++r) {
+            got[r].path = givenOf[i][r];  // as the user named it
         }
         reports.insert(reports.end(), got.begin(), got.end());
         made.push_back(Made{at, std::move(splices)});

@@ -44,6 +44,13 @@ public:
         std::size_t parent = kNone;  // the file whose include names it
         std::size_t line = 0;        // of that include
         std::size_t column = 0;
+        // The paths of the blocks its includes stand in, down the whole tree
+        // ("" at the top), the first include's first: its lists' paths in
+        // the configuration are each of these followed by their own. A file
+        // included in two views stands in both.
+        std::vector<std::string> standings;
+        std::string within;   // the first of them
+        bool inList = false;  // an include of it stands inside a list: its elements are that list's
     };
     struct Problem {
         int error;  // ENOENT (or what failed) for a file missing, ELOOP for a cycle, 0 outside the root
@@ -71,6 +78,19 @@ public:
     // the lists of a path are in several files.
     std::vector<std::size_t> holding(std::string_view path) const;
 
+    // The paths that select, in file `i` read alone, what `path` selects in
+    // the whole configuration, file `i` read where its include stands: the
+    // path less the words of its block (for a pattern, every way to match
+    // them). None when it can select nothing there.
+    // `standing` picks one of the file's standings; kNone takes them all,
+    // each path once.
+    std::vector<std::string> localPaths(std::string_view path, std::size_t i,
+                                        std::size_t standing = kNone) const;
+
+    // A file whose include stands inside the list `listPath` of file `i`
+    // (or inside a list nested in it), else kNone.
+    std::size_t includedInList(std::size_t i, std::string_view listPath) const;
+
     // File `i`'s text read here, for an edit to take over; then `now` is
     // where it stands.
     std::string& held(std::size_t i) { return files_[i].held; }
@@ -78,7 +98,17 @@ public:
     void movedTo(std::size_t i, std::string_view now) { files_[i].text = now; }
 
 private:
+    void stand();
+
+    // An include followed, or one that names a file listed already.
+    struct Edge {
+        std::size_t parent;
+        std::size_t child;
+        std::string at;  // its block, in the parent's own paths
+        bool inList;
+    };
     std::vector<File> files_;
+    std::vector<Edge> edges_;
     std::vector<Problem> problems_;
 };
 

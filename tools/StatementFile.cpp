@@ -135,9 +135,10 @@ void appendNumber(std::string& out, std::size_t n) {
 
 // Appends a block's "path", "file", "line" and "column" members: once a list
 // or block, so built in place.
-void appendJsonPlace(std::string& out, const std::string& name, const DnsArray::StatementBlock& b) {
+void appendJsonPlace(std::string& out, const std::string& name, const DnsArray::StatementBlock& b,
+                     const std::string& path) {
     out += "\"path\":";
-    appendJson(out, name, b.list.path);
+    appendJson(out, name, path);
     out += ",\"file\":";
     appendJson(out, name, name);
     out += ",\"line\":";
@@ -146,23 +147,57 @@ void appendJsonPlace(std::string& out, const std::string& name, const DnsArray::
     appendNumber(out, b.list.column);
 }
 
+// Where a file stands in the configuration: the path of the block its
+// include stands in, before each of its own paths; and, when a path of the
+// whole is more than one inside it, the lists already given, so that none
+// is given twice.
+struct Standing {
+    const std::string& within;
+    std::vector<std::pair<std::size_t, std::size_t>>* seen;  // null: one path, nothing to repeat
+
+    // The path in the whole of the path `own` of the file, in `scratch` when it differs.
+    const std::string& path(const std::string& own, std::string& scratch) const {
+        if (within.empty()) {
+            return own;
+        }
+        return scratch.assign(within).append(1, ' ').append(own);
+    }
+    bool again(const DnsArray::StatementBlock& b) const {
+        if (seen == nullptr) {
+            return false;
+        }
+        const std::pair<std::size_t, std::size_t> at(b.list.line, b.list.column);
+        if (std::find(seen->begin(), seen->end(), at) != seen->end()) {
+            return true;
+        }
+        seen->push_back(at);
+        return false;
+    }
+};
+
 // --paths: the lists of the input (those that --at selects, when given), with
 // --blocks its blocks of statements too; a line each, -z a path each ending
 // in NUL, or with --json a JSON object a line. Each is written as the read
 // passes it, so that a file of a million lists holds none of them.
-void listBlocks(const Options& options, const std::string& name, std::string_view text, Writer& writer) {
+void listBlocks(const Options& options, const char* at, const Standing& standing, const std::string& name,
+                std::string_view text, Writer& writer) {
     std::string line;  // one line's bytes, kept from one block to the next
+    std::string scratch;
     auto write = [&](const DnsArray::StatementBlock& b) {
+        if (standing.again(b)) {
+            return true;
+        }
+        const std::string& path = standing.path(b.list.path, scratch);
         if (options.pathsJson) {
             line.assign(1, '{');
-            appendJsonPlace(line, name, b);
+            appendJsonPlace(line, name, b, path);
             line.append(b.statements ? ",\"kind\":\"statements\",\"elements\":"
                                      : ",\"kind\":\"list\",\"elements\":");
             appendNumber(line, b.elements);
             line.append("}\n");
             writer.line(line);
         } else if (options.nul) {
-            line.assign(b.list.path).append(1, '\0');
+            line.assign(path).append(1, '\0');
             writer.line(line);
         } else {
             // As located() writes a place: FILE:LINE:COL.
@@ -174,7 +209,7 @@ void listBlocks(const Options& options, const std::string& name, std::string_vie
             at = decimal(at, b.list.column);
             *at++ = ':';
             *at++ = ' ';
-            line.assign(name).append(place, static_cast<std::size_t>(at - place)).append(b.list.path);
+            line.assign(name).append(place, static_cast<std::size_t>(at - place)).append(path);
             line.append(b.statements ? " (block of statements)\n" : "\n");
             writer.line(line);
         }
@@ -186,9 +221,9 @@ void listBlocks(const Options& options, const std::string& name, std::string_vie
             return (*static_cast<Write*>(context))(b);
         }
     };
-    DnsArray::Selection s = DnsArray::visitBlocks(
-        text.data(), text.size(), options.at, options.at != nullptr ? std::strlen(options.at) : 0,
-        options.blocks, &Call::on, &write, DnsArray::StatementRules());
+    DnsArray::Selection s =
+        DnsArray::visitBlocks(text.data(), text.size(), at, at != nullptr ? std::strlen(at) : 0,
+                              options.blocks, &Call::on, &write, DnsArray::StatementRules());
     if (s.outcome != DnsArray::Selection::selected) {
         failInput(name + ": " + s.message);
     }
@@ -255,20 +290,41 @@ void doubt(Writer& writer, const std::string& name, const DnsArray::Finding& fin
     writer.doubt(findingLine(name, finding) + "; the values read may not be what the file means");
 }
 
+// A list read that holds an include: the file included holds elements of
+// it that are not read as its own, so the values read are not the list the
+// server reads. Said, and the status tells.
+void sayIncludedIn(Writer& writer, const IncludedFiles& tree, std::size_t file, const std::string& name,
+                   const DnsArray::StatementList& list) {
+    const std::size_t included = tree.includedInList(file, list.path);
+    if (included != static_cast<std::size_t>(-1)) {
+        writer.doubt(located(name, {list.line, list.column}) + ": the list `" + list.path + "` includes " +
+                     tree.file(included).name +
+                     ", whose elements are not read as its own: the values read are not the whole list");
+    }
+}
+
 // A read mode over every list that a pattern selects, in one read: --list
 // gives each value after its list's path and a tab (-z: the path and the
 // value each ending in NUL), --json an object a list with its values; the
 // other modes take every value of every list as one list. Each list is
 // written as the read passes it, its values views of the text.
-bool readPattern(const Options& options, const std::string& name, std::string_view text,
+bool readPattern(const Options& options, const char* at, const Standing& standing, const IncludedFiles& tree,
+                 std::size_t file, const std::string& name, std::string_view text,
                  const DnsArray::StatementRules& rules, Writer& writer, std::size_t& selected) {
     static std::size_t jsonLists = 0;  // across the inputs: one JSON array
     Lines lines(text);
     std::string object;
+    std::string scratch;
     bool more = true;
     auto visit = [&](const DnsArray::ListView& l) {
+        if (standing.again(l.block)) {
+            return true;
+        }
         ++selected;
-        const std::string& path = l.block.list.path;
+        const std::string& path = standing.path(l.block.list.path, scratch);
+        if (tree.size() > 1) {
+            sayIncludedIn(writer, tree, file, name, l.block.list);
+        }
         if (options.output == Output::list) {
             for (std::size_t i = 0; i != l.size; ++i) {
                 object.assign(path).append(1, options.nul ? '\0' : '\t');
@@ -277,7 +333,7 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
             }
         } else if (options.output == Output::json) {
             object.assign(jsonLists++ != 0 ? "," : "").append(options.pretty ? "\n  " : "").append(1, '{');
-            appendJsonPlace(object, name, l.block);
+            appendJsonPlace(object, name, l.block, path);
             object += ",\"values\":[";
             for (std::size_t i = 0; i != l.size; ++i) {
                 if (i != 0) {
@@ -287,6 +343,7 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
             }
             object += "]}";
             writer.line(object);
+            writer.addCount(1);  // an object written: --pretty closes the array on a line of its own
         } else if (writer.countsAlone()) {
             writer.addCount(l.size);
         } else {
@@ -308,8 +365,8 @@ bool readPattern(const Options& options, const std::string& name, std::string_vi
         }
     };
     const bool paths = options.output == Output::list || options.output == Output::json;
-    const DnsArray::Selection s = DnsArray::visitLists(
-        text.data(), text.size(), options.at, std::strlen(options.at), &Call::on, &visit, rules, paths);
+    const DnsArray::Selection s =
+        DnsArray::visitLists(text.data(), text.size(), at, std::strlen(at), &Call::on, &visit, rules, paths);
     for (const DnsArray::Finding& finding : s.findings) {
         if (options.output == Output::check) {
             writer.finding(name, finding);
@@ -436,7 +493,21 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     const InputTree in(options, pathOf(source), source.name(), input.text());
     if (options.output == Output::paths) {
         for (std::size_t i = 0; i < in.tree.size(); ++i) {
-            listBlocks(options, in.nameOf(i), in.tree.text(i), writer);
+            const dnsarray_included_file& file = in.tree.file(i);
+            for (std::size_t k = 0; k < file.standing_count; ++k) {
+                const std::string within = file.standings[k];
+                if (options.at == nullptr || i == 0) {
+                    listBlocks(options, options.at, Standing{within, nullptr}, in.nameOf(i), in.tree.text(i),
+                               writer);
+                    continue;
+                }
+                const std::vector<std::string> local = in.tree.localPaths(options.at, i, k);
+                std::vector<std::pair<std::size_t, std::size_t>> seen;
+                for (const std::string& at : local) {
+                    listBlocks(options, at.c_str(), Standing{within, local.size() > 1 ? &seen : nullptr},
+                               in.nameOf(i), in.tree.text(i), writer);
+                }
+            }
         }
         in.finish(writer);
         return true;
@@ -449,8 +520,19 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     if (isPattern(options.at)) {
         std::size_t selected = 0;
         for (const std::size_t i : holders) {
-            if (!readPattern(options, in.nameOf(i), in.tree.text(i), rules, writer, selected)) {
-                return false;
+            const dnsarray_included_file& file = in.tree.file(i);
+            for (std::size_t k = 0; k < file.standing_count; ++k) {
+                const std::string within = file.standings[k];
+                const std::vector<std::string> local =
+                    i == 0 ? std::vector<std::string>{options.at} : in.tree.localPaths(options.at, i, k);
+                std::vector<std::pair<std::size_t, std::size_t>> seen;
+                for (const std::string& at : local) {
+                    if (!readPattern(options, at.c_str(),
+                                     Standing{within, local.size() > 1 ? &seen : nullptr}, in.tree, i,
+                                     in.nameOf(i), in.tree.text(i), rules, writer, selected)) {
+                        return false;
+                    }
+                }
             }
         }
         if (selected == 0 && options.output != Output::check) {
@@ -461,8 +543,14 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
         in.finish(writer);
         return true;
     }
-    const std::string name = in.nameOf(holders.front());
-    const std::string_view text = in.tree.text(holders.front());
+    const std::size_t holder = holders.front();
+    const std::string name = in.nameOf(holder);
+    const std::string_view text = in.tree.text(holder);
+    // The path as the holder reads it alone; the whole path where it selects
+    // nothing there, for the usual message.
+    const std::vector<std::string> local = in.tree.localPaths(options.at, holder);
+    const std::string atHere = local.empty() ? std::string(options.at) : local.front();
+    const char* const here = atHere.c_str();
     if (!options.strict && (options.output == Output::count || options.output == Output::contains)) {
         // Modes that refuse no value, so that nothing need be said before
         // the values are taken: as views of the list found, never strings
@@ -488,14 +576,15 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
                 return (*static_cast<Visit*>(context))(l);
             }
         };
-        const DnsArray::ListLookup at = DnsArray::visitList(
-            text.data(), text.size(), options.at, std::strlen(options.at), &Call::on, &visit, rules);
+        const DnsArray::ListLookup at =
+            DnsArray::visitList(text.data(), text.size(), here, std::strlen(here), &Call::on, &visit, rules);
         for (const DnsArray::Finding& finding : at.findings) {
             doubt(writer, name, finding);
         }
         if (at.outcome != DnsArray::ListLookup::found) {
             failInput(name + ": " + at.message);
         }
+        sayIncludedIn(writer, in.tree, holder, name, at.list);
         if (!more) {
             return false;
         }
@@ -503,8 +592,7 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
         return true;
     }
     DnsArray values;
-    const DnsArray::ListLookup at =
-        values.readList(text.data(), text.size(), options.at, std::strlen(options.at), rules);
+    const DnsArray::ListLookup at = values.readList(text.data(), text.size(), here, std::strlen(here), rules);
     if (options.output == Output::check) {
         checkTree(in, writer);  // the same findings, each saying what to fix
     } else if (options.strict && !at.findings.empty()) {
@@ -517,6 +605,7 @@ bool readStatementFile(const Options& options, const Source& source, Writer& wri
     if (at.outcome != DnsArray::ListLookup::found) {
         failInput(name + ": " + at.message);
     }
+    sayIncludedIn(writer, in.tree, holder, name, at.list);
     std::size_t i = 0;
     Lines lines(text);
     for (const std::string& value : values) {

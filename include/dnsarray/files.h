@@ -134,7 +134,14 @@ DNSARRAY_FILES_API void dnsarray_files_close(dnsarray_edited_files *files);
  * - a file missing (error ENOENT, or what else failed) and an include that
  *   leads back to a file on the way to it (ELOOP, a cycle) are problems the
  *   callers treat as errors; the files reached stand;
- * - each file's paths are its own, as if it were read alone.
+ * - a file is read as standing where its include stands: the lists of a file
+ *   included inside a block (`view "inside" { include "zones.conf"; };`)
+ *   have that block's path followed by their own in the file
+ *   (`view inside zone in.example also-notify`), its `within`;
+ *   dnsarray_includes_paths gives what a path of the whole is inside one
+ *   file. A file included inside a list (`acl x { include "more.acl"; };`)
+ *   holds elements of that list, which are not read as its elements:
+ *   dnsarray_includes_in_list tells such a list, for the caller to refuse.
  *
  * @code
  *   dnsarray_include_tree *tree = NULL; char *why = NULL;
@@ -157,6 +164,14 @@ typedef struct dnsarray_included_file {
     size_t parent; /**< the index of the file whose include names it; (size_t)-1 for the first */
     size_t line;   /**< of that include's word `include`, 1-based; 0 for the first */
     size_t column; /**< 1-based, in bytes; 0 for the first */
+    /** The path of the block its include stands in, down the tree; "" at the top level. */
+    const char *within;
+    /** Nonzero when an include of it stands inside a list, whose elements it holds. */
+    int in_list;
+    /** Every such path, `within` first, `standing_count` of them: a file included in two views
+     * stands in both, read once. */
+    const char *const *standings;
+    size_t standing_count;
 } dnsarray_included_file;
 
 /** An include of the tree not followed. */
@@ -200,6 +215,27 @@ DNSARRAY_FILES_API int dnsarray_includes_problems(const dnsarray_include_tree *t
 DNSARRAY_FILES_API int dnsarray_includes_holding(const dnsarray_include_tree *tree, const char *path,
                                                  size_t length, size_t *holders, size_t *count,
                                                  char **message);
+
+/** The paths that select, in file `file` of `tree` read alone, what the
+ * path or pattern path[0, length) selects in the whole configuration: the
+ * path less the words of the file's standing number `standing`, or of each
+ * of its standings, each path once, for (size_t)-1 (a pattern may give
+ * several, which may select one list twice; none when it selects nothing
+ * there).
+ * `view inside zone in.example also-notify` is `zone in.example also-notify`
+ * in a file included in `view "inside"`, and `** also-notify` stays
+ * `** also-notify`. On success *paths is the caller's, to release with
+ * free(): *count paths, each ending in NUL. */
+DNSARRAY_FILES_API int dnsarray_includes_paths(const dnsarray_include_tree *tree, const char *path,
+                                               size_t length, size_t file, size_t standing, char **paths,
+                                               size_t *count, char **message);
+
+/** Whether the list of file `file` at its own path path[0, length) (as a
+ * read of that file gives it, `#N` and all) holds an include, in it or in a
+ * list nested in it: *included is the index of the file included, else
+ * (size_t)-1. Its elements are that file's, not read as the list's. */
+DNSARRAY_FILES_API int dnsarray_includes_in_list(const dnsarray_include_tree *tree, size_t file,
+                                                 const char *path, size_t length, size_t *included);
 
 /** Opens and locks every file of the `count` trees of `trees` for one edit,
  * as dnsarray_files_open does (the files of the first tree, in its order,

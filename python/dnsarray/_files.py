@@ -122,6 +122,25 @@ FILES_PROTOTYPES = [
         "dnsarray_includes_edit",
         ("dnsarray_include_tree * const *", "size_t", "dnsarray_edited_files **", "char **"),
     ),
+    (
+        "int",
+        "dnsarray_includes_paths",
+        (
+            "const dnsarray_include_tree *",
+            "const char *",
+            "size_t",
+            "size_t",
+            "size_t",
+            "char **",
+            "size_t *",
+            "char **",
+        ),
+    ),
+    (
+        "int",
+        "dnsarray_includes_in_list",
+        ("const dnsarray_include_tree *", "size_t", "const char *", "size_t", "size_t *"),
+    ),
     ("void", "dnsarray_includes_close", ("dnsarray_include_tree *",)),
     ("int", "dnsarray_output_open", ("const char *", "dnsarray_output_file **", "int *", "char **")),
     ("int", "dnsarray_output_commit", ("dnsarray_output_file *", "char **")),
@@ -138,6 +157,10 @@ class _IncludedFile(ctypes.Structure):
         ("parent", ctypes.c_size_t),
         ("line", ctypes.c_size_t),
         ("column", ctypes.c_size_t),
+        ("within", ctypes.c_char_p),
+        ("in_list", ctypes.c_int),
+        ("standings", ctypes.POINTER(ctypes.c_char_p)),
+        ("standing_count", ctypes.c_size_t),
     ]
 
 
@@ -260,6 +283,17 @@ class _EditedFiles:
             self._handle = ctypes.c_void_p()
 
 
+def _nul_separated(address: Optional[int], count: int) -> List[bytes]:
+    """`count` strings, each ending in NUL, one after the other from `address`."""
+    out = []
+    at = address or 0
+    for _ in range(count):
+        one = ctypes.string_at(at)
+        out.append(one)
+        at += len(one) + 1
+    return out
+
+
 class _IncludeTree:
     """A statement file and the files its includes reach, by the file
     library's rule (the command's): one root, by default the file's folder;
@@ -302,6 +336,60 @@ class _IncludeTree:
             (_decode(f.name), ctypes.string_at(f.text, f.length) if f.length else b"")
             for f in (files[i] for i in range(count.value))
         ]
+
+    def standings(self) -> List[List[str]]:
+        """Where each file stands: the paths of the blocks its includes stand in ('' at the top)."""
+        files = ctypes.POINTER(_IncludedFile)()
+        count = ctypes.c_size_t()
+        self._lib.dnsarray_includes_files(self._handle, ctypes.byref(files), ctypes.byref(count))
+        return [
+            [_decode(f.standings[k]) for k in range(f.standing_count)]
+            for f in (files[i] for i in range(count.value))
+        ]
+
+    def local_paths(self, path: str, i: int, standing: int = -1) -> List[str]:
+        """What `path` of the whole is inside file `i` standing at `standing`
+        (-1: at each), as dnsarray_includes_paths gives it."""
+        encoded = _encode(path, "path")
+        paths = ctypes.c_void_p()
+        count = ctypes.c_size_t()
+        message = ctypes.c_void_p()
+        rc = self._lib.dnsarray_includes_paths(
+            self._handle,
+            encoded,
+            len(encoded),
+            i,
+            ctypes.c_size_t(standing).value,
+            ctypes.byref(paths),
+            ctypes.byref(count),
+            ctypes.byref(message),
+        )
+        _files_failed(rc, message)
+        try:
+            return [_decode(p) for p in _nul_separated(paths.value, count.value)]
+        finally:
+            _free(paths)
+
+    def included_in(self, i: int, path: str) -> Optional[str]:
+        """The name of a file included inside file `i`'s list `path`, else None."""
+        encoded = _encode(path, "path")
+        included = ctypes.c_size_t()
+        self._lib.dnsarray_includes_in_list(self._handle, i, encoded, len(encoded), ctypes.byref(included))
+        if included.value == ctypes.c_size_t(-1).value:
+            return None
+        return self.files()[included.value][0]
+
+    def refuse_included(self, i: int, paths: List[str], data: bytes) -> None:
+        """EditError when a list that `paths` select in file `i` holds an include."""
+        for path in paths:
+            for b in select_blocks(text=data, pattern=path):
+                name = self.included_in(i, b.path)
+                if name is not None:
+                    raise EditError(
+                        "%s:%d:%d: the list `%s` includes %s, whose elements an edit would not see; "
+                        "edit that file alone; nothing written"
+                        % (self.files()[i][0], b.line, b.column, b.path, name)
+                    )
 
     def holding(self, path: str) -> List[int]:
         """The files that hold the lists `path` names (dnsarray_includes_holding)."""
@@ -419,7 +507,11 @@ def read_file(
     outside it is not followed (a UserWarning says so); a file missing is
     FileNotFoundError, a cycle OSError (errno ELOOP). The list is read from
     the one file of the tree that holds it, and its findings carry that
-    file; PathError when two files hold it (a pattern's lists too).
+    file, each file read where its include stands (its lists' paths those
+    of the block around its include, then their own); PathError when two
+    files hold it (a pattern's lists too), or when the list includes a
+    file, whose elements would be missing. edit_file(includes=True) refuses
+    such a list (EditError).
     """
     if includes or root is not None:
         if at is None or file is None:
@@ -428,6 +520,8 @@ def read_file(
         try:
             files = tree.files()
             holders = tree.holding(at)
+            local = tree.local_paths(at, holders[0]) or [at]
+            included = tree.included_in(holders[0], local[0])
         finally:
             tree.close()
         if len(holders) > 1:
@@ -438,7 +532,12 @@ def read_file(
                 "%s: `%s` selects lists in %s and %s" % (files[0][0], at, ", ".join(names[:-1]), names[-1])
             )
         name, data = files[holders[0]]
-        return _read_list(data, name, name, at, rules)
+        if included is not None:
+            raise PathError(
+                "%s: the list `%s` includes %s, whose elements are not read as its own: "
+                "the values read would not be the whole list" % (name, local[0], included)
+            )
+        return _read_list(data, name, name, local[0], rules)
     data, given_name = _statement_input(file, text)
     name = "TEXT" if given_name is None else given_name
     if at is not None:
@@ -519,7 +618,8 @@ def list_paths(
 
     includes=True (with a file; `root` as read_file() takes it) lists the
     lists of every file the include statements reach, each a FileListPath
-    that names its file, each file's paths its own.
+    that names its file, each file read where its include stands: a file
+    included in `view "inside" { ... }` has paths 'view inside zone ...'.
     """
     if includes:
         if file is None:
@@ -527,13 +627,25 @@ def list_paths(
         tree = _IncludeTree(file, root)
         try:
             files = tree.files()
+            # Each file at each place it stands, by what the pattern is there.
+            stands: List[Tuple[str, bytes, str, List[Optional[str]]]] = [
+                (name, data, within, [None] if pattern is None else list(tree.local_paths(pattern, i, k)))
+                for i, ((name, data), withins) in enumerate(zip(files, tree.standings()))
+                for k, within in enumerate(withins)
+            ]
         finally:
             tree.close()
-        return [
-            FileListPath(name, *listed)
-            for name, data in files
-            for listed in _listed(data, name, pattern, rules)
-        ]
+        out = []
+        for name, data, within, local in stands:
+            seen = set()  # a list that two of a file's patterns select, once
+            for one in local:
+                for listed in _listed(data, name, one, rules):
+                    if (listed.line, listed.column) in seen:
+                        continue
+                    seen.add((listed.line, listed.column))
+                    path = within + " " + listed.path if within else listed.path
+                    out.append(FileListPath(name, path, listed.line, listed.column, listed.offset))
+        return out
     data, given_name = _statement_input(file, text)
     return _listed(data, "TEXT" if given_name is None else given_name, pattern, rules)
 
@@ -1157,13 +1269,14 @@ def _edit_tree(
         held: Dict[int, List[str]] = {}
         for path in paths:
             for i in tree.holding(path):
-                held.setdefault(i, []).append(path)
+                held.setdefault(i, []).extend(tree.local_paths(path, i) or [path])
         files = _EditedFiles(None, tree)
         try:
             names = [name for name, _ in tree.files()]
             made = []
             for i in sorted(held):
                 data = files.text(i)
+                tree.refuse_included(i, held[i], data)
                 try:
                     edited, _ = edit_text_report(data, at=held[i], ignore_case=ignore_case, **edits, **rules)
                 except EditError as error:

@@ -642,3 +642,69 @@ def test_the_command_and_python_agree_on_include_trees(tmp_path, monkeypatch):
         raised.value.errno == errno.ELOOP and err == "dnsarray: %s; nothing written\n" % raised.value.strerror
     )
     assert {name: open(name, newline="").read() for name in TREE}["zones/in.conf"] == TREE["zones/in.conf"]
+
+
+@pytest.mark.skipif(COMMAND is None, reason="DNSARRAY_COMMAND names no build of the command")
+def test_a_file_included_in_a_block_stands_there_for_both(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    os.mkdir("zones")
+    for name, text in TREE.items():
+        with open(name, "w", newline="") as stream:
+            stream.write(text)
+    rc, out, _ = run_command("--paths", "-f", "named.conf")
+    assert rc == 0 and "zones/in.conf:3:2: view in zone a.example also-notify\n" in out
+    patterns = {
+        "zone * also-notify": [],
+        "** zone ** also-notify": ["view in zone a.example also-notify", "zone b.example IN also-notify"],
+        "view in **": ["view in zone a.example also-notify"],
+        "view IN zone A.example *": ["view in zone a.example also-notify"],
+    }
+    for pattern, paths in patterns.items():
+        rc, out, _ = run_command("--paths", "--json", "--at", pattern, "-f", "named.conf")
+        listed = [(p["file"], p["path"], p["line"], p["column"]) for p in map(json.loads, out.splitlines())]
+        assert rc == 0 and listed == [
+            (p.file, p.path, p.line, p.column)
+            for p in dnsarray.list_paths("named.conf", pattern=pattern, includes=True)
+        ], pattern
+        assert [row[1] for row in listed] == paths, pattern
+    rc, out, _ = run_command("--at", "view in zone a.example also-notify", "--list", "-f", "named.conf")
+    read = read_file("named.conf", at="view in zone a.example also-notify", includes=True)[0]
+    assert rc == 0 and out.splitlines() == list(read) == ["192.0.2.1", "192.0.2.2"]
+    for at in [
+        ["view in **"],
+        ["** zone ** also-notify", "view * zone * also-notify"],
+        ["zone * IN also-notify"],
+    ]:
+        edit = [word for path in at for word in ("--at", path)] + ["-r", "192.0.2.1", "-a", "192.0.2.9"]
+        rc, out, _ = run_command("-i", "--dry-run", *edit, "-f", "named.conf")
+        diff = dnsarray.edit_file(
+            "named.conf", at=at, remove=["192.0.2.1"], add=["192.0.2.9"], includes=True, dry_run=True
+        )
+        assert rc == (1 if out else 0) and out == diff, at
+        assert ("--- zones/in.conf\n" in out) == (at != ["zone * IN also-notify"]), at
+    # One file included in two views stands in both.
+    with open("two.conf", "w") as stream:
+        stream.write('view "a" { include "zones/in.conf"; };\nview "b" { include "zones/in.conf"; };\n')
+    rc, out, _ = run_command("--paths", "--json", "-f", "two.conf")
+    listed = [(p["file"], p["path"]) for p in map(json.loads, out.splitlines())]
+    assert rc == 0 and listed == [(p.file, p.path) for p in dnsarray.list_paths("two.conf", includes=True)]
+    assert [row[1] for row in listed] == [
+        "view a zone a.example also-notify",
+        "view b zone a.example also-notify",
+    ]
+    rc, out, _ = run_command("--at", "view b zone a.example also-notify", "-f", "two.conf")
+    read = read_file("two.conf", at="view b zone a.example also-notify", includes=True)[0]
+    assert rc == 0 and out == "{ 192.0.2.1; 192.0.2.2; }\n" and list(read) == ["192.0.2.1", "192.0.2.2"]
+    # A list that includes a file: the read says so, the edit refuses, alike.
+    with open("named.conf", "a", newline="") as stream:
+        stream.write('acl x { 127.0.0.1; include "more.acl"; };\r\n')
+    with open("more.acl", "w") as stream:
+        stream.write("10.0.0.1;\n10.0.0.2;\n")
+    rc, out, err = run_command("--at", "acl x", "-f", "named.conf")
+    assert rc == 1 and out == "{ 127.0.0.1; }\n" and "includes more.acl" in err
+    with pytest.raises(dnsarray.PathError, match="includes more.acl"):
+        read_file("named.conf", at="acl x", includes=True)
+    rc, _, err = run_command("-i", "--at", "acl *", "-a", "x", "-f", "named.conf")
+    with pytest.raises(dnsarray.EditError) as refused:
+        dnsarray.edit_file("named.conf", at="acl *", add=["x"], includes=True)
+    assert rc == 2 and err == "dnsarray: %s\n" % refused.value
