@@ -150,6 +150,81 @@ static void holding_and_edit(void) {
     dnsarray_includes_close(tree);
 }
 
+/* A source of one-byte spans of "0123456789" repeated: `total` in all, giving up
+ * (or giving a span of no bytes at NULL) once `stop` are given. */
+struct digits {
+    size_t given, total, stop, calls, widest;
+    size_t fault;
+};
+
+static size_t next_digits(void *context, dnsarray_span *spans, size_t room) {
+    struct digits *d = context;
+    d->calls++;
+    d->widest = room > d->widest ? room : d->widest;
+    if (d->given >= d->stop && d->given < d->total) {
+        if (d->fault == 0) {
+            return DNSARRAY_SPANS_FAILED;
+        }
+        spans[0].data = NULL;
+        spans[0].length = 1;
+        return 1;
+    }
+    size_t n = 0;
+    for (; n < room && d->given < d->total; ++n, ++d->given) {
+        spans[n].data = &"0123456789"[d->given % 10];
+        spans[n].length = 1;
+    }
+    return n;
+}
+
+static void spans_from_a_source(void) {
+    enum { kTotal = 5000 };
+    const char *paths[] = {in("f.conf")};
+    put("f.conf", "acl f { x; };\n");
+    dnsarray_edited_files *edit = NULL;
+    char *why = NULL;
+    CHECK(dnsarray_files_open(paths, 1, &edit, &why) == 0);
+    /* More spans than one batch holds: asked for again and again, written in order. */
+    struct digits d = {0, kTotal, kTotal, 0, 0, 0};
+    CHECK(dnsarray_files_replace_from(edit, 0, next_digits, &d, &why) == 0 && why == NULL);
+    CHECK(d.calls > 2 && d.widest < kTotal && d.given == kTotal);
+    CHECK(dnsarray_files_commit(edit, NULL, &why) == 0);
+    dnsarray_files_close(edit);
+    char got[kTotal + 1];
+    FILE *f = fopen(in("f.conf"), "r");
+    CHECK(f != NULL);
+    size_t n = f != NULL ? fread(got, 1, sizeof got, f) : 0;
+    if (f != NULL) {
+        fclose(f);
+    }
+    size_t same = 0;
+    while (same < n && got[same] == "0123456789"[same % 10]) {
+        ++same;
+    }
+    CHECK(n == kTotal && same == kTotal);
+
+    /* A source that gives up, or gives a bad span, after a batch: the file
+     * keeps its bytes, even a content given before by dnsarray_files_replace. */
+    const size_t faults[] = {0, 1};
+    const int codes[] = {-ECANCELED, -EINVAL};
+    for (size_t k = 0; k < 2; ++k) {
+        put("f.conf", "acl f { x; };\n");
+        CHECK(dnsarray_files_open(paths, 1, &edit, &why) == 0);
+        dnsarray_span whole = {"acl f { y; };\n", 14};
+        CHECK(dnsarray_files_replace(edit, 0, &whole, 1, &why) == 0);
+        struct digits failing = {0, kTotal, 2000, 0, 0, faults[k]};
+        CHECK(dnsarray_files_replace_from(edit, 0, next_digits, &failing, &why) == codes[k]);
+        CHECK(why != NULL && strstr(why, "nothing written") != NULL);
+        free(why);
+        why = NULL;
+        CHECK(dnsarray_files_commit(edit, NULL, &why) == 0);
+        dnsarray_files_close(edit);
+        CHECK(holds("f.conf", "acl f { x; };\n"));
+    }
+    CHECK(dnsarray_files_replace_from(NULL, 0, next_digits, &d, &why) == -EINVAL);
+    free(why);
+}
+
 /* A file included inside a block stands there: a path of the whole, less
  * the block's words, inside it; a file included inside a list is told. */
 static void within_blocks(void) {
@@ -277,6 +352,7 @@ int main(void) {
     holding_and_edit();
     within_blocks();
     arguments();
+    spans_from_a_source();
     const char *names[] = {"named.conf", "zones.conf", "f.conf"};
     for (size_t i = 0; i < 3; ++i) {
         unlink(in(names[i]));

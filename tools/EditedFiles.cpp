@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "Failing.h"
@@ -188,12 +189,44 @@ bool EditedFiles::adopt(std::size_t i, std::string& read) {
 }
 
 void EditedFiles::replace(std::size_t i, const dnsarray_span* spans, std::size_t count) {
+    std::size_t given = 0;
+    replace(i, [&](dnsarray_span* batch, std::size_t room) {
+        const std::size_t n = std::min(room, count - given);
+        std::copy(spans + given, spans + given + n, batch);
+        given += n;
+        return n;
+    });
+}
+
+void EditedFiles::replace(std::size_t i, const SpanSource& next) {
     File& file = files_[i];
     text(i);  // what the change check compares with
     file.made.reset();
+    // Held as the file's only once whole and flushed: a content cut short by
+    // a failure must not be installed by a later commit.
     file.made.reset(new Replacement(named(file.path), file.target, file.fd));
-    writeSpans(file.made->fd(), spans, count, named(file.path));
-    file.made->sync();
+    try {
+        dnsarray_span batch[IOV_MAX];  // one writev's worth, refilled
+        for (;;) {
+            const std::size_t got = next(batch, IOV_MAX);
+            if (got == DNSARRAY_SPANS_FAILED) {
+                errno = ECANCELED;
+                fail(named(file.path) + ": its new content was given up; nothing written");
+            }
+            if (got > IOV_MAX) {
+                errno = EINVAL;
+                fail(named(file.path) + ": more spans given than the room for them; nothing written");
+            }
+            if (got == 0) {
+                break;
+            }
+            writeSpans(file.made->fd(), batch, got, named(file.path));
+        }
+        file.made->sync();
+    } catch (...) {
+        file.made.reset();
+        throw;
+    }
 }
 
 // Whether `file` is still what it was when read: the same file at its name,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,13 @@ public:
     // time, so that the file is never held twice); gives whether it did.
     bool adopt(std::size_t i, std::string& read);
     // Writes and flushes file `i`'s new content, the spans in order, beside it.
+    // On a failure the file is given no new content, so that a commit keeps it.
     void replace(std::size_t i, const dnsarray_span* spans, std::size_t count);
+    // The same, the spans asked of `next` a batch at a time (it fills at most
+    // `room` and gives how many, 0 at the end, DNSARRAY_SPANS_FAILED to give
+    // up), so that a content of many spans is never held whole.
+    using SpanSource = std::function<std::size_t(dnsarray_span* spans, std::size_t room)>;
+    void replace(std::size_t i, const SpanSource& next);
 
     // Replaces the files given new contents, keeping each original as its
     // name as given then `suffix` when that is not empty.

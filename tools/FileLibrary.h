@@ -145,6 +145,17 @@ public:
         const int rc = dnsarray_files_replace(files_, i, spans.data(), spans.size(), &message);
         check(rc, message);
     }
+    // The same, the spans asked of `fill(spans, room)` a batch at a time, so
+    // that they are never all held.
+    template <typename Fill>
+    void replaceFrom(std::size_t i, Fill& fill) {
+        char* message = nullptr;
+        const dnsarray_span_source next = [](void* context, dnsarray_span* spans, size_t room) {
+            return (*static_cast<Fill*>(context))(spans, room);
+        };
+        const int rc = dnsarray_files_replace_from(files_, i, next, &fill, &message);
+        check(rc, message);
+    }
     void commit(const std::string& suffix) {
         char* message = nullptr;
         const int rc = dnsarray_files_commit(files_, suffix.c_str(), &message);

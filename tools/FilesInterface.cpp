@@ -155,6 +155,33 @@ int dnsarray_files_replace(dnsarray_edited_files* files, size_t i, const dnsarra
     return guarded(message, [&] { files->files.replace(i, spans, count); });
 }
 
+int dnsarray_files_replace_from(dnsarray_edited_files* files, size_t i, dnsarray_span_source next,
+                                void* context, char** message) {
+    if (files == nullptr || i >= files->files.size() || next == nullptr) {
+        return invalid(message, "no such file of the edit, or no spans");
+    }
+    bool bad = false;  // a span no write could take: said as a null argument is
+    const int rc = guarded(message, [&] {
+        files->files.replace(i, [&](dnsarray_span* spans, std::size_t room) {
+            const std::size_t got = next(context, spans, room);
+            for (std::size_t k = 0; got <= room && k < got; ++k) {
+                if ((spans[k].data == nullptr && spans[k].length != 0) || spans[k].length > PTRDIFF_MAX) {
+                    bad = true;
+                    return DNSARRAY_SPANS_FAILED;
+                }
+            }
+            return got;
+        });
+    });
+    if (!bad) {
+        return rc;
+    }
+    if (message != nullptr) {
+        std::free(*message);  // the give-up's, said again as what it was
+    }
+    return invalid(message, "a span of no bytes, or longer than any object; nothing written");
+}
+
 int dnsarray_files_commit(dnsarray_edited_files* files, const char* suffix, char** message) {
     if (files == nullptr) {
         return invalid(message, "no files");

@@ -421,7 +421,7 @@ int editInPlace(const Options& options) {
         const IncludedFiles* tree = options.at != nullptr ? treeList[input] : nullptr;
         std::vector<DnsArray::EditReport> reports;
         const std::size_t start = first;
-        const std::vector<Made> made = editInput(options, files, names, tree, start, edits, reports);
+        std::vector<Made> made = editInput(options, files, names, tree, start, edits, reports);
         first += tree != nullptr ? tree->size() : 1;
         // A miss is said in the file that holds the lists, when one does.
         std::size_t holder = made.empty() ? start : made.front().file;
@@ -430,7 +430,7 @@ int editInPlace(const Options& options) {
         }
         const bool missed = noteMisses(names[holder], merged(reports));
         bool changes = false;
-        for (const Made& m : made) {
+        for (Made& m : made) {
             const std::string& path = names[m.file];
             const std::string_view text = files.text(m.file);
             if (changesNothing(text, m.splices)) {
@@ -441,17 +441,28 @@ int editInPlace(const Options& options) {
                 diffs += unifiedDiff(text, madeOf(text, m.splices), path, path);
                 continue;
             }
-            // The text's unchanged stretches, each change's insert between.
-            std::vector<dnsarray_span> spans;
-            spans.reserve(2 * m.splices.size() + 1);
-            std::size_t from = 0;
-            for (const DnsArray::EditSplice& splice : m.splices) {
-                spans.push_back({text.data() + from, splice.at - from});
-                spans.push_back({splice.insert.data(), splice.insert.size()});
-                from = splice.at + splice.length;
-            }
-            spans.push_back({text.data() + from, text.size() - from});
-            files.replace(m.file, spans);
+            // The text's unchanged stretches, each change's insert between,
+            // made a batch at a time as they are written: all of them at
+            // once would be two spans a list beside the splices.
+            const std::vector<DnsArray::EditSplice>& splices = m.splices;
+            std::size_t next = 0;  // span 2k: the text before splice k (or the end); 2k + 1: its insert
+            const std::size_t spans = 2 * splices.size() + 1;
+            auto fill = [&](dnsarray_span* batch, std::size_t room) {
+                std::size_t got = 0;
+                for (; got < room && next < spans; ++got, ++next) {
+                    const std::size_t k = next / 2;
+                    if (next % 2 == 1) {
+                        batch[got] = {splices[k].insert.data(), splices[k].insert.size()};
+                        continue;
+                    }
+                    const std::size_t from = k == 0 ? 0 : splices[k - 1].at + splices[k - 1].length;
+                    const std::size_t to = k < splices.size() ? splices[k].at : text.size();
+                    batch[got] = {text.data() + from, to - from};
+                }
+                return got;
+            };
+            files.replaceFrom(m.file, fill);
+            std::vector<DnsArray::EditSplice>().swap(m.splices);  // written: the next file's room
         }
         if (options.mustChange && (missed || !changes)) {
             unchanged = true;

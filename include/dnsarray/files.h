@@ -91,6 +91,22 @@ DNSARRAY_FILES_API int dnsarray_files_text(dnsarray_edited_files *files, size_t 
 DNSARRAY_FILES_API int dnsarray_files_replace(dnsarray_edited_files *files, size_t i,
                                               const dnsarray_span *spans, size_t count, char **message);
 
+/** Where dnsarray_files_replace_from takes its spans: fills spans[0, room)
+ * with the next ones in order and gives how many it filled, 0 at the end, or
+ * DNSARRAY_SPANS_FAILED to give up. */
+#define DNSARRAY_SPANS_FAILED ((size_t)-1)
+typedef size_t (*dnsarray_span_source)(void *context, dnsarray_span *spans, size_t room);
+
+/** As dnsarray_files_replace, the spans asked of `next` a batch at a time and
+ * written as they come, so that a new content of many spans (a file's every
+ * edit, kept text between) is never held as one array of them. Each batch
+ * need live only until the next call. When `next` gives DNSARRAY_SPANS_FAILED
+ * (or a write fails), what was written is dropped and the call fails
+ * (-ECANCELED when `next` gave up): the file is then given no new content,
+ * and a commit leaves it as it is. */
+DNSARRAY_FILES_API int dnsarray_files_replace_from(dnsarray_edited_files *files, size_t i,
+                                                   dnsarray_span_source next, void *context, char **message);
+
 /** Replaces every file given a new content, keeping each original as its name
  * as given followed by `suffix` when `suffix` is neither NULL nor empty (a
  * hard link, so on the file system of the file). Refused, with no file

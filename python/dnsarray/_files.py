@@ -82,6 +82,11 @@ FILES_PROTOTYPES = [
         "dnsarray_files_replace",
         ("dnsarray_edited_files *", "size_t", "const dnsarray_span *", "size_t", "char **"),
     ),
+    (
+        "int",
+        "dnsarray_files_replace_from",
+        ("dnsarray_edited_files *", "size_t", "dnsarray_span_source", "void *", "char **"),
+    ),
     ("int", "dnsarray_files_commit", ("dnsarray_edited_files *", "const char *", "char **")),
     ("void", "dnsarray_files_close", ("dnsarray_edited_files *",)),
     (
@@ -179,6 +184,10 @@ _FILES_TYPES: Dict[str, Any] = {
     "dnsarray_output_file **": ctypes.POINTER(ctypes.c_void_p),
     "const dnsarray_span *": ctypes.POINTER(_Span),
     "unsigned": ctypes.c_uint,
+    "void *": ctypes.c_void_p,
+    "dnsarray_span_source": ctypes.CFUNCTYPE(
+        ctypes.c_size_t, ctypes.c_void_p, ctypes.POINTER(_Span), ctypes.c_size_t
+    ),
     "dnsarray_include_tree *": ctypes.c_void_p,
     "const dnsarray_include_tree *": ctypes.c_void_p,
     "dnsarray_include_tree **": ctypes.POINTER(ctypes.c_void_p),

@@ -130,7 +130,7 @@ def test_the_file_librarys_table_is_its_header():
         name = re.search(r"(\w+)\s*$", head).group(1)
         arguments = tuple(spelled(p) for p in split_top_level(rest.rstrip()[:-1]) if p != "void")
         in_header.append((spelled(head[: head.rindex(name)] + " x"), name, arguments))
-    assert len(in_header) == 16  # the parse found the header's functions
+    assert len(in_header) == 17  # the parse found the header's functions
     assert sorted(in_header) == sorted(dnsarray._files.FILES_PROTOTYPES)
     for name, structure in [
         ("dnsarray_span", dnsarray._files._Span),
