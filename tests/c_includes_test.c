@@ -246,7 +246,7 @@ static void within_blocks(void) {
     static const struct {
         const char *path;
         size_t file;
-        const char *local; /* each path ending in NUL */
+        const char *local;
         size_t count;
     } cases[] = {
         {"view inside zone in.example also-notify", 1, "zone in.example also-notify", 1},
@@ -254,7 +254,7 @@ static void within_blocks(void) {
         {"view * zone in.example also-notify", 1, "zone in.example also-notify", 1},
         {"view inside **", 1, "**", 1},
         {"** zone ** also-notify", 1, "** zone ** also-notify", 1},
-        {"** inside **", 1, "** inside **\0**", 2},
+        {"** inside **", 1, "**", 1}, /* `** inside **` there too, but it selects nothing */
         {"zone * also-notify", 1, "", 0},
         {"view outside **", 1, "", 0},
         {"view inside", 1, "", 0},
@@ -271,8 +271,7 @@ static void within_blocks(void) {
         for (size_t k = 0; rc == 0 && k < count; ++k) {
             bytes += strlen(local + bytes) + 1;
         }
-        const size_t want =
-            cases[c].count == 0 ? 0 : strlen(cases[c].local) + 1 + (cases[c].count == 2 ? 3 : 0);
+        const size_t want = cases[c].count == 0 ? 0 : strlen(cases[c].local) + 1;
         if (rc != 0 || count != cases[c].count || bytes != want ||
             memcmp(local, cases[c].local, bytes) != 0) {
             fprintf(stderr, "dnsarray_includes_paths(%s, %zu): %d, %zu paths\n", cases[c].path, cases[c].file,

@@ -200,6 +200,74 @@ void refuseIncludedElements(const IncludedFiles& tree, std::size_t i, const std:
     }
 }
 
+// A list created in a block whose included file holds it already would
+// stand twice where the server reads it: refused, the block and file named.
+void refuseCreatedBesideInclude(const IncludedFiles& tree, std::size_t i, const std::string& name,
+                                std::string_view text, const std::vector<std::string>& paths) {
+    if (tree.size() < 2) {
+        return;
+    }
+    for (const std::string& path : paths) {
+        // The last word is the list's keyword; the words before it, its blocks.
+        bool quoted = false;
+        std::size_t cut = std::string::npos;
+        for (std::size_t k = 0; k < path.size(); ++k) {
+            if (path[k] == '\\' && quoted) {
+                ++k;
+            } else if (path[k] == '"') {
+                quoted = !quoted;
+            } else if (path[k] == ' ' && !quoted) {
+                cut = k;
+            }
+        }
+        if (cut == std::string::npos) {
+            continue;
+        }
+        const std::string blocks = path.substr(0, cut);
+        const std::string keyword = path.substr(cut + 1);
+        struct Found {
+            std::vector<DnsArray::StatementBlock> blocks;
+        } found;
+        const auto keep = [](void* context, const DnsArray::StatementBlock& b) {
+            if (b.statements) {
+                static_cast<Found*>(context)->blocks.push_back(b);
+            }
+            return true;
+        };
+        DnsArray::visitBlocks(text.data(), text.size(), blocks.data(), blocks.size(), true, keep, &found,
+                              DnsArray::StatementRules());
+        const dnsarray_included_file& here = tree.file(i);
+        for (const DnsArray::StatementBlock& b : found.blocks) {
+            DnsArray own;
+            const std::string mine = b.list.path + " " + keyword;
+            if (own.readList(text.data(), text.size(), mine.data(), mine.size(), DnsArray::StatementRules())
+                    .outcome == DnsArray::ListLookup::found) {
+                continue;  // edited where it stands, not created
+            }
+            for (std::size_t w = 0; w < here.standing_count; ++w) {
+                const std::string within = here.standings[w];
+                const std::string block = within.empty() ? b.list.path : within + " " + b.list.path;
+                for (std::size_t c = 1; c < tree.size(); ++c) {
+                    const dnsarray_included_file& f = tree.file(c);
+                    for (std::size_t k = 0; k < f.standing_count; ++k) {
+                        DnsArray theirs;
+                        const std::string_view other = tree.text(c);
+                        if (block == f.standings[k] &&
+                            theirs.readList(other.data(), other.size(), keyword.data(), keyword.size(),
+                                            DnsArray::StatementRules())
+                                    .outcome == DnsArray::ListLookup::found) {
+                            errno = EEXIST;
+                            fail(located(name, {b.list.line, b.list.column}) + ": `" + block + "` includes " +
+                                 f.name + ", which holds `" + keyword +
+                                 "`: a list created here would stand twice; nothing written");
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // One file's edit: the splices that make it, from its text as read.
 struct Made {
     std::size_t file;
@@ -243,16 +311,20 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
                 if (i != 0 && tree->localPaths(at, i).empty()) {
                     continue;  // nothing of it can stand in that file
                 }
-                const std::vector<std::string> local = localOf(at, i);
+                // Each way into the file asked alone: those that edit or
+                // create a list there.
+                std::vector<std::string> local;
                 const std::string_view text = files.text(first + i);
-                std::vector<DnsArray::EditReport> probe;
-                const DnsArray::EditResult r = DnsArray::editOrCreatePaths(
-                    text.data(), text.size(), local, edits, DnsArray::StatementRules(), nullptr, &probe);
-                std::size_t lists = 0;
-                for (const DnsArray::EditReport& one : probe) {
-                    lists += one.lists;
+                for (const std::string& one : localOf(at, i)) {
+                    std::vector<DnsArray::EditReport> probe;
+                    const DnsArray::EditResult r = DnsArray::editOrCreatePaths(
+                        text.data(), text.size(), {one}, edits, DnsArray::StatementRules(), nullptr, &probe);
+                    if (r.outcome == DnsArray::EditResult::edited && !probe.empty() &&
+                        probe.front().lists > 0) {
+                        local.push_back(one);
+                    }
                 }
-                if (r.outcome == DnsArray::EditResult::edited && lists > 0) {
+                if (!local.empty()) {
                     add(i, at, local);
                     placed = true;
                     if (!isPattern(at)) {
@@ -284,6 +356,9 @@ std::vector<Made> editInput(const Options& options, InPlaceFiles& files,
         }
         if (tree != nullptr) {
             refuseIncludedElements(*tree, i, path, text, pathsOf[i]);
+            if (options.create) {
+                refuseCreatedBesideInclude(*tree, i, path, text, pathsOf[i]);
+            }
         }
         // The changes alone: the file is written from its text as read, so
         // that the edit holds the file once, not beside a new copy.

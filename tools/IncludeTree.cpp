@@ -288,6 +288,24 @@ std::vector<std::string> IncludeTree::localPaths(std::string_view path, std::siz
             }
         }
         all.resize(std::min<std::size_t>(all.size(), 1));
+        return all;
+    }
+    if (all.size() > 1) {
+        // The ways that select no list here are dropped, so that an edit
+        // is not refused for a pattern that selects nothing (unless none
+        // selects: a list may be created).
+        std::vector<std::string> selecting;
+        for (const std::string& local : all) {
+            bool selects = false;
+            DnsArray::visitLists(file.text.data(), file.text.size(), local.data(), local.size(), &firstOne,
+                                 &selects, DnsArray::StatementRules(), false);
+            if (selects) {
+                selecting.push_back(local);
+            }
+        }
+        if (!selecting.empty()) {
+            all.swap(selecting);
+        }
     }
     return all;
 }
