@@ -395,33 +395,57 @@ TEST(Files, ManyConcurrentEditsKeepEveryValue) {
 #ifdef DNSARRAY_FILE_FAULTS
 // The edit goes out as the file's unchanged stretches around its changes:
 // writes that take only part of what they are given still make the edit
-// whole, whichever span they stop in.
+// whole, whichever span they stop in, and whichever batch of spans (an edit
+// of every zone's list is written a batch at a time).
 TEST(Files, ShortWritesMakeTheWholeEdit) {
     const Directory dir;
-    std::string text = "# hosts\n{\n";
+    std::string list = "# hosts\n{\n";
     for (int i = 0; i < 2000; ++i) {
-        text += "    192.0.2." + std::to_string(i) + "; # host " + std::to_string(i) + "\n";
+        list += "    192.0.2." + std::to_string(i) + "; # host " + std::to_string(i) + "\n";
     }
-    text += "};\n";
-    put(dir / "clean", text);
-    const std::vector<std::string> edit = {"-i", "--comments",   "-r", "192.0.2.3",
-                                           "-r", "192.0.2.1500", "-a", "x"};
-    std::vector<std::string> args = {""};
-    args.push_back("-f");
-    args.push_back(dir / "clean");
-    args.insert(args.end(), edit.begin(), edit.end());
-    ASSERT_EQ(run(args).status, 0);
-    const std::string expected = slurp(dir / "clean");
-    ASSERT_NE(expected, text);
-    for (const char* faults : {"write:1:short", "write:1:short,write:2:short,write:3:short,write:4:short"}) {
-        SCOPED_TRACE(faults);
-        put(dir / "f", text);
-        args[2] = dir / "f";
-        const Result result =
-            run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + faults});
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(slurp(dir / "f"), expected);
+    list += "};\n";
+    // Every zone's list, more spans than one write takes: its result spelled
+    // out, so that a batch's fault cannot hide in the run without faults.
+    std::string zones = "options { directory \"/var\"; };\n";
+    std::string notified = zones;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string head =
+            "zone \"z" + std::to_string(i) + "\" {\n\talso-notify { 192.0.2." + std::to_string(i % 250) + ";";
+        zones += head + " };\n};\n";
+        notified += head + " 198.51.100.9; };\n};\n";
+    }
+    const struct {
+        std::string text;
+        std::vector<std::string> edit;
+        std::string made;  // when known
+    } cases[] = {
+        {list, {"-i", "--comments", "-r", "192.0.2.3", "-r", "192.0.2.1500", "-a", "x"}, ""},
+        {zones, {"-i", "--at", "zone * also-notify", "-a", "198.51.100.9"}, notified},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit.back());
+        std::vector<std::string> args = {""};
+        args.push_back("-f");
+        args.push_back(dir / "clean");
+        args.insert(args.end(), c.edit.begin(), c.edit.end());
+        put(dir / "clean", c.text);
+        ASSERT_EQ(run(args).status, 0);
+        const std::string expected = slurp(dir / "clean");
+        ASSERT_NE(expected, c.text);
+        if (!c.made.empty()) {
+            ASSERT_EQ(expected, c.made);
+        }
+        for (const char* faults :
+             {"write:1:short", "write:1:short,write:2:short,write:3:short,write:4:short"}) {
+            SCOPED_TRACE(faults);
+            put(dir / "f", c.text);
+            args[2] = dir / "f";
+            const Result result =
+                run(args, {"LD_PRELOAD=" DNSARRAY_FILE_FAULTS, std::string("DNSARRAY_FAULT=") + faults});
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(slurp(dir / "f"), expected);
+        }
     }
 }
 #endif

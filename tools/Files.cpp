@@ -72,21 +72,24 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
 }
 
 void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std::string& name) {
-    std::vector<iovec> batch;
-    batch.reserve(std::min<std::size_t>(count, IOV_MAX));
-    std::size_t next = 0;  // the first span not yet in a batch
+    iovec batch[IOV_MAX];
+    std::size_t first = 0;  // of the batch, past what went
+    std::size_t size = 0;   // of the batch
+    std::size_t next = 0;   // the first span not yet in a batch
     for (;;) {
-        if (batch.empty()) {
-            for (; next < count && batch.size() < IOV_MAX; ++next) {
+        if (first == size) {
+            first = 0;
+            size = 0;
+            for (; next < count && size < IOV_MAX; ++next) {
                 if (spans[next].length > 0) {
-                    batch.push_back({const_cast<char*>(spans[next].data), spans[next].length});
+                    batch[size++] = {const_cast<char*>(spans[next].data), spans[next].length};
                 }
             }
-            if (batch.empty()) {
+            if (size == 0) {
                 return;
             }
         }
-        ssize_t put = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        ssize_t put = ::writev(fd, batch + first, static_cast<int>(size - first));
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -99,15 +102,13 @@ void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std
             fail("cannot write " + name + ": " + std::strerror(errno));
         }
         // A short write: drop what went, and go on from inside the span it stopped in.
-        std::size_t done = 0;
-        while (done < batch.size() && static_cast<std::size_t>(put) >= batch[done].iov_len) {
-            put -= static_cast<ssize_t>(batch[done].iov_len);
-            ++done;
+        while (first < size && static_cast<std::size_t>(put) >= batch[first].iov_len) {
+            put -= static_cast<ssize_t>(batch[first].iov_len);
+            ++first;
         }
-        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(done));
-        if (!batch.empty()) {
-            batch.front().iov_base = static_cast<char*>(batch.front().iov_base) + put;
-            batch.front().iov_len -= static_cast<std::size_t>(put);
+        if (first < size) {
+            batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + put;
+            batch[first].iov_len -= static_cast<std::size_t>(put);
         }
     }
 }

@@ -444,26 +444,33 @@ int editInPlace(const Options& options) {
             // The text's unchanged stretches, each change's insert between,
             // made a batch at a time as they are written: all of them at
             // once would be two spans a list beside the splices.
-            const std::vector<DnsArray::EditSplice>& splices = m.splices;
-            std::size_t k = 0;     // the next splice
+            const DnsArray::EditSplice* const splices = m.splices.data();
+            const std::size_t count = m.splices.size();
+            std::size_t next = 0;  // the next splice
             std::size_t from = 0;  // the text kept after the last one
-            bool inserts = false;  // whether splice k's insert is next, its kept text out
+            bool inserts = false;  // whether splice `next`'s insert comes next, its kept text out
             bool done = false;
             auto fill = [&](dnsarray_span* batch, std::size_t room) {
+                // Held in locals: a span stored through `batch` may alias them.
+                std::size_t k = next;
+                std::size_t kept = from;
+                bool insert = inserts;
                 std::size_t got = 0;
-                for (; got < room && !done; ++got) {
-                    if (inserts) {
+                for (; got < room && !done; ++got, insert = !insert) {
+                    if (insert) {
                         batch[got] = {splices[k].insert.data(), splices[k].insert.size()};
-                        from = splices[k].at + splices[k].length;
+                        kept = splices[k].at + splices[k].length;
                         ++k;
-                    } else if (k < splices.size()) {
-                        batch[got] = {text.data() + from, splices[k].at - from};
+                    } else if (k < count) {
+                        batch[got] = {text.data() + kept, splices[k].at - kept};
                     } else {
-                        batch[got] = {text.data() + from, text.size() - from};
+                        batch[got] = {text.data() + kept, text.size() - kept};
                         done = true;
                     }
-                    inserts = !inserts;
                 }
+                next = k;
+                from = kept;
+                inserts = insert;
                 return got;
             };
             files.replaceFrom(m.file, fill);
