@@ -73,6 +73,7 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& nam
 
 void writeSpans(int fd, const dnsarray_span* spans, std::size_t count, const std::string& name) {
     std::vector<iovec> batch;
+    batch.reserve(std::min<std::size_t>(count, IOV_MAX));
     std::size_t next = 0;  // the first span not yet in a batch
     for (;;) {
         if (batch.empty()) {

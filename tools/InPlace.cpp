@@ -445,19 +445,24 @@ int editInPlace(const Options& options) {
             // made a batch at a time as they are written: all of them at
             // once would be two spans a list beside the splices.
             const std::vector<DnsArray::EditSplice>& splices = m.splices;
-            std::size_t next = 0;  // span 2k: the text before splice k (or the end); 2k + 1: its insert
-            const std::size_t spans = 2 * splices.size() + 1;
+            std::size_t k = 0;     // the next splice
+            std::size_t from = 0;  // the text kept after the last one
+            bool inserts = false;  // whether splice k's insert is next, its kept text out
+            bool done = false;
             auto fill = [&](dnsarray_span* batch, std::size_t room) {
                 std::size_t got = 0;
-                for (; got < room && next < spans; ++got, ++next) {
-                    const std::size_t k = next / 2;
-                    if (next % 2 == 1) {
+                for (; got < room && !done; ++got) {
+                    if (inserts) {
                         batch[got] = {splices[k].insert.data(), splices[k].insert.size()};
-                        continue;
+                        from = splices[k].at + splices[k].length;
+                        ++k;
+                    } else if (k < splices.size()) {
+                        batch[got] = {text.data() + from, splices[k].at - from};
+                    } else {
+                        batch[got] = {text.data() + from, text.size() - from};
+                        done = true;
                     }
-                    const std::size_t from = k == 0 ? 0 : splices[k - 1].at + splices[k - 1].length;
-                    const std::size_t to = k < splices.size() ? splices[k].at : text.size();
-                    batch[got] = {text.data() + from, to - from};
+                    inserts = !inserts;
                 }
                 return got;
             };

@@ -99,11 +99,11 @@ typedef size_t (*dnsarray_span_source)(void *context, dnsarray_span *spans, size
 
 /** As dnsarray_files_replace, the spans asked of `next` a batch at a time and
  * written as they come, so that a new content of many spans (a file's every
- * edit, kept text between) is never held as one array of them. Each batch
- * need live only until the next call. When `next` gives DNSARRAY_SPANS_FAILED
- * (or a write fails), what was written is dropped and the call fails
- * (-ECANCELED when `next` gave up): the file is then given no new content,
- * and a commit leaves it as it is. */
+ * edit, kept text between) is never held as one array of them. The bytes a
+ * batch points at need live only until `next` is called again. When `next`
+ * gives DNSARRAY_SPANS_FAILED (or a write fails), what was written is
+ * dropped and the call fails (-ECANCELED when `next` gave up): the file is
+ * then given no new content, and a commit leaves it as it is. */
 DNSARRAY_FILES_API int dnsarray_files_replace_from(dnsarray_edited_files *files, size_t i,
                                                    dnsarray_span_source next, void *context, char **message);
 
