@@ -51,12 +51,15 @@ from ._rules import (
 from ._array import DnsArray, _snapshot
 
 
-def _warn_findings(block: Any, count: int, name: str) -> None:
-    """Each finding of a C block said as a FindingWarning, then the block freed:
-    what listing paths or blocks read past one may not be what the file means."""
+def _warn_findings(rc: int, block: Any, count: int, name: str) -> None:
+    """Each finding of a C block said as a FindingWarning when the read gave
+    `rc` 0 (a limit's stop is raised by the caller, with what it stopped),
+    then the block freed: what a listing read past one may not be what the
+    file means."""
     try:
-        for finding in _findings(block, count, name):
-            warnings.warn(FindingWarning(finding), stacklevel=3)
+        if rc == 0:
+            for finding in _findings(block, count, name):
+                warnings.warn(FindingWarning(finding), stacklevel=3)
     finally:
         if block:
             _free(ctypes.cast(block, ctypes.c_void_p))
@@ -670,10 +673,7 @@ def _listed(data: bytes, name: str, pattern: Optional[str], rules: Dict[str, Any
         ctypes.byref(found),
         ctypes.byref(found_count),
     )
-    if rc == 0:  # a limit's stop is raised below, with what it stopped
-        _warn_findings(found, found_count.value, name)
-    elif found:
-        _free(ctypes.cast(found, ctypes.c_void_p))
+    _warn_findings(rc, found, found_count.value, name)
     try:
         if rc == -errno.E2BIG:
             raise ValueError("%s: a limit stopped the reading: %r" % (name, rules))
@@ -734,10 +734,7 @@ def _selected(
         ctypes.byref(found),
         ctypes.byref(found_count),
     )
-    if rc == 0:  # a limit's stop is raised below, with what it stopped
-        _warn_findings(found, found_count.value, name)
-    elif found:
-        _free(ctypes.cast(found, ctypes.c_void_p))
+    _warn_findings(rc, found, found_count.value, name)
     try:
         if rc in (-errno.EBADMSG, -errno.E2BIG):
             raise ValueError("%s: %s" % (name, _string(message.value)))
@@ -823,10 +820,7 @@ def read_lists(
         ctypes.byref(said),
         ctypes.byref(said_count),
     )
-    if rc == 0:  # a limit's stop is raised below, with what it stopped
-        _warn_findings(said, said_count.value, name)
-    elif said:
-        _free(ctypes.cast(said, ctypes.c_void_p))
+    _warn_findings(rc, said, said_count.value, name)
     try:
         if rc in (-errno.EBADMSG, -errno.E2BIG):
             raise ValueError("%s: %s" % (name, _string(message.value)))
