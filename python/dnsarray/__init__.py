@@ -38,7 +38,10 @@ values of every list a pattern selects in one read, select_blocks() its
 blocks with their kinds, check_statements() checks a whole statement file,
 each of them on text= as well as a file, and edit_file() and edit_text() edit
 a list keeping every other byte. On a file, includes=True (and root=) follows
-its include statements as the dnsarray command does, by the same code.
+its include statements as the dnsarray command does, by the same code. A
+listing of a statement file with a finding (a brace never closed, a ';'
+missing) says each as a FindingWarning, since what it read past one may not
+be what the file means; a warnings filter makes that an error.
 
 The library is found by its SONAME, libdnsarray.so.0, or at the path in the
 environment variable DNSARRAY_LIBRARY (for a build that is not installed);
