@@ -122,7 +122,9 @@ bool noteMisses(const std::string& file, const DnsArray::EditReport& report) {
         }
         notes += "\n";
     }
-    (void)!::write(2, notes.data(), notes.size());
+    if (!notes.empty()) {
+        (void)!::write(2, notes.data(), notes.size());
+    }
     return !report.unmatched.empty();
 }
 
