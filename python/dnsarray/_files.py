@@ -915,6 +915,18 @@ def _edits(add: Iterable[Value], remove: Iterable[Value], flags: int) -> Tuple[A
     return edits, arrays  # the arrays live as long as the edits use them
 
 
+def _edit_flags(unique: bool, add_if_absent: bool, ignore_case: bool, create: bool, at: Any) -> int:
+    """The C edit flags of an edit call's keywords."""
+    if create and at is None:
+        raise ValueError("create=True makes a list at a path: it needs `at`")
+    return (
+        (_EDIT_UNIQUE if unique else 0)
+        | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
+        | (_EDIT_IGNORE_CASE if ignore_case else 0)
+        | (_EDIT_CREATE if create else 0)
+    )
+
+
 @overload
 def edit_text(
     text: str,
@@ -980,13 +992,7 @@ def edit_text(
         '{ 192.0.2.2; 192.0.2.9; } # acl'
     """
     data = _encode(text, "text")
-    flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
-    flags |= _EDIT_IGNORE_CASE if ignore_case else 0
-    if create:
-        if at is None:
-            raise ValueError("create=True makes a list at a path: it needs `at`")
-        flags |= _EDIT_CREATE
-    edits, keep = _edits(add, remove, flags)
+    edits, keep = _edits(add, remove, _edit_flags(unique, add_if_absent, ignore_case, create, at))
     result = _EditResult()
     if at is None:
         rc = _c.dnsarray_edit_list(data, len(data), _rules(rules), ctypes.byref(edits), ctypes.byref(result))
@@ -1046,13 +1052,7 @@ def edit_text_report(
         ('zone "a" { also-notify { }; };', 2, 1)
     """
     data = _encode(text, "text")
-    flags = (_EDIT_UNIQUE if unique else 0) | (_EDIT_ADD_IF_ABSENT if add_if_absent else 0)
-    flags |= _EDIT_IGNORE_CASE if ignore_case else 0
-    if create:
-        if at is None:
-            raise ValueError("create=True makes a list at a path: it needs `at`")
-        flags |= _EDIT_CREATE
-    edits, keep = _edits(add, remove, flags)
+    edits, keep = _edits(add, remove, _edit_flags(unique, add_if_absent, ignore_case, create, at))
     result = _EditResult()
     if at is None:
         paths: List[bytes] = []
