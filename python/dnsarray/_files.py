@@ -65,6 +65,20 @@ def _warn_findings(rc: int, block: Any, count: int, name: str) -> None:
             _free(ctypes.cast(block, ctypes.c_void_p))
 
 
+def _selected_or_raise(rc: int, name: str, message: Any, block: Any, count: int) -> None:
+    """What a selection or visit of a statement text came to: its findings
+    said (_warn_findings), ValueError with its message for a malformed pattern
+    or a limit's stop, else rc as _check reads it; the message freed."""
+    try:
+        _warn_findings(rc, block, count, name)
+        if rc in (-errno.EBADMSG, -errno.E2BIG):
+            raise ValueError("%s: %s" % (name, _string(message.value)))
+        _check(rc)
+    finally:
+        if message.value:
+            _free(message.value)
+
+
 _BOM = b"\xef\xbb\xbf"
 
 
@@ -734,11 +748,8 @@ def _selected(
         ctypes.byref(found),
         ctypes.byref(found_count),
     )
-    _warn_findings(rc, found, found_count.value, name)
     try:
-        if rc in (-errno.EBADMSG, -errno.E2BIG):
-            raise ValueError("%s: %s" % (name, _string(message.value)))
-        _check(rc)
+        _selected_or_raise(rc, name, message, found, found_count.value)
         return [
             Block(
                 _decode(ctypes.string_at(b.list.path, b.list.path_length)),
@@ -752,8 +763,6 @@ def _selected(
         ]
     finally:
         _c.dnsarray_statement_blocks_free(blocks, count.value)
-        if message.value:
-            _free(message.value)
 
 
 class ListValues(NamedTuple):
@@ -820,15 +829,8 @@ def read_lists(
         ctypes.byref(said),
         ctypes.byref(said_count),
     )
-    _warn_findings(rc, said, said_count.value, name)
-    try:
-        if rc in (-errno.EBADMSG, -errno.E2BIG):
-            raise ValueError("%s: %s" % (name, _string(message.value)))
-        _check(rc)
-        return found
-    finally:
-        if message.value:
-            _free(message.value)
+    _selected_or_raise(rc, name, message, said, said_count.value)
+    return found
 
 
 def check_statements(
